@@ -1,0 +1,55 @@
+# The Qt 6 program, its window libraries and the window tests.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(X11 REQUIRED)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+# The folder users run from: the executable with its dat folder beside it.
+set(VELMARIND_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
+
+# Window code of a subsystem: <subsystem>/qt/*.cpp (and X11 stand-ins in
+# platform/x11/*.cpp), one library each.
+function(velmarind_ui_library name)
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/qt/*.cpp ${CMAKE_SOURCE_DIR}/${name}/qt/*.h
+                                   ${CMAKE_SOURCE_DIR}/${name}/x11/*.cpp ${CMAKE_SOURCE_DIR}/${name}/x11/*.h)
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT _src)
+    return()
+  endif()
+  add_library(velmarind_${name}_qt STATIC ${_src})
+  target_include_directories(velmarind_${name}_qt PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(velmarind_${name}_qt PUBLIC velmarind_${name} Qt6::Widgets ${ARGN})
+endfunction()
+
+velmarind_ui_library(platform X11::X11)
+velmarind_ui_library(tray velmarind_platform_qt X11::X11)
+velmarind_ui_library(skins velmarind_platform_qt)
+velmarind_ui_library(about velmarind_platform_qt)
+velmarind_ui_library(typing velmarind_skins_qt velmarind_platform_qt)
+velmarind_ui_library(app velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
+
+add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
+target_link_libraries(velmarind PRIVATE velmarind_app_qt)
+set_target_properties(velmarind PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMARIND_PROGRAM_DIR})
+add_dependencies(velmarind velmarind_program_data)
+
+# Window tests, offscreen.
+file(GLOB _ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp)
+if(_ui_tests)
+  add_executable(test_ui ${_ui_tests} ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp
+                 ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
+  target_include_directories(test_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock)
+  gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ui)
+endif()
+
+# End-to-end tests: the real program under Xvfb with a tray host and a
+# window manager, driven by xdotool.
+file(GLOB _e2e CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.sh)
+foreach(script IN LISTS _e2e)
+  get_filename_component(_name ${script} NAME_WE)
+  add_test(NAME e2e.${_name}
+           COMMAND bash ${script} $<TARGET_FILE:velmarind> ${VELMARIND_PROGRAM_DIR})
+  set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+endforeach()

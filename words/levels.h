@@ -1,0 +1,32 @@
+// The level catalogue: [Word] of the settings file, and the selected level.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+
+namespace velmarind {
+
+extern int g_nLevelCount;
+extern int g_nCurLevel;  // 0 at start, -1 while no level is selected
+
+struct Level {
+  Text strName;  // display name, at most 255 characters
+  Text strFile;  // file name relative to dat/, at most 255 characters
+};
+
+struct LevelLabels {
+  const char16_t* word;     // 1001 / 1006
+  const char16_t* reading;  // 1003 / 1008
+  const char16_t* note;     // 1002 / 1007
+  const char16_t* pos;      // 1004 / 1009
+};
+// Labels of the display check boxes for a level's display name.
+LevelLabels LabelsForLevelName(TextView name);
+
+// Puts the word data (word list, current entry, flag arrays, level count and
+// selection) back to its start-up state. For tests and the shutdown.
+void ResetWordData();
+
+}  // namespace velmarind

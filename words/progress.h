@@ -1,0 +1,44 @@
+// Per-level mastered flags and the progress files dat/WordK<n>.dat.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+
+namespace velmarind {
+
+constexpr int kMaxLevels = 256;
+
+// Per level: no array (nullopt), or C + 1 flags, slot i for entry number i.
+extern std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
+// Per level: the count C of its array (0 without one; can be -1 for a file
+// shorter than 4 bytes).
+extern std::array<int32_t, kMaxLevels> g_nFlagCount;
+
+// "dat/WordK<index + 1>.dat"
+std::filesystem::path ProgressFilePath(int levelIndex);
+
+void LoadProgressFile(const std::filesystem::path& path, int level);
+// Writes through a temporary file and rename. True when written (or when
+// there was nothing to write).
+bool SaveProgressFile(const std::filesystem::path& path, int level);
+// Discards a level's array (the reset).
+void DropProgress(int level);
+
+// Whether entry number n is mastered in the given level (false outside the array).
+bool IsMastered(int level, int32_t n);
+// Entries of g_listWords mastered in the selected level.
+int CountMastered();
+// "你已掌握单词数:%d   还剩下:%d"
+Text MasteredStatusText(int mastered);
+
+// Marks g_curEntry mastered in the level it was drawn from and saves that
+// level's progress file. False when there is no current entry.
+bool MarkCurrentMastered(int& mastered);
+
+}  // namespace velmarind

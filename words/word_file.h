@@ -1,0 +1,47 @@
+// Word files: plain UTF-16LE with a byte-order mark, or scrambled (.dat).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/text.h"
+
+namespace velmarind {
+
+// Format constants of scrambled word files. They define the format: the
+// word-list tool writes files with them and the reader accepts only those.
+namespace scramble {
+constexpr uint16_t kSeed = 0x5A17;
+constexpr char16_t kKeyString[9] = u"VeLmArNd";  // 8 units + terminator
+constexpr uint16_t kFoldMask = 0x0821;
+constexpr char16_t kMarker[4] = {u'V', u'M', u'D', 0};
+constexpr size_t kTrailerBytes = 8;
+uint16_t FileKey();                       // K folded from seed, key string, fold mask
+uint16_t BodyMask(uint64_t bodyBytes);    // M = (B xor K) & 0xFFFF
+}  // namespace scramble
+
+inline constexpr char16_t kMissingFileText[] = u"缺少文件!";
+
+// Decoders over bytes already in memory (used by the readers, the tool and
+// the fuzzers). They return false where the reader would leave strText
+// unchanged; refusedTrailer tells the scrambled reader's message case.
+bool DecodePlainWordBytes(std::string_view bytes, Text& strText);
+bool DecodeScrambledWordBytes(std::string_view bytes, Text& strText, bool* refusedTrailer);
+
+// Builds a scrambled file image from a plain file image (BOM + UTF-16LE).
+std::string ScrambleWordBytes(std::string_view plainBytes);
+
+// Reads a scrambled file; strText assigned only when the file passes every
+// test. A bad trailer (also a file shorter than the trailer) shows the
+// "缺少文件!" message box.
+void ReadScrambledWordFile(Text& strText, const std::filesystem::path& pszPath);
+// Reads a plain file; false when it cannot be opened.
+bool ReadPlainWordFile(const std::filesystem::path& pszPath, Text& strText);
+// True when the last four characters are ".dat", without regard to case.
+bool IsScrambledWordFileName(std::string_view path);
+// The reader chosen by name; strText is expected empty.
+void ReadWordFile(const std::filesystem::path& path, Text& strText);
+
+}  // namespace velmarind
