@@ -1,0 +1,79 @@
+// The desktop shell's notification area, behind a small interface: add,
+// modify and delete an icon with a record. The Qt program uses a
+// QSystemTrayIcon-backed shell; tests use FakeTrayShell.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/text.h"
+
+namespace velmarind {
+
+// Flags of the record (the values of the classic notify-icon flags).
+enum : uint32_t {
+  NIF_MESSAGE = 0x01,
+  NIF_ICON = 0x02,
+  NIF_TIP = 0x04,
+  NIF_STATE = 0x08,
+  NIF_INFO = 0x10,
+};
+enum : uint32_t { NIS_HIDDEN = 0x01 };
+enum class TrayCommand { Add, Modify, Delete };
+
+// Mouse and balloon events in the low word of the callback's second parameter.
+enum : uint32_t {
+  WM_LBUTTONDOWN = 0x201,
+  WM_LBUTTONDBLCLK = 0x203,
+  WM_RBUTTONDOWN = 0x204,
+  NIN_BALLOONUSERCLICK = 0x405,
+};
+// Messages of the program.
+enum : uint32_t {
+  WM_ICON_NOTIFY = 32778,
+  WM_MARK_MASTERED = 2008,
+  WM_REPEAT_ENTRY = 2009,
+};
+
+constexpr size_t kTipUnits = 128;        // 127 characters + terminator
+constexpr size_t kInfoUnits = 256;       // 255 + terminator
+constexpr size_t kInfoTitleUnits = 64;   // 63 + terminator
+
+// The notify-icon record handed to the shell on every call.
+struct NotifyIconData {
+  uint32_t cbSize = 936;
+  uint32_t uID = 0;
+  uint32_t uFlags = 0;
+  uint32_t uCallbackMessage = 0;
+  uint32_t hIcon = 0;  // resource number of the icon; 0 = none
+  std::array<char16_t, kTipUnits> szTip{};
+  uint32_t dwState = 0;
+  uint32_t dwStateMask = 0;
+  std::array<char16_t, kInfoUnits> szInfo{};
+  uint32_t uTimeout = 0;  // milliseconds
+  std::array<char16_t, kInfoTitleUnits> szInfoTitle{};
+  uint32_t dwInfoFlags = 0;  // balloon icon kind 0..3
+};
+
+// Copies at most units - 1 characters of text into a zero-terminated field.
+template <size_t N>
+void CopyToField(std::array<char16_t, N>& field, TextView text) {
+  field.fill(0);
+  size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  for (size_t i = 0; i < n; ++i) field[i] = text[i];
+}
+template <size_t N>
+TextView FieldView(const std::array<char16_t, N>& field) {
+  size_t n = 0;
+  while (n < N && field[n] != 0) ++n;
+  return TextView(field.data(), n);
+}
+
+class ITrayShell {
+ public:
+  virtual ~ITrayShell() = default;
+  // True when the shell accepted the command.
+  virtual bool NotifyIcon(TrayCommand command, const NotifyIconData& data) = 0;
+};
+
+}  // namespace velmarind
