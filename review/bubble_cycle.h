@@ -1,9 +1,20 @@
 // The review cycle: Start, the ticks of timer 1 that show the bubbles, and
 // the answers that come back through the tray icon. Plain logic over the
 // timer, the balloons and the dialog's check boxes.
+//
+// How the main dialog drives it:
+//   Start (OK / Cancel):  UpdateData();
+//                         cycle.PrepareBatch(profile MaxWord, m_nMaxWord,
+//                                            [&](uint32_t n) { write MaxWord n; });
+//                         AnimateToTray(...);
+//                         cycle.Start(m_nTime1);
+//   timer 1 fired:        cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
+//   message 2008:         return cycle.OnMarkMastered();
+//   message 2009:         return cycle.OnRepeatEntry();
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/text.h"
 #include "words/word_entry.h"
@@ -13,6 +24,9 @@ namespace velmarind {
 // Part state: 0 part 1 shown last, 1 part 2 shown last, above 1 none yet.
 extern int32_t g_nPartState;  // 9 at start
 extern bool g_bRepeat;
+
+// Back to the start-up state (g_nPartState 9, g_bRepeat clear).
+void ResetBubbleState();
 
 // The four display boxes of one part.
 struct PartBoxes {
@@ -26,50 +40,77 @@ struct PartBoxes {
 class IBubbleHost {
  public:
   virtual ~IBubbleHost() = default;
-  virtual bool TwoParts() const = 0;     // box 1011
+  virtual bool TwoParts() const = 0;  // box 1011
   virtual PartBoxes Part1() const = 0;
   virtual PartBoxes Part2() const = 0;
-  // Timer 1: stop, then start anew with a period in seconds.
-  virtual void ArmTimer1(uint32_t seconds) = 0;
+  // Timer 1: stop, then start anew with a period in MILLISECONDS. The cycle
+  // has already passed the waiting time through TimerPeriodMs, so the value
+  // is at least 1000 and fits an int (QTimer::start(int)).
+  virtual void ArmTimer1(uint32_t periodMs) = 0;
   virtual void StopTimer1() = 0;
+  // Balloon over the tray icon: no title, no icon, timeout in seconds.
   virtual void ShowBalloonTip(TextView text, uint32_t timeoutSec) = 0;
   virtual void SetTooltip(TextView text) = 0;
+  // Status line 1017 ("你已掌握单词数:%d   还剩下:%d", see MasteredStatusText).
   virtual void ShowMasteredStatus(int mastered) = 0;
 };
 
 inline constexpr char16_t kStartHint[] =
     u"如果已经掌握了这个单词\n点击小泡泡,以后不会再显示了!\n要想此单词重复显示,右击托盘图标.";
+inline constexpr uint32_t kStartHintTimeoutSec = 20;
+// Shortest balloon timeout a tick asks for.
+inline constexpr uint32_t kMinBalloonTimeoutSec = 10;
+
+inline constexpr char16_t kProgressTipFormat[] = u"Tobrelun提示你:\n已显示单词数:%d\n未显示单词数:%d";
+inline constexpr char16_t kBatchOverTipFormat[] = u"Tobrelun提示你:\n已显示单词数:%d\n请重新按开始背下一轮！";
 
 // Composes a bubble from an entry with one part's boxes. Part 2 leaves out an
-// empty part of speech; part 1 does not.
+// empty part of speech; part 1 does not (it then ends with a line feed).
 Text ComposeBubble(const WordEntry& entry, const PartBoxes& boxes, bool partTwo);
 
-// Periods below one second run at one second; longer ones are clamped to the
-// timer's range.
+// Timer period in milliseconds for a waiting time in seconds. A waiting time
+// of 0 runs at one second (a zero period would fire without pause); periods
+// beyond an int's range of milliseconds are clamped to INT_MAX.
 uint32_t TimerPeriodMs(uint32_t seconds);
 
 // The batch steps that Start and the typing drill share: when the stored
-// MaxWord differs from maxWord or the last batch ended, clear the flag,
-// store maxWord (through storeMaxWord) and rebuild. Returns true when it
-// rebuilt; mastered then holds RebuildBatch's count.
-bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, int& mastered);
+// MaxWord differs from maxWord or the last batch ended, clear g_bBatchOver,
+// store maxWord (storeMaxWord), rebuild the batch with maxWord and show the
+// mastered count (showMasteredStatus). Either callback may be empty.
+// Returns true when it rebuilt.
+bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
+                  const std::function<void(uint32_t)>& storeMaxWord,
+                  const std::function<void(int)>& showMasteredStatus);
 
 class BubbleCycle {
  public:
   explicit BubbleCycle(IBubbleHost& host) : m_host(host) {}
+
+  // PrepareBatch with the host's status line.
+  bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
+                    const std::function<void(uint32_t)>& storeMaxWord);
 
   // Start after the batch steps and the animation: re-arm timer 1 with Time1
   // and show the hint balloon for 20 seconds.
   void Start(uint32_t time1);
   // One tick of timer 1.
   void OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord);
-  // WM_MARK_MASTERED: marks g_curEntry, saves its level's progress.
+  // WM_MARK_MASTERED (2008): marks g_curEntry, saves its level's progress.
   long OnMarkMastered();
-  // WM_REPEAT_ENTRY.
+  // WM_REPEAT_ENTRY (2009): the next part-1 tick shows g_curEntry again.
   long OnRepeatEntry();
 
+  // The text of the last bubble shown (m_strTip); empty after a tick that
+  // showed none.
+  const Text& TipText() const { return m_strTip; }
+
  private:
+  // Part 1 of a tick: repeat, draw, or end of the batch. False when the
+  // batch ended (no bubble).
+  bool NextPartOneEntry(uint32_t maxWord);
+
   IBubbleHost& m_host;
+  Text m_strTip;
 };
 
 }  // namespace velmarind

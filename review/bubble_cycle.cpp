@@ -1,0 +1,162 @@
+#include "review/bubble_cycle.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "review/batch.h"
+#include "words/progress.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+
+int32_t g_nPartState = 9;
+bool g_bRepeat = false;
+
+void ResetBubbleState() {
+  g_nPartState = 9;
+  g_bRepeat = false;
+}
+
+namespace {
+
+// The balloon timeout of a tick: 10 s, or the waiting time when longer.
+uint32_t BalloonTimeout(uint32_t waitSec) { return std::max(kMinBalloonTimeoutSec, waitSec); }
+
+}  // namespace
+
+Text ComposeBubble(const WordEntry& entry, const PartBoxes& boxes, bool partTwo) {
+  Text tip;
+  if (boxes.word) tip += entry.strWord;
+  if (boxes.reading) {
+    if (entry.strReading != entry.strWord) {
+      if (!tip.empty() && !entry.strReading.empty()) {
+        tip += u'(';
+        tip += entry.strReading;
+        tip += u')';
+      } else {
+        tip += entry.strReading;
+      }
+    } else if (tip.empty()) {
+      // A word is never followed by the same text as its reading.
+      tip += entry.strReading;
+    }
+  }
+  if (boxes.note) {
+    if (!tip.empty()) tip += u'\n';
+    tip += entry.strNote;
+  }
+  const TextView pos = entry.PosView();
+  if (boxes.pos && (!partTwo || !pos.empty())) {
+    if (!tip.empty()) tip += u'\n';
+    tip += PosText(pos);
+  }
+  return tip;
+}
+
+uint32_t TimerPeriodMs(uint32_t seconds) {
+  const uint64_t ms = static_cast<uint64_t>(seconds) * 1000u;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(ms, 1000u, static_cast<uint64_t>(INT_MAX)));
+}
+
+bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
+                  const std::function<void(uint32_t)>& storeMaxWord,
+                  const std::function<void(int)>& showMasteredStatus) {
+  if (storedMaxWord == maxWord && !g_bBatchOver) return false;  // the batch goes on
+  g_bBatchOver = false;
+  if (storeMaxWord) storeMaxWord(maxWord);
+  const int mastered = RebuildBatch(maxWord);
+  if (showMasteredStatus) showMasteredStatus(mastered);
+  return true;
+}
+
+bool BubbleCycle::PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
+                               const std::function<void(uint32_t)>& storeMaxWord) {
+  return velmarind::PrepareBatch(storedMaxWord, maxWord, storeMaxWord,
+                                 [this](int mastered) { m_host.ShowMasteredStatus(mastered); });
+}
+
+void BubbleCycle::Start(uint32_t time1) {
+  m_host.ArmTimer1(TimerPeriodMs(time1));
+  m_strTip = kStartHint;
+  m_host.ShowBalloonTip(m_strTip, kStartHintTimeoutSec);
+}
+
+bool BubbleCycle::NextPartOneEntry(uint32_t maxWord) {
+  if (g_bRepeat) {
+    g_bRepeat = false;  // show g_curEntry once more
+    return true;
+  }
+  if (!g_listPending.empty()) {
+    DrawEntry();
+    return true;
+  }
+  // The pass is over: the entries not mastered form the next one.
+  RefillFromShown();
+  m_host.ShowMasteredStatus(CountMastered());
+  if (!g_listPending.empty()) {
+    DrawEntry();
+    return true;
+  }
+  // Every entry of the batch is mastered.
+  m_host.StopTimer1();
+  g_curEntry.strWord.clear();
+  m_host.SetTooltip(FormatInts(kBatchOverTipFormat, {static_cast<long long>(maxWord)}));
+  g_bBatchOver = true;
+  return false;
+}
+
+void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
+  m_strTip.clear();
+  uint32_t timeout = kMinBalloonTimeoutSec;
+  const bool rearm = time1 != time2;
+  bool partTwo = false;
+
+  if (m_host.TwoParts()) {
+    if (g_nPartState > 1) {
+      // First bubble since the program started: the timer keeps its period.
+      g_nPartState = 0;
+    } else if (g_nPartState == 0) {
+      partTwo = true;
+      timeout = BalloonTimeout(time2);
+      if (rearm) m_host.ArmTimer1(TimerPeriodMs(time1));
+      g_nPartState = 1;
+    } else {
+      timeout = BalloonTimeout(time1);
+      if (rearm) m_host.ArmTimer1(TimerPeriodMs(time2));
+      g_nPartState = 0;
+    }
+  } else {
+    g_nPartState = 0;
+    if (rearm) m_host.ArmTimer1(TimerPeriodMs(time1));
+    timeout = BalloonTimeout(time1);
+  }
+
+  if (partTwo) {
+    // A mastered entry (its word emptied), no entry yet, or an entry without
+    // a word: no second part.
+    if (g_curEntry.strWord.empty()) return;
+    m_strTip = ComposeBubble(g_curEntry, m_host.Part2(), true);
+  } else {
+    if (!NextPartOneEntry(maxWord)) return;
+    m_strTip = ComposeBubble(g_curEntry, m_host.Part1(), false);
+  }
+
+  m_host.ShowBalloonTip(m_strTip, timeout);
+  const auto pending = static_cast<long long>(g_listPending.size());
+  m_host.SetTooltip(FormatInts(kProgressTipFormat, {static_cast<long long>(maxWord) - pending, pending}));
+}
+
+long BubbleCycle::OnMarkMastered() {
+  int mastered = 0;
+  if (MarkCurrentMastered(mastered)) m_host.ShowMasteredStatus(mastered);
+  return 0;
+}
+
+long BubbleCycle::OnRepeatEntry() {
+  if (g_curEntry.nNumber == 0) return 0;
+  g_nPartState = 0;
+  g_bRepeat = true;
+  return 0;
+}
+
+}  // namespace velmarind
