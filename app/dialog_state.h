@@ -1,0 +1,23 @@
+// The display check boxes of the main dialog as stored in Flag1 and Flag2.
+#pragma once
+
+#include <cstdint>
+
+#include "review/bubble_cycle.h"
+
+namespace velmarind {
+
+struct DisplayBoxes {
+  bool twoParts = false;  // 1011
+  PartBoxes part1;        // 1001 word, 1003 reading, 1002 note, 1004 pos
+  PartBoxes part2;        // 1006, 1008, 1007, 1009
+  bool operator==(const DisplayBoxes&) const = default;
+};
+
+// Flag1: bit 0 two parts, 1 word, 2 note, 3 reading, 4 part of speech.
+// Flag2: the same bits 1 to 4 for part 2; bit 0 is always written 0 and
+// ignored when read. Higher bits are neither written nor read.
+DisplayBoxes UnpackFlags(int32_t flag1, int32_t flag2);
+void PackFlags(const DisplayBoxes& boxes, int32_t& flag1, int32_t& flag2);
+
+}  // namespace velmarind

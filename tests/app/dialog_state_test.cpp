@@ -1,0 +1,55 @@
+#include "app/dialog_state.h"
+
+#include <gtest/gtest.h>
+
+namespace velmarind {
+namespace {
+
+struct FlagCase {
+  int32_t flag1, flag2;
+  bool twoParts;
+  PartBoxes part1, part2;
+  int32_t written1, written2;
+};
+
+class FlagsTest : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(FlagsTest, UnpacksAndWritesBack) {
+  const FlagCase& c = GetParam();
+  DisplayBoxes b = UnpackFlags(c.flag1, c.flag2);
+  EXPECT_EQ(b.twoParts, c.twoParts);
+  EXPECT_EQ(b.part1.word, c.part1.word);
+  EXPECT_EQ(b.part1.reading, c.part1.reading);
+  EXPECT_EQ(b.part1.note, c.part1.note);
+  EXPECT_EQ(b.part1.pos, c.part1.pos);
+  EXPECT_EQ(b.part2.word, c.part2.word);
+  EXPECT_EQ(b.part2.reading, c.part2.reading);
+  EXPECT_EQ(b.part2.note, c.part2.note);
+  EXPECT_EQ(b.part2.pos, c.part2.pos);
+  int32_t f1 = -1, f2 = -1;
+  PackFlags(b, f1, f2);
+  EXPECT_EQ(f1, c.written1);
+  EXPECT_EQ(f2, c.written2);
+}
+
+const PartBoxes kNone{};
+const PartBoxes kAll{true, true, true, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, FlagsTest,
+    ::testing::Values(
+        // Nothing stored: every box cleared.
+        FlagCase{0, 0, false, kNone, kNone, 0, 0},
+        // Flag1=31 ticks two parts and all of part 1; Flag2=31 comes back as 30.
+        FlagCase{31, 31, true, kAll, kAll, 31, 30},
+        FlagCase{1, 0, true, kNone, kNone, 1, 0},
+        // One bit each: 2 word, 4 note, 8 reading, 16 part of speech.
+        FlagCase{2, 8, false, {true, false, false, false}, {false, true, false, false}, 2, 8},
+        FlagCase{4, 16, false, {false, false, true, false}, {false, false, false, true}, 4, 16},
+        // Higher bits are neither read nor written.
+        FlagCase{32 | 8, 64 | 2, false, {false, true, false, false}, {true, false, false, false}, 8, 2},
+        // A negative value keeps only its low five bits' meaning.
+        FlagCase{-1, -1, true, kAll, kAll, 31, 30}));
+
+}  // namespace
+}  // namespace velmarind
