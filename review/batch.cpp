@@ -1,0 +1,121 @@
+#include "review/batch.h"
+
+#include <bit>
+
+#include "core/random.h"
+#include "words/levels.h"
+#include "words/progress.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+
+std::vector<WordEntry> g_listPending;
+std::vector<WordEntry> g_listShown;
+bool g_bBatchOver = false;
+
+namespace {
+
+// Positions 0..n-1 that are still in the list, with "find the k-th one
+// left" and "remove" in O(log n): a Fenwick tree of 0/1 counts.
+class RemainingPositions {
+ public:
+  explicit RemainingPositions(size_t n) : m_tree(n + 1) {
+    for (size_t i = 1; i <= n; ++i) m_tree[i] = static_cast<uint32_t>(i & (~i + 1));
+    m_top = n == 0 ? 0 : std::bit_floor(n);
+  }
+
+  // Removes the k-th (0-based) remaining position and returns it.
+  size_t RemoveKth(size_t k) {
+    size_t pos = 0;
+    size_t rest = k + 1;
+    for (size_t step = m_top; step != 0; step >>= 1) {
+      const size_t next = pos + step;
+      if (next < m_tree.size() && m_tree[next] < rest) {
+        pos = next;
+        rest -= m_tree[next];
+      }
+    }
+    // pos + 1 is the 1-based index of the position found.
+    for (size_t i = pos + 1; i < m_tree.size(); i += i & (~i + 1)) --m_tree[i];
+    return pos;
+  }
+
+ private:
+  std::vector<uint32_t> m_tree;
+  size_t m_top = 0;
+};
+
+}  // namespace
+
+int RebuildBatch(uint32_t maxWord) {
+  g_listPending.clear();
+  g_listShown.clear();
+  int mastered = 0;
+  std::vector<uint32_t> candidates;
+  candidates.reserve(g_listWords.size());
+  for (size_t i = 0; i < g_listWords.size(); ++i) {
+    if (IsMastered(g_nCurLevel, g_listWords[i].nNumber)) {
+      ++mastered;
+    } else {
+      candidates.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  // Same draws, in the same order, as removing entries at random positions
+  // one by one until maxWord are left; only the survivors are copied.
+  size_t left = candidates.size();
+  if (left > maxWord) {
+    std::vector<char> dropped(candidates.size(), 0);
+    RemainingPositions remaining(candidates.size());
+    while (left > maxWord) {
+      const size_t k = static_cast<size_t>(NextRandom()) % left;
+      dropped[remaining.RemoveKth(k)] = 1;
+      --left;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      if (!dropped[i]) candidates[out++] = candidates[i];
+    }
+    candidates.resize(out);
+  }
+  g_listPending.reserve(candidates.size());
+  for (uint32_t i : candidates) g_listPending.push_back(g_listWords[i]);
+  return mastered;
+}
+
+void DropRandomPending() {
+  if (g_listPending.empty()) return;
+  const size_t k = static_cast<size_t>(NextRandom()) % g_listPending.size();
+  g_listPending.erase(g_listPending.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void DrawEntry() {
+  if (g_listPending.empty()) return;
+  const size_t k = static_cast<size_t>(NextRandom()) % g_listPending.size();
+  g_curEntry.Clear();
+  g_curEntry = std::move(g_listPending[k]);
+  g_listPending.erase(g_listPending.begin() + static_cast<std::ptrdiff_t>(k));
+  g_nCurEntryLevel = g_nCurLevel;
+  g_listShown.push_back(g_curEntry);
+}
+
+int RefillFromShown() {
+  g_listPending.clear();
+  int mastered = 0;
+  for (WordEntry& e : g_listShown) {
+    if (IsMastered(g_nCurLevel, e.nNumber)) {
+      ++mastered;
+    } else {
+      g_listPending.push_back(std::move(e));
+    }
+  }
+  g_listShown.clear();
+  return mastered;
+}
+
+void ResetBatch() {
+  g_listPending.clear();
+  g_listShown.clear();
+  g_bBatchOver = false;
+}
+
+}  // namespace velmarind

@@ -1,0 +1,157 @@
+#include "words/progress.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "core/files.h"
+#include "words/levels.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+
+std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
+std::array<int32_t, kMaxLevels> g_nFlagCount{};
+
+namespace {
+
+bool ValidLevel(int level) { return level >= 0 && level < kMaxLevels; }
+
+int32_t ReadLe32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<int32_t>(static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) |
+                              (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24));
+}
+
+// Slot of entry number n, or nullptr when the array has none for it.
+int32_t* FlagSlot(int level, int32_t n) {
+  if (!ValidLevel(level) || n <= 0) return nullptr;
+  auto& flags = g_pFlags[static_cast<size_t>(level)];
+  if (!flags) return nullptr;
+  if (n > g_nFlagCount[static_cast<size_t>(level)] || static_cast<size_t>(n) >= flags->size()) return nullptr;
+  return &(*flags)[static_cast<size_t>(n)];
+}
+
+}  // namespace
+
+std::filesystem::path ProgressFilePath(int levelIndex) {
+  return std::filesystem::path("dat") / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
+}
+
+void LoadProgressBytes(std::string_view bytes, int level) {
+  if (!ValidLevel(level)) return;
+  // C = (L - 4) / 4, truncating toward zero: -1 for an empty file, 0 up to 7 bytes.
+  const long long length = static_cast<long long>(bytes.size());
+  const long long count = (length - 4) / 4;
+  std::vector<int32_t> flags;
+  if (count >= 0) {
+    flags.assign(static_cast<size_t>(count) + 1, 0);
+    const size_t whole = std::min(flags.size(), bytes.size() / 4);
+    for (size_t i = 0; i < whole; ++i) flags[i] = ReadLe32(bytes.data() + 4 * i);
+    if (whole < flags.size()) {
+      // A file of 1 to 3 bytes: slot 0 from what there is, zero-filled.
+      char buf[4] = {0, 0, 0, 0};
+      std::memcpy(buf, bytes.data() + 4 * whole, bytes.size() - 4 * whole);
+      flags[whole] = ReadLe32(buf);
+    }
+  }
+  const int32_t c = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+  g_pFlags[static_cast<size_t>(level)] = std::move(flags);
+  g_nFlagCount[static_cast<size_t>(level)] = c;
+}
+
+void LoadProgressFile(const std::filesystem::path& path, int level) {
+  if (!ValidLevel(level)) return;
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) return;  // no file: the level keeps no flag array
+  LoadProgressBytes(*bytes, level);
+}
+
+std::string ProgressBytes(int level) {
+  std::string out;
+  if (!ValidLevel(level)) return out;
+  const auto& flags = g_pFlags[static_cast<size_t>(level)];
+  const int32_t c = g_nFlagCount[static_cast<size_t>(level)];
+  if (!flags || c <= 0) return out;
+  const size_t slots = std::min(static_cast<size_t>(c) + 1, flags->size());
+  out.resize(4 * slots);
+  for (size_t i = 0; i < slots; ++i) {
+    const auto v = static_cast<uint32_t>((*flags)[i]);
+    out[4 * i] = static_cast<char>(v & 0xFF);
+    out[4 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
+    out[4 * i + 2] = static_cast<char>((v >> 16) & 0xFF);
+    out[4 * i + 3] = static_cast<char>((v >> 24) & 0xFF);
+  }
+  return out;
+}
+
+bool SaveProgressFile(const std::filesystem::path& path, int level) {
+  const std::string bytes = ProgressBytes(level);
+  // No array, or one that covers no entry: the file stays as it is.
+  if (bytes.empty()) return true;
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+  }
+  return WriteFileAtomically(path, bytes);
+}
+
+void DropProgress(int level) {
+  if (!ValidLevel(level)) return;
+  g_pFlags[static_cast<size_t>(level)].reset();
+  g_nFlagCount[static_cast<size_t>(level)] = 0;
+}
+
+bool IsMastered(int level, int32_t n) {
+  const int32_t* slot = FlagSlot(level, n);
+  return slot != nullptr && *slot != 0;
+}
+
+int CountMastered() {
+  const int level = g_nCurLevel;
+  if (!ValidLevel(level) || !g_pFlags[static_cast<size_t>(level)]) return 0;
+  int m = 0;
+  for (const WordEntry& e : g_listWords) {
+    if (IsMastered(level, e.nNumber)) ++m;
+  }
+  return m;
+}
+
+Text MasteredStatusText(int mastered) {
+  const long long total = static_cast<long long>(g_listWords.size());
+  return FormatInts(u"你已掌握单词数:%d   还剩下:%d", {mastered, total - mastered});
+}
+
+bool MarkCurrentMastered(int& mastered) {
+  const int32_t number = g_curEntry.nNumber;
+  // Number 0 is no entry; a negative number has no slot and never gets one.
+  if (number <= 0) return false;
+  if (!ValidLevel(g_nCurLevel)) return false;
+  // A number far beyond any word list (a typo in the file) gets no slot
+  // rather than an array of gigabytes.
+  if (number > kMaxFlagCount && !FlagSlot(g_nCurEntryLevel, number)) return false;
+  // The mark goes to the level the entry was drawn from, even after a switch.
+  const int level = g_nCurEntryLevel;
+  if (!ValidLevel(level)) return false;
+  auto& flags = g_pFlags[static_cast<size_t>(level)];
+  int32_t& count = g_nFlagCount[static_cast<size_t>(level)];
+  if (!flags) {
+    // Sized from the word list when it is the entry's own level.
+    const size_t listSize = level == g_nCurLevel ? g_listWords.size() : 0;
+    count = listSize > static_cast<size_t>(INT32_MAX) - 1 ? INT32_MAX - 1 : static_cast<int32_t>(listSize);
+    flags.emplace(static_cast<size_t>(count) + 1, 0);
+  }
+  if (number > count || static_cast<size_t>(number) >= flags->size()) {
+    // Lines added to the word file after its progress file was written:
+    // grow the array so they can be mastered too.
+    flags->resize(static_cast<size_t>(number) + 1, 0);
+    count = number;
+  }
+  (*flags)[static_cast<size_t>(number)] = 1;
+  g_curEntry.strWord.clear();
+  mastered = CountMastered();
+  // A failed save keeps the flag in memory; the next save writes it.
+  SaveProgressFile(ProgressFilePath(level), level);
+  return true;
+}
+
+}  // namespace velmarind
