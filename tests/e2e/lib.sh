@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Shared set-up of the end-to-end tests: a private X server (Xvfb), a window
+# manager (openbox), optionally a tray host (trayer), and a program folder in
+# a temporary directory holding a copy of the executable and its dat folder.
+#   source lib.sh <velmarind executable> <program folder of the build>
+set -euo pipefail
+
+E2E_EXE=$1
+E2E_PROGRAM_DIR=$2
+E2E_TMP=$(mktemp -d /tmp/velmarind-e2e.XXXXXX)
+E2E_PIDS=()
+E2E_FAILED=0
+export XDG_CONFIG_DIRS="$E2E_TMP/xdg"   # autostart entries land here, not in /etc
+export XDG_RUNTIME_DIR="$E2E_TMP/run"
+mkdir -p "$XDG_CONFIG_DIRS" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if [ "$E2E_FAILED" = 0 ] && [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_TMP"; else echo "kept $E2E_TMP"; fi
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; exit 1; }
+pass() { echo "ok: $*"; }
+
+# Starts Xvfb on a free display number.
+start_x() {
+  local n
+  for n in $(seq 70 120); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+      E2E_PIDS+=($!)
+      export DISPLAY=":$n"
+      for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+      fail "Xvfb did not start"
+    fi
+  done
+  fail "no free display"
+}
+
+start_wm() {
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  sleep 0.5
+}
+
+start_tray() {
+  trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
+         --SetDockType true --expand false >"$E2E_TMP/trayer.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 1 50); do
+    xdotool search --class trayer >/dev/null 2>&1 && { sleep 0.3; return 0; }
+    sleep 0.1
+  done
+  fail "trayer did not start"
+}
+
+# Program folder: the executable copied alone plus a dat folder.
+#   make_program_dir [dat source folder]
+make_program_dir() {
+  E2E_APP="$E2E_TMP/app"
+  mkdir -p "$E2E_APP/dat"
+  cp "$E2E_EXE" "$E2E_APP/velmarind"
+  if [ -n "${1:-}" ]; then cp -r "$1"/. "$E2E_APP/dat/"; fi
+}
+
+start_app() {
+  "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+  E2E_APP_PID=$!
+  E2E_PIDS+=($E2E_APP_PID)
+}
+
+# Waits for a visible window whose title matches; prints its id.
+wait_window() {
+  local title=$1 id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_gone() {
+  local pid=$1
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+
+# Value of a key in an INI file (UTF-8), first match, case-insensitive key.
+ini_get() {
+  local file=$1 section=$2 key=$3
+  awk -v s="$section" -v k="$key" -F= '
+    /^\[/ { gsub(/[\[\]\r ]/, ""); insec = (tolower($0) == tolower(s)); next }
+    insec { name=$1; gsub(/[ \r]/, "", name); if (tolower(name) == tolower(k)) { v=substr($0, index($0, "=")+1); gsub(/\r/, "", v); print v; exit } }
+  ' "$file"
+}
+
+screenshot() { import -window root "$E2E_TMP/$1.png" 2>/dev/null || true; }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The program starts as a user starts it, refuses a second copy, shows its
+# dialog, and ends through "退出" reached with the keyboard.
+source "$(dirname "$0")/lib.sh" "$@"
+start_x
+start_wm
+start_tray
+make_program_dir "$E2E_PROGRAM_DIR/dat"
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
+pass "main dialog shown"
+
+# A second copy shows its message and ends when it is closed.
+before=$(sha256sum "$E2E_APP/dat/Velmarind.ini" | cut -d' ' -f1)
+"$E2E_APP/velmarind" >"$E2E_TMP/second.log" 2>&1 &
+second=$!
+E2E_PIDS+=($second)
+box=$(wait_window "^velmarind$") || fail "second copy showed no message"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+wait_gone "$second" || fail "second copy did not end"
+after=$(sha256sum "$E2E_APP/dat/Velmarind.ini" | cut -d' ' -f1)
+[ "$before" = "$after" ] || fail "second copy touched the settings file"
+kill -0 "$E2E_APP_PID" || fail "first copy ended"
+pass "second copy refused"
+
+# Tab from "开始" (focus at start) to "退出" in template order, then Space.
+xdotool windowactivate --sync "$win"
+sleep 0.3
+# 开始 -> edit 1000 -> 1001 1003 1004 1002 1011 1006 1008 1009 1007 -> 关于 -> 退出
+xdotool key --clearmodifiers --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end through 退出"; }
+pass "ended through 退出"
+[ "$(ini_get "$E2E_APP/dat/Velmarind.ini" Setting Time1)" = 5 ] || fail "Time1 not stored"
+pass "settings stored"
