@@ -1,0 +1,78 @@
+#include "skins/skin_choice.h"
+
+#include <system_error>
+
+#include "core/random.h"
+#include "platform/message_box.h"
+
+namespace velmarind {
+
+namespace {
+constexpr std::size_t kPathBufferUnits = 128;  // including the terminating zero
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+}  // namespace
+
+std::size_t SkinNameLimit(std::string_view folder) {
+  const std::size_t prefix = folder.size() + 3;  // ".\" + folder + "\"
+  return prefix >= kPathBufferUnits - 1 ? 0 : kPathBufferUnits - 1 - prefix;
+}
+
+bool IsSkinCandidateName(TextView name, std::size_t maxUnits) {
+  if (name.empty() || name.size() > maxUnits) return false;
+  if (name.find(u"Thumbs.db") != TextView::npos) return false;
+  if (name.size() >= 4) {
+    static constexpr char16_t kIni[] = u".ini";
+    TextView tail = name.substr(name.size() - 4);
+    bool ini = true;
+    for (std::size_t i = 0; i < 4; ++i) ini = ini && AsciiLower(tail[i]) == kIni[i];
+    if (ini) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  const std::size_t limit = SkinNameLimit(folder.generic_string());
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return out;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code typeEc;
+    if (it->is_directory(typeEc)) continue;  // also a link to a folder
+    std::string name = it->path().filename().string();
+    if (IsSkinCandidateName(FromUtf8(name), limit)) out.push_back(std::move(name));
+  }
+  return out;
+}
+
+std::optional<std::size_t> ChooseSkinIndex(std::size_t count) {
+  SeedRandom(TickCountMs());
+  if (count == 0) return std::nullopt;
+  return static_cast<std::size_t>(NextRandom()) % count;
+}
+
+std::vector<TileOrigin> SkinTileOrigins(int surfaceWidth, int surfaceHeight, int pictureWidth,
+                                        int pictureHeight) {
+  std::vector<TileOrigin> out;
+  if (surfaceWidth <= 0 || surfaceHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return out;
+  for (long long y = 0; y < surfaceHeight; y += pictureHeight)
+    for (long long x = 0; x < surfaceWidth; x += pictureWidth)
+      out.push_back({static_cast<int>(x), static_cast<int>(y)});
+  return out;
+}
+
+SkinChoice ChooseBackground(std::string_view folder,
+                            const std::function<bool(const std::filesystem::path&)>& load) {
+  const std::filesystem::path dir(folder);
+  const std::vector<std::string> names = ListSkinCandidates(dir);
+  const std::optional<std::size_t> index = ChooseSkinIndex(names.size());
+  if (!index) return SkinChoice::NoCandidate;
+  if (load(dir / names[*index])) return SkinChoice::Loaded;
+  // An OK box without an icon of its own gets the exclamation mark.
+  MessageBoxes().Show(kPictureErrorText, u"", MessageIcon::Warning, MessageButtons::Ok);
+  return SkinChoice::LoadFailed;
+}
+
+}  // namespace velmarind

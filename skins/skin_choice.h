@@ -1,0 +1,71 @@
+// Choosing a window's background picture: the candidates of its picture
+// folder, the random choice among them and the tiling plan. No drawing here;
+// skins/qt/ loads, composes and paints.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/text.h"
+
+namespace velmarind {
+
+// Picture folders beside the program (relative to the current directory).
+inline constexpr std::string_view kMainPictureFolder = "bkpic";
+inline constexpr std::string_view kTypePictureFolder = "typepic";
+// Mark pictures of the typing window: right first, then wrong.
+inline constexpr std::string_view kRightMarkPath = "kpic/right.bmp";
+inline constexpr std::string_view kWrongMarkPath = "kpic/wrong.bmp";
+
+// The message shown when the chosen picture cannot be read.
+inline constexpr TextView kPictureErrorText = u"读图片出错!\n---Quenmarl";
+
+// Longest usable file name (UTF-16 units) in a picture folder: the path
+// ".\<folder>\<name>" must fit in 127 units, so 119 for bkpic and 117 for
+// typepic.
+std::size_t SkinNameLimit(std::string_view folder);
+
+// Whether a directory entry's name (not a directory) is a candidate: not
+// containing "Thumbs.db" anywhere (with case), not ending in ".ini" (without
+// case), and at most maxUnits UTF-16 units long.
+bool IsSkinCandidateName(TextView name, std::size_t maxUnits);
+
+// The candidates of a folder, as file names (UTF-8), in the order the file
+// system lists them. Directories are skipped. A missing or unreadable folder
+// gives no candidates.
+std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder);
+
+// Re-seeds the program's generator with the tick count and draws one index
+// below count. With no candidates the generator is still re-seeded and
+// nothing is drawn (nullopt).
+std::optional<std::size_t> ChooseSkinIndex(std::size_t count);
+
+struct TileOrigin {
+  int x = 0;
+  int y = 0;
+  bool operator==(const TileOrigin&) const = default;
+};
+
+// Where copies of a w x h picture go to cover a W x H surface: rows from the
+// top, each row from the left, the last row and column cut by the surface.
+// A picture or surface with no area gives no tiles.
+std::vector<TileOrigin> SkinTileOrigins(int surfaceWidth, int surfaceHeight, int pictureWidth,
+                                        int pictureHeight);
+
+// One choice of a window's background. ListSkinCandidates on the folder,
+// ChooseSkinIndex, then load(path of the chosen picture) when there is a
+// candidate. When load fails the picture error message is shown (OK box).
+enum class SkinChoice {
+  NoCandidate,  // nothing to show; the window keeps its plain background
+  Loaded,       // load succeeded
+  LoadFailed,   // message shown; choose again next time
+};
+SkinChoice ChooseBackground(std::string_view folder,
+                            const std::function<bool(const std::filesystem::path&)>& load);
+
+}  // namespace velmarind

@@ -1,0 +1,204 @@
+#include "skins/skin_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/random.h"
+#include "platform/fake_message_box.h"
+#include "support/test_support.h"
+
+namespace velmarind {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(SkinNameLimit, FollowsThePathBuffer) {
+  EXPECT_EQ(SkinNameLimit("bkpic"), 119u);
+  EXPECT_EQ(SkinNameLimit("typepic"), 117u);
+}
+
+struct NameCase {
+  const char16_t* name;
+  bool candidate;
+};
+
+class SkinCandidateName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SkinCandidateName, Table) {
+  EXPECT_EQ(IsSkinCandidateName(GetParam().name, 119), GetParam().candidate) << ToUtf8(GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SkinCandidateName,
+    ::testing::Values(NameCase{u"Thumbs.db", false}, NameCase{u"desktop.ini", false},
+                      NameCase{u"a.INI", false}, NameCase{u"x.iNi", false},
+                      NameCase{u".ini", false}, NameCase{u"pic.ini.jpg", true},
+                      NameCase{u"MyThumbs.db.jpg", false}, NameCase{u"thumbs.db", true},
+                      NameCase{u"THUMBS.DB.png", true}, NameCase{u"ini", true},
+                      NameCase{u"a.in", true}, NameCase{u"sky.bmp", true},
+                      NameCase{u"notes.txt", true}, NameCase{u"春天.jpg", true}));
+
+TEST(SkinCandidateNameLength, LimitCountsUtf16Units) {
+  EXPECT_TRUE(IsSkinCandidateName(Text(119, u'a'), 119));
+  EXPECT_FALSE(IsSkinCandidateName(Text(120, u'a'), 119));
+  EXPECT_TRUE(IsSkinCandidateName(Text(117, u'图'), 117));
+  EXPECT_FALSE(IsSkinCandidateName(Text(118, u'图'), 117));
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(ListSkinCandidates, SkipsFoldersSystemFilesAndLongNames) {
+  TempDir tmp;
+  for (const char* n : {"Thumbs.db", "desktop.ini", "a.INI", "pic.ini.jpg", "MyThumbs.db.jpg",
+                        "sky.bmp", "readme.txt"})
+    WriteBytes(fs::path("bkpic") / n, "x");
+  fs::create_directories("bkpic/sub.jpg");
+  fs::create_directories("elsewhere");
+  fs::create_symlink(fs::absolute("elsewhere"), "bkpic/link.png");
+  WriteBytes(fs::path("bkpic") / (std::string(119 - 4, 'l') + ".bmp"), "x");   // 119: fits
+  WriteBytes(fs::path("bkpic") / (std::string(120 - 4, 'm') + ".bmp"), "x");   // 120: too long
+  WriteBytes(fs::path("typepic") / (std::string(117 - 4, 't') + ".bmp"), "x");  // fits typepic
+  WriteBytes(fs::path("typepic") / (std::string(118 - 4, 'u') + ".bmp"), "x");  // one too many
+
+  EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")),
+            Sorted({"pic.ini.jpg", "sky.bmp", "readme.txt", std::string(115, 'l') + ".bmp"}));
+  EXPECT_EQ(ListSkinCandidates("typepic"), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+}
+
+TEST(ListSkinCandidates, MissingOrEmptyFolderGivesNone) {
+  TempDir tmp;
+  EXPECT_TRUE(ListSkinCandidates("bkpic").empty());
+  fs::create_directories("bkpic");
+  EXPECT_TRUE(ListSkinCandidates("bkpic").empty());
+  WriteBytes("typepic", "a file, not a folder");
+  EXPECT_TRUE(ListSkinCandidates("typepic").empty());
+}
+
+TEST(ChooseSkinIndex, ReseedsTheProgramGenerator) {
+  // After a choice the generator continues from a tick-count seed, not from
+  // where it was: a fixed seed followed by a choice must not give the same
+  // continuation as the fixed seed alone.
+  SeedRandom(12345);
+  std::vector<int32_t> plain;
+  for (int i = 0; i < 4; ++i) plain.push_back(NextRandom());
+  SeedRandom(12345);
+  (void)ChooseSkinIndex(0);  // re-seeds even without candidates
+  NextRandom();              // the draw a choice with candidates would take
+  std::vector<int32_t> after;
+  for (int i = 0; i < 3; ++i) after.push_back(NextRandom());
+  EXPECT_NE(std::vector<int32_t>(plain.begin() + 1, plain.end()), after);
+}
+
+TEST(ChooseSkinIndex, StaysBelowCountAndNoneForZero) {
+  EXPECT_FALSE(ChooseSkinIndex(0).has_value());
+  for (std::size_t count : {1u, 2u, 3u, 7u}) {
+    for (int i = 0; i < 50; ++i) {
+      auto idx = ChooseSkinIndex(count);
+      ASSERT_TRUE(idx.has_value());
+      EXPECT_LT(*idx, count);
+    }
+  }
+  EXPECT_EQ(ChooseSkinIndex(1), std::optional<std::size_t>(0));
+}
+
+struct TileCase {
+  int W, H, w, h;
+  std::size_t count;
+  TileOrigin last;
+};
+
+class SkinTiles : public ::testing::TestWithParam<TileCase> {};
+
+TEST_P(SkinTiles, CountAndLastOrigin) {
+  const TileCase& c = GetParam();
+  auto tiles = SkinTileOrigins(c.W, c.H, c.w, c.h);
+  ASSERT_EQ(tiles.size(), c.count);
+  if (!tiles.empty()) {
+    EXPECT_EQ(tiles.front(), (TileOrigin{0, 0}));
+    EXPECT_EQ(tiles.back(), c.last);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, SkinTiles,
+    ::testing::Values(TileCase{400, 300, 200, 150, 4, {200, 150}},   // exact fit
+                      TileCase{401, 301, 200, 150, 9, {400, 300}},   // one-pixel cut tiles
+                      TileCase{100, 80, 200, 150, 1, {0, 0}},        // picture bigger than surface
+                      TileCase{10, 10, 1, 1, 100, {9, 9}},
+                      TileCase{400, 300, 0, 150, 0, {}},             // zero width: not tiled
+                      TileCase{400, 300, 200, 0, 0, {}},             // zero height: not tiled
+                      TileCase{0, 300, 200, 150, 0, {}},             // no surface
+                      TileCase{400, 300, -5, 150, 0, {}}));
+
+TEST(SkinTiles, RowsTopToBottomEachLeftToRight) {
+  auto tiles = SkinTileOrigins(250, 120, 100, 50);
+  std::vector<TileOrigin> expected{{0, 0},   {100, 0},   {200, 0},   {0, 50}, {100, 50},
+                                   {200, 50}, {0, 100}, {100, 100}, {200, 100}};
+  EXPECT_EQ(tiles, expected);
+}
+
+TEST(SkinTiles, HugeSurfaceDoesNotOverflow) {
+  auto tiles = SkinTileOrigins(2147483647, 1, 1073741824, 1);
+  EXPECT_EQ(tiles, (std::vector<TileOrigin>{{0, 0}, {1073741824, 0}}));
+}
+
+class ChooseBackgroundTest : public ::testing::Test {
+ protected:
+  TempDir tmp;
+  FakeMessageBox boxes;
+};
+
+TEST_F(ChooseBackgroundTest, OnlySystemFilesAndFolderMeansNothingAndNoMessage) {
+  WriteBytes("bkpic/Thumbs.db", "x");
+  WriteBytes("bkpic/desktop.ini", "x");
+  fs::create_directories("bkpic/sub");
+  int loads = 0;
+  EXPECT_EQ(ChooseBackground("bkpic", [&](const fs::path&) { return ++loads, true; }),
+            SkinChoice::NoCandidate);
+  EXPECT_EQ(loads, 0);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ChooseBackgroundTest, LoadsThePathInsideTheFolder) {
+  WriteBytes("typepic/only.png", "x");
+  fs::path loaded;
+  EXPECT_EQ(ChooseBackground("typepic", [&](const fs::path& p) { return loaded = p, true; }),
+            SkinChoice::Loaded);
+  EXPECT_EQ(loaded, fs::path("typepic") / "only.png");
+  EXPECT_TRUE(fs::exists(loaded));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ChooseBackgroundTest, FailedLoadShowsTheMessageEachTime) {
+  WriteBytes("bkpic/notes.txt", "not a picture");
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(ChooseBackground("bkpic", [](const fs::path&) { return false; }), SkinChoice::LoadFailed);
+    ASSERT_EQ(boxes.shown.size(), static_cast<std::size_t>(i));
+    EXPECT_EQ(boxes.shown.back().text, Text(u"读图片出错!\n---Quenmarl"));
+    EXPECT_EQ(boxes.shown.back().buttons, MessageButtons::Ok);
+    EXPECT_TRUE(boxes.shown.back().caption.empty());
+  }
+}
+
+TEST_F(ChooseBackgroundTest, EveryCandidateCanBeChosen) {
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(fs::path("bkpic") / n, "x");
+  std::set<fs::path> seen;
+  for (int i = 0; i < 300 && seen.size() < 3; ++i) {
+    ChooseBackground("bkpic", [&](const fs::path& p) { return seen.insert(p), true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a new tick-count seed
+  }
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
+}  // namespace velmarind
