@@ -1,6 +1,584 @@
-// velmarind-words: makes and checks word files. (Being written.)
+// velmarind-words: makes and checks the word files of Velmarind.
+//
+//   import     UTF-8 CSV or TSV -> plain word file (UTF-16LE with BOM)
+//   scramble   plain word file -> scrambled word file (.dat)
+//   unscramble scrambled word file -> plain word file
+//   check      reads a word file as the program does and reports problems
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
-int main() {
-  std::fprintf(stderr, "velmarind-words: not ready\n");
-  return 1;
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/files.h"
+#include "core/text.h"
+#include "words/levels.h"
+#include "words/progress.h"
+#include "words/word_entry.h"
+#include "words/word_file.h"
+#include "words/word_list.h"
+
+namespace fs = std::filesystem;
+using namespace velmarind;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;
+constexpr int kExitUsage = 2;
+
+void PrintHelp(FILE* out) {
+  std::fprintf(out,
+      "Usage: velmarind-words <command> [options]\n"
+      "\n"
+      "Commands:\n"
+      "  import --input FILE --output FILE [--header] [--delimiter tab|comma]\n"
+      "         [--number-column N] [--word-column N] [--reading-column N]\n"
+      "         [--note-column N] [--pos-column N]\n"
+      "      Turns a UTF-8 table (TSV, or CSV with RFC 4180 quotes) into a plain\n"
+      "      word file: UTF-16LE with a byte-order mark, one entry per line, each\n"
+      "      line ending with a line feed, columns separated by TAB:\n"
+      "        number, word, reading, note[, part of speech]\n"
+      "      Columns are counted from 1. Defaults: number 0 (none: entries are\n"
+      "      numbered 1..N in input order), word 1, reading 2, note 3, pos 4;\n"
+      "      0 means no such column. --header skips the first input line.\n"
+      "      The delimiter is guessed from the extension when not given: .csv is\n"
+      "      comma, anything else tab. TABs and line breaks inside a field become\n"
+      "      spaces. Blank input lines are skipped.\n"
+      "  scramble --input PLAIN --output FILE.dat\n"
+      "      Writes the scrambled form of a plain word file.\n"
+      "  unscramble --input FILE.dat --output PLAIN\n"
+      "      Writes the plain word file inside a scrambled one.\n"
+      "  check --input WORDFILE [--progress WordK<n>.dat]\n"
+      "      Reads the file exactly as the program does (scrambled when the name\n"
+      "      ends in .dat, any case) and reports the entry count, lines whose\n"
+      "      number is 0 or not a number, duplicate numbers, text after the last\n"
+      "      line feed (ignored by the program), part-of-speech codes without a\n"
+      "      name and, with a progress file, the mastered count and the entries\n"
+      "      its flags do not cover.\n"
+      "\n"
+      "Exit status: 0 success, 1 bad or unreadable input, 2 usage error.\n"
+      "An output never replaces an input file.\n"
+      "\n"
+      "Scrambled word file format (N bytes, body B = N - 8 bytes):\n"
+      "  body     the plain file image (FF FE + UTF-16LE text), every 16-bit\n"
+      "           little-endian unit XORed with the body mask M\n"
+      "  trailer  4 little-endian units: marker unit i XORed with the file key K\n"
+      "  seed       0x%04X\n"
+      "  key string \"%s\" (8 UTF-16 units)\n"
+      "  fold mask  0x%04X\n"
+      "  marker     \"%s\" followed by the unit 0x0000\n"
+      "  K = seed; for each unit c of the key string: K = K xor (c or fold mask)\n"
+      "      (16-bit arithmetic; K = 0x%04X)\n"
+      "  M = (B xor K) & 0xFFFF, so the mask changes with the body length\n"
+      "  A plain file of odd length is padded with one zero byte first.\n",
+      scramble::kSeed, ToUtf8(scramble::kKeyString).c_str(), scramble::kFoldMask,
+      ToUtf8(scramble::kMarker).c_str(), scramble::FileKey());
+}
+
+[[noreturn]] void UsageError(const std::string& msg) {
+  std::fprintf(stderr, "velmarind-words: %s\nTry 'velmarind-words --help'.\n", msg.c_str());
+  std::exit(kExitUsage);
+}
+
+int Fail(const std::string& msg) {
+  std::fprintf(stderr, "velmarind-words: %s\n", msg.c_str());
+  return kExitBadInput;
+}
+
+struct Options {
+  std::string input;
+  std::string output;
+  std::string progress;
+  std::string delimiter;
+  bool header = false;
+  int numberColumn = 0;
+  int wordColumn = 1;
+  int readingColumn = 2;
+  int noteColumn = 3;
+  int posColumn = 4;
+};
+
+int ParseColumn(const std::string& name, const std::string& value) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || errno != 0 || v < 0 || v > 100000) {
+    UsageError(name + " needs a column number (0 or more), not '" + value + "'");
+  }
+  return static_cast<int>(v);
+}
+
+Options ParseOptions(const std::string& command, int argc, char** argv) {
+  Options o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    std::string value;
+    const size_t eq = a.find('=');
+    bool inlineValue = false;
+    if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+      inlineValue = true;
+    }
+    auto next = [&]() -> std::string {
+      if (inlineValue) return value;
+      if (i + 1 >= argc) UsageError(a + " needs a value");
+      return argv[++i];
+    };
+    const bool isImport = command == "import";
+    if (a == "--input") o.input = next();
+    else if (a == "--output" && command != "check") o.output = next();
+    else if (a == "--progress" && command == "check") o.progress = next();
+    else if (a == "--header" && isImport) o.header = true;
+    else if (a == "--delimiter" && isImport) o.delimiter = next();
+    else if (a == "--number-column" && isImport) o.numberColumn = ParseColumn(a, next());
+    else if (a == "--word-column" && isImport) o.wordColumn = ParseColumn(a, next());
+    else if (a == "--reading-column" && isImport) o.readingColumn = ParseColumn(a, next());
+    else if (a == "--note-column" && isImport) o.noteColumn = ParseColumn(a, next());
+    else if (a == "--pos-column" && isImport) o.posColumn = ParseColumn(a, next());
+    else UsageError("unknown option for " + command + ": " + argv[i]);
+  }
+  if (o.input.empty()) UsageError(command + " needs --input");
+  if (command != "check" && o.output.empty()) UsageError(command + " needs --output");
+  return o;
+}
+
+// Refuses an output that is the input (or another name of it).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (!fs::exists(b, ec)) return false;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+std::optional<std::string> ReadInput(const std::string& path, int& rc) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    rc = Fail("'" + path + "' is a folder, not a file");
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) rc = Fail("cannot read '" + path + "'");
+  return bytes;
+}
+
+int WriteOutput(const std::string& path, const std::string& bytes) {
+  if (!WriteFileAtomically(path, bytes)) return Fail("cannot write '" + path + "'");
+  return kExitOk;
+}
+
+std::string Utf16LeWithBom(TextView text) {
+  std::string out;
+  out.reserve(2 + 2 * text.size());
+  out += "\xFF\xFE";
+  for (char16_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+// ---- import ---------------------------------------------------------------
+
+using Row = std::vector<std::string>;
+
+// RFC 4180: fields may be quoted; "" inside quotes is one quote; quoted
+// fields may hold commas and line breaks. Rows end at LF or CR LF.
+bool ParseCsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& lineOfRow, std::string& error) {
+  Row row;
+  std::string field;
+  bool quoted = false;
+  bool fieldWasQuoted = false;
+  size_t line = 1;
+  size_t rowLine = 1;
+  size_t i = 0;
+  auto endRow = [&]() {
+    row.push_back(std::move(field));
+    field.clear();
+    fieldWasQuoted = false;
+    rows.push_back(std::move(row));
+    lineOfRow.push_back(rowLine);
+    row.clear();
+  };
+  while (i < s.size()) {
+    const char c = s[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < s.size() && s[i + 1] == '"') {
+          field += '"';
+          i += 2;
+          continue;
+        }
+        quoted = false;
+        ++i;
+        continue;
+      }
+      if (c == '\n') ++line;
+      field += c;
+      ++i;
+      continue;
+    }
+    if (c == '"' && field.empty() && !fieldWasQuoted) {
+      quoted = true;
+      fieldWasQuoted = true;
+      ++i;
+      continue;
+    }
+    if (c == ',') {
+      row.push_back(std::move(field));
+      field.clear();
+      fieldWasQuoted = false;
+      ++i;
+      continue;
+    }
+    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    if (c == '\n') {
+      endRow();
+      ++line;
+      rowLine = line;
+      ++i;
+      continue;
+    }
+    if (fieldWasQuoted) {
+      error = "line " + std::to_string(line) + ": text after a closing quote";
+      return false;
+    }
+    field += c;
+    ++i;
+  }
+  if (quoted) {
+    error = "line " + std::to_string(rowLine) + ": quoted field never closed";
+    return false;
+  }
+  if (!field.empty() || !row.empty() || fieldWasQuoted) endRow();
+  return true;
+}
+
+void ParseTsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& lineOfRow) {
+  size_t start = 0;
+  size_t line = 1;
+  while (start < s.size()) {
+    size_t lf = s.find('\n', start);
+    std::string_view l = s.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    Row row;
+    size_t p = 0;
+    for (;;) {
+      const size_t t = l.find('\t', p);
+      row.emplace_back(l.substr(p, t == std::string_view::npos ? std::string_view::npos : t - p));
+      if (t == std::string_view::npos) break;
+      p = t + 1;
+    }
+    rows.push_back(std::move(row));
+    lineOfRow.push_back(line);
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+    ++line;
+  }
+}
+
+bool ValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t len;
+    uint32_t c;
+    if (b < 0x80) { ++i; continue; }
+    if ((b & 0xE0) == 0xC0) { len = 2; c = b & 0x1F; }
+    else if ((b & 0xF0) == 0xE0) { len = 3; c = b & 0x0F; }
+    else if ((b & 0xF8) == 0xF0) { len = 4; c = b & 0x07; }
+    else return false;
+    if (i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const auto cb = static_cast<unsigned char>(s[i + k]);
+      if ((cb & 0xC0) != 0x80) return false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Field text for a word file: no TAB or line break may survive in it.
+Text CleanField(const Row& row, int column) {
+  if (column <= 0 || static_cast<size_t>(column) > row.size()) return Text();
+  Text t = FromUtf8(row[static_cast<size_t>(column) - 1]);
+  for (char16_t& c : t) {
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  }
+  return Trim(t);
+}
+
+bool BlankRow(const Row& row) {
+  for (const std::string& f : row) {
+    if (!TrimView(FromUtf8(f)).empty()) return false;
+  }
+  return true;
+}
+
+int Import(const Options& o) {
+  if (o.wordColumn == 0) UsageError("--word-column must be 1 or more");
+  bool comma;
+  if (o.delimiter.empty()) {
+    std::string ext = fs::path(o.input).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    comma = ext == ".csv";
+  } else if (o.delimiter == "comma" || o.delimiter == ",") {
+    comma = true;
+  } else if (o.delimiter == "tab" || o.delimiter == "\\t" || o.delimiter == "\t") {
+    comma = false;
+  } else {
+    UsageError("--delimiter must be tab or comma, not '" + o.delimiter + "'");
+  }
+  if (SameFile(o.input, o.output)) return Fail("output '" + o.output + "' is the input file; refusing to overwrite it");
+  int rc = kExitOk;
+  std::optional<std::string> bytes = ReadInput(o.input, rc);
+  if (!bytes) return rc;
+  std::string_view s = *bytes;
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  if (s.substr(0, 2) == "\xFF\xFE" || s.substr(0, 2) == "\xFE\xFF") {
+    return Fail("'" + o.input + "' looks like UTF-16; import reads UTF-8 (use check on word files)");
+  }
+  if (!ValidUtf8(s)) return Fail("'" + o.input + "' is not valid UTF-8");
+
+  std::vector<Row> rows;
+  std::vector<size_t> lines;
+  if (comma) {
+    std::string error;
+    if (!ParseCsv(s, rows, lines, error)) return Fail(o.input + ": " + error);
+  } else {
+    ParseTsv(s, rows, lines);
+  }
+
+  Text text;
+  size_t count = 0;
+  size_t longPos = 0;
+  size_t badNumbers = 0;
+  for (size_t r = o.header ? 1 : 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    if (BlankRow(row)) continue;
+    ++count;
+    Text number;
+    if (o.numberColumn > 0) {
+      number = CleanField(row, o.numberColumn);
+      if (ParseDecimalInt(number) <= 0) {
+        ++badNumbers;
+        std::fprintf(stderr, "velmarind-words: warning: %s line %zu: number '%s' is not a positive number; "
+                     "the entry can never be mastered\n",
+                     o.input.c_str(), lines[r], ToUtf8(number).c_str());
+      }
+    } else {
+      const std::string n = std::to_string(count);
+      number.assign(n.begin(), n.end());
+    }
+    const Text word = CleanField(row, o.wordColumn);
+    if (word.empty()) {
+      std::fprintf(stderr, "velmarind-words: warning: %s line %zu: empty word\n", o.input.c_str(), lines[r]);
+    }
+    text += number;
+    text += u'\t';
+    text += word;
+    text += u'\t';
+    text += CleanField(row, o.readingColumn);
+    text += u'\t';
+    text += CleanField(row, o.noteColumn);
+    if (o.posColumn > 0) {
+      const Text pos = CleanField(row, o.posColumn);
+      if (pos.size() > kPosUnits) ++longPos;
+      text += u'\t';
+      text += pos;
+    }
+    text += u'\n';
+  }
+  if (text.find(char16_t(0)) != Text::npos) {
+    return Fail("'" + o.input + "' holds a NUL character, which would end the word file early");
+  }
+  if (longPos > 0) {
+    std::fprintf(stderr, "velmarind-words: warning: %zu part-of-speech fields are longer than %zu characters; "
+                 "the program shows their first %zu\n", longPos, kPosUnits, kPosUnits);
+  }
+  rc = WriteOutput(o.output, Utf16LeWithBom(text));
+  if (rc == kExitOk) std::printf("%s: %zu entries\n", o.output.c_str(), count);
+  (void)badNumbers;
+  return rc;
+}
+
+// ---- scramble / unscramble ---------------------------------------------------
+
+int Scramble(const Options& o) {
+  if (SameFile(o.input, o.output)) return Fail("output '" + o.output + "' is the input file; refusing to overwrite it");
+  int rc = kExitOk;
+  std::optional<std::string> bytes = ReadInput(o.input, rc);
+  if (!bytes) return rc;
+  Text text;
+  if (!DecodePlainWordBytes(*bytes, text)) {
+    return Fail("'" + o.input + "' is not a plain word file (it must start with the UTF-16LE byte-order mark FF FE)");
+  }
+  if (!IsScrambledWordFileName(o.output)) {
+    std::fprintf(stderr, "velmarind-words: warning: '%s' does not end in .dat; the program reads it as a plain file\n",
+                 o.output.c_str());
+  }
+  return WriteOutput(o.output, ScrambleWordBytes(*bytes));
+}
+
+int Unscramble(const Options& o) {
+  if (SameFile(o.input, o.output)) return Fail("output '" + o.output + "' is the input file; refusing to overwrite it");
+  int rc = kExitOk;
+  std::optional<std::string> bytes = ReadInput(o.input, rc);
+  if (!bytes) return rc;
+  Text text;
+  bool refused = false;
+  if (!DecodeScrambledWordBytes(*bytes, text, &refused)) {
+    if (refused) return Fail("'" + o.input + "' has no valid trailer: not a scrambled word file, truncated, or made with other constants");
+    return Fail("'" + o.input + "': the body does not start with the byte-order mark (bytes added or removed before the trailer?)");
+  }
+  // The exact body: the inverse of scramble.
+  const size_t body = bytes->size() - scramble::kTrailerBytes;
+  std::string plain = bytes->substr(0, body);
+  const uint16_t mask = scramble::BodyMask(body);
+  for (size_t i = 0; i + 1 < plain.size(); i += 2) {
+    plain[i] = static_cast<char>(static_cast<unsigned char>(plain[i]) ^ (mask & 0xFF));
+    plain[i + 1] = static_cast<char>(static_cast<unsigned char>(plain[i + 1]) ^ (mask >> 8));
+  }
+  if (plain.size() % 2 != 0) plain.pop_back();  // never text: it shares a unit with the trailer
+  return WriteOutput(o.output, plain);
+}
+
+// ---- check --------------------------------------------------------------------
+
+int Check(const Options& o) {
+  int rc = kExitOk;
+  std::optional<std::string> bytes = ReadInput(o.input, rc);
+  if (!bytes) return rc;
+  const bool scrambled = IsScrambledWordFileName(o.input);
+  Text text;
+  if (scrambled) {
+    bool refused = false;
+    if (!DecodeScrambledWordBytes(*bytes, text, &refused)) {
+      if (refused) return Fail(o.input + ": refused: the trailer does not decode to the marker (the program shows \"缺少文件!\")");
+      return Fail(o.input + ": the body does not start with the byte-order mark; the program reads no entries");
+    }
+  } else if (!DecodePlainWordBytes(*bytes, text)) {
+    return Fail(o.input + ": no byte-order mark FF FE at the start; the program reads no entries");
+  }
+  std::printf("%s: %s word file\n", o.input.c_str(), scrambled ? "scrambled" : "plain");
+  const size_t rawUnits = scrambled ? (bytes->size() - scramble::kTrailerBytes) / 2 : (bytes->size() + 1) / 2;
+  if (rawUnits > 1 && text.size() < rawUnits - 1) {
+    std::printf("warning: a NUL character ends the text after %zu characters; the rest of the file is ignored\n",
+                text.size());
+  }
+
+  g_listWords.clear();
+  SplitWordText(text);
+  std::printf("entries: %zu\n", g_listWords.size());
+
+  const size_t lastLf = text.rfind(u'\n');
+  const TextView tail = lastLf == Text::npos ? TextView(text) : TextView(text).substr(lastLf + 1);
+  if (!tail.empty()) {
+    std::printf("warning: %zu characters after the last line feed are ignored: \"%s\"\n", tail.size(),
+                ToUtf8(tail.substr(0, 60)).c_str());
+  }
+
+  constexpr size_t kShow = 20;
+  std::vector<size_t> zero;
+  std::vector<size_t> notNumber;
+  std::map<int32_t, std::vector<size_t>> byNumber;
+  std::vector<size_t> unnamedPos;
+  size_t start = 0;
+  for (size_t i = 0; i < g_listWords.size(); ++i) {
+    const WordEntry& e = g_listWords[i];
+    const size_t lf = text.find(u'\n', start);
+    const TextView line = TextView(text).substr(start, lf - start);
+    start = lf + 1;
+    const size_t lineNo = i + 1;
+    // The first column as written: digits with an optional sign, nothing else.
+    TextView first = TrimView(line.substr(0, line.find(u'\t')));
+    TextView digits = first;
+    if (!digits.empty() && (digits[0] == u'+' || digits[0] == u'-')) digits.remove_prefix(1);
+    const bool numeric = !digits.empty() && digits.find_first_not_of(u"0123456789") == TextView::npos;
+    if (e.nNumber == 0) {
+      zero.push_back(lineNo);
+    } else {
+      // "12a" or "-3" still parse to a number, but not one the program can use well.
+      if (!numeric || e.nNumber < 0) notNumber.push_back(lineNo);
+      byNumber[e.nNumber].push_back(lineNo);
+    }
+    const TextView pos = e.PosView();
+    if (!pos.empty() && ParseDecimalInt(pos) > static_cast<int32_t>(g_PosNames.size()) - 1) unnamedPos.push_back(lineNo);
+  }
+  auto list = [&](const char* what, const std::vector<size_t>& v) {
+    if (v.empty()) return;
+    std::printf("%s: %zu (line", what, v.size());
+    for (size_t k = 0; k < v.size() && k < kShow; ++k) std::printf("%s %zu", k ? "," : "", v[k]);
+    std::printf("%s)\n", v.size() > kShow ? ", ..." : "");
+  };
+  list("lines with number 0 (never mastered)", zero);
+  list("lines whose number is negative or has other text", notNumber);
+  size_t dupCount = 0;
+  for (const auto& [n, v] : byNumber) {
+    if (v.size() < 2) continue;
+    if (dupCount < kShow) {
+      std::printf("duplicate number %d: lines", n);
+      for (size_t k = 0; k < v.size() && k < kShow; ++k) std::printf("%s %zu", k ? "," : "", v[k]);
+      std::printf("\n");
+    }
+    ++dupCount;
+  }
+  if (dupCount > 0) std::printf("duplicate numbers: %zu\n", dupCount);
+  list("part-of-speech codes without a name", unnamedPos);
+
+  if (!o.progress.empty()) {
+    std::optional<std::string> flags = ReadInput(o.progress, rc);
+    if (!flags) return rc;
+    LoadProgressBytes(*flags, 0);
+    g_nCurLevel = 0;
+    const int32_t c = g_nFlagCount[0];
+    std::printf("progress %s: %d flags%s\n", o.progress.c_str(), c < 0 ? 0 : c,
+                flags->size() % 4 != 0 ? " (extra bytes at the end are dropped at the next save)" : "");
+    std::printf("mastered: %d of %zu\n", CountMastered(), g_listWords.size());
+    std::vector<size_t> beyond;
+    for (size_t i = 0; i < g_listWords.size(); ++i) {
+      if (g_listWords[i].nNumber > c) beyond.push_back(i + 1);
+    }
+    list("entries beyond the progress file's flags", beyond);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintHelp(stderr);
+    return kExitUsage;
+  }
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    PrintHelp(stdout);
+    return kExitOk;
+  }
+  for (int i = 2; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      PrintHelp(stdout);
+      return kExitOk;
+    }
+  }
+  if (command != "import" && command != "scramble" && command != "unscramble" && command != "check") {
+    UsageError("unknown command '" + command + "'");
+  }
+  const Options o = ParseOptions(command, argc, argv);
+  if (command == "import") return Import(o);
+  if (command == "scramble") return Scramble(o);
+  if (command == "unscramble") return Unscramble(o);
+  return Check(o);
 }
