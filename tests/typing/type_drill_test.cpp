@@ -1,0 +1,466 @@
+#include "typing/type_drill.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/random.h"
+#include "review/batch.h"
+#include "support/test_support.h"
+#include "words/levels.h"
+#include "words/progress.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+
+// Records what the drill does to its window.
+class FakeTypeView : public ITypeView {
+ public:
+  Text WordText() const override { return word; }
+  void SetWordText(TextView t) override { word = Text(t); }
+  Text InputText() const override { return input; }
+  void SetInputText(TextView t) override { input = Text(t); }
+  void SetLabelText(int id, TextView t) override {
+    labels[id] = Text(t);
+    ++labelWrites[id];
+  }
+  void ShowMark(int m) override {
+    mark = m;
+    marks.push_back(m);
+  }
+  void RepaintWordArea() override { ++wordRepaints; }
+  void RepaintMarkArea() override { ++markRepaints; }
+
+  Text Label(int id) const {
+    auto it = labels.find(id);
+    return it == labels.end() ? Text() : it->second;
+  }
+
+  Text word;
+  Text input;
+  std::map<int, Text> labels;
+  std::map<int, int> labelWrites;
+  int mark = kMarkNone;
+  std::vector<int> marks;
+  int wordRepaints = 0;
+  int markRepaints = 0;
+};
+
+WordEntry MakeEntry(int32_t n, const char16_t* word, const char16_t* reading, const char16_t* note,
+                    const char16_t* pos) {
+  WordEntry e;
+  e.nNumber = n;
+  e.strWord = word;
+  e.strReading = reading;
+  e.strNote = note;
+  e.SetPos(pos);
+  return e;
+}
+
+// A small level 0 of lower-case words, nothing mastered, written straight
+// into the word list and the level's flag array.
+class TypeDrillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWordData();
+    ResetBatch();
+    SeedRandom(12345);
+    g_nLevelCount = 1;
+    g_nCurLevel = 0;
+    g_bTypeFullLayout = true;
+    g_nTypeShown = -7;
+    UseLevel({MakeEntry(1, u"apple", u"", u"a fruit", u"1"),
+              MakeEntry(2, u"book", u"book", u"for reading", u""),
+              MakeEntry(3, u"cat", u"kat", u"", u"0"),
+              MakeEntry(4, u"dog", u"", u"an animal", u"n."),
+              MakeEntry(5, u"egg", u"eg", u"food", u"2")});
+  }
+  void TearDown() override {
+    ResetWordData();
+    ResetBatch();
+  }
+
+  void UseLevel(std::vector<WordEntry> entries) {
+    g_listWords = std::move(entries);
+    g_pFlags[0].emplace(g_listWords.size() + 1, 0);
+    g_nFlagCount[0] = static_cast<int32_t>(g_listWords.size());
+  }
+  void SetMastered(int32_t n) { (*g_pFlags[0])[static_cast<size_t>(n)] = 1; }
+
+  const WordEntry& EntryOf(const Text& word) const {
+    for (const WordEntry& e : g_listWords)
+      if (e.strWord == word) return e;
+    ADD_FAILURE() << "no entry for the word line";
+    return g_listWords.front();
+  }
+
+  // Flags of dat/WordK1.dat as written.
+  std::vector<int32_t> ProgressOnDisk() const {
+    const std::string bytes = ReadBytes("dat/WordK1.dat");
+    std::vector<int32_t> flags(bytes.size() / 4);
+    std::memcpy(flags.data(), bytes.data(), flags.size() * 4);
+    return flags;
+  }
+
+  TempDir m_dir;
+  FakeTypeView m_view;
+};
+
+TEST_F(TypeDrillTest, OpeningDrawsOneEntryIntoTheWordLine) {
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_TRUE(drill.HasEntry());
+  ASSERT_FALSE(m_view.word.empty());
+  EXPECT_EQ(m_view.word, g_curEntry.strWord);
+  EXPECT_EQ(g_listPending.size(), 4u);
+  ASSERT_EQ(g_listShown.size(), 1u);
+  EXPECT_EQ(g_listShown[0].strWord, m_view.word);
+  // Counters, explanation and mark start empty.
+  EXPECT_TRUE(m_view.labels.empty());
+  EXPECT_TRUE(m_view.marks.empty());
+}
+
+TEST_F(TypeDrillTest, OpeningKeepsWhatIsLeftOfTheBatch) {
+  // A batch the review cycle left: two entries pending, one shown.
+  g_listPending = {g_listWords[1], g_listWords[3]};
+  g_listShown = {g_listWords[0]};
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  EXPECT_TRUE(m_view.word == u"book" || m_view.word == u"dog") << ToUtf8(m_view.word);
+  EXPECT_EQ(g_listPending.size(), 1u);
+  EXPECT_EQ(g_listShown.size(), 2u);
+}
+
+TEST_F(TypeDrillTest, OpeningWithEveryEntryMasteredLeavesTheWordLineEmpty) {
+  for (int32_t n = 1; n <= 5; ++n) SetMastered(n);
+  g_curEntry = g_listWords[2];
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  EXPECT_FALSE(drill.HasEntry());
+  EXPECT_EQ(g_nTypeShown, 0);
+  EXPECT_TRUE(m_view.word.empty());
+  EXPECT_TRUE(g_curEntry.strWord.empty());
+  EXPECT_TRUE(g_listPending.empty());
+
+  // Enter with an empty input changes nothing.
+  drill.OnCheckInput();
+  EXPECT_EQ(g_nTypeShown, 0);
+  EXPECT_TRUE(m_view.word.empty());
+  EXPECT_TRUE(m_view.marks.empty());
+}
+
+TEST_F(TypeDrillTest, OpeningAnEmptyLevelDoesNotFail) {
+  ResetWordData();
+  g_nCurLevel = 0;
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  EXPECT_TRUE(m_view.word.empty());
+  EXPECT_EQ(g_nTypeShown, 0);
+  m_view.input = u"x ";
+  drill.OnCheckInput();
+  EXPECT_EQ(m_view.marks, std::vector<int>{kMarkWrong});
+}
+
+struct AnswerCase {
+  const char* name;
+  std::function<Text(const Text&)> typed;  // from the word on screen
+  int mark;
+  bool mastered;     // the shown entry is marked mastered
+  bool inputKept;    // the input line keeps the typed text
+  bool explained;    // label 1022 shows the shown entry's explanation
+  bool nextWord;     // a new entry is drawn
+};
+
+Text Upper1(const Text& w) {
+  Text t = w;
+  t[0] = static_cast<char16_t>(t[0] - u'a' + u'A');
+  return t;
+}
+
+const AnswerCase kAnswers[] = {
+    {"exact", [](const Text& w) { return w; }, kMarkRight, false, false, true, true},
+    {"other letter case", Upper1, kMarkWrong, false, true, false, false},
+    {"leading space", [](const Text& w) { return u" " + w; }, kMarkWrong, false, true, false, false},
+    {"trailing space inside", [](const Text& w) { return w + u"x"; }, kMarkWrong, false, true, false, false},
+    {"one space after", [](const Text& w) { return w + u" "; }, kMarkRight, true, false, true, true},
+    {"several spaces after", [](const Text& w) { return w + u"   "; }, kMarkRight, true, false, true, true},
+    {"ideographic spaces after", [](const Text& w) { return w + u"\u3000\u3000"; }, kMarkRight, true, false,
+     true, true},
+    {"tab then space after", [](const Text& w) { return w + u"\t\u3000 "; }, kMarkRight, true, false, true,
+     true},
+    {"tab last", [](const Text& w) { return w + u"\t"; }, kMarkWrong, false, true, false, false},
+    {"lone space", [](const Text&) { return Text(u" "); }, kMarkWrong, false, true, true, false},
+    {"wrong word then space", [](const Text& w) { return w + u"s "; }, kMarkWrong, false, true, true, false},
+    {"leading space and space after", [](const Text& w) { return u" " + w + u" "; }, kMarkWrong, false, true,
+     true, false},
+};
+
+TEST_F(TypeDrillTest, AnswersAreJudgedAsTheHelpTextSays) {
+  for (const AnswerCase& c : kAnswers) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TypeDrill drill(m_view, 30);
+    m_view = FakeTypeView();
+    drill.Open();
+    const Text shown = m_view.word;
+    const WordEntry entry = EntryOf(shown);
+    const Text typed = c.typed(shown);
+    m_view.input = typed;
+
+    drill.OnCheckInput();
+
+    EXPECT_EQ(m_view.marks, std::vector<int>{c.mark});
+    EXPECT_EQ(IsMastered(0, entry.nNumber), c.mastered);
+    EXPECT_EQ(CountMastered(), c.mastered ? 1 : 0);
+    EXPECT_EQ(m_view.input, c.inputKept ? typed : Text());
+    if (c.explained)
+      EXPECT_EQ(m_view.Label(kIdTypeExplain), ExplanationText(entry, true));
+    else
+      EXPECT_EQ(m_view.labelWrites.count(kIdTypeExplain), 0u);
+    if (c.nextWord) {
+      EXPECT_EQ(g_nTypeShown, 2);
+      EXPECT_NE(m_view.word, shown);
+      EXPECT_EQ(m_view.word, g_curEntry.strWord);
+      EXPECT_EQ(m_view.Label(kIdTypeShown), Text(u"显示:2 / 3"));
+      EXPECT_EQ(m_view.Label(kIdTypeMastered), c.mastered ? Text(u"掌握1 / 4") : Text(u"掌握:0 / 5"));
+    } else {
+      EXPECT_EQ(g_nTypeShown, 1);
+      EXPECT_EQ(m_view.word, shown);
+      EXPECT_EQ(m_view.labelWrites.count(kIdTypeShown), 0u);
+      EXPECT_EQ(m_view.labelWrites.count(kIdTypeMastered), 0u);
+    }
+    EXPECT_GE(m_view.markRepaints, 1);
+    TearDown();
+  }
+}
+
+TEST_F(TypeDrillTest, EmptyInputShowsTheNextWordWithoutMarkOrCounterChange) {
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  m_view.input = m_view.word;  // a right answer writes the counters
+  drill.OnCheckInput();
+  const std::map<int, Text> labels = m_view.labels;
+  const Text before = m_view.word;
+  ASSERT_EQ(m_view.marks.size(), 1u);
+
+  drill.OnCheckInput();  // input is empty now
+
+  EXPECT_NE(m_view.word, before);
+  EXPECT_EQ(m_view.word, g_curEntry.strWord);
+  EXPECT_EQ(g_nTypeShown, 3);
+  EXPECT_EQ(g_listPending.size(), 2u);
+  EXPECT_EQ(m_view.labels, labels);  // "显示:2 / 3" stays
+  EXPECT_EQ(m_view.marks.size(), 1u);
+  EXPECT_EQ(m_view.markRepaints, 1);
+  EXPECT_EQ(CountMastered(), 0);
+  // The skipped entry counts as shown in this pass.
+  EXPECT_EQ(g_listShown.size(), 3u);
+}
+
+TEST_F(TypeDrillTest, KnownExplainsTheTypedEntryNotTheNextOne) {
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  const Text typed = m_view.word;
+  m_view.input = typed;
+  drill.OnCheckInput();
+  ASSERT_NE(g_curEntry.strWord, typed);
+  const Text explanation = m_view.Label(kIdTypeExplain);
+  EXPECT_EQ(explanation.substr(0, typed.size()), typed);
+  EXPECT_EQ(explanation, ExplanationText(EntryOf(typed), true));
+}
+
+TEST_F(TypeDrillTest, ExplanationFollowsTheCompactLayout) {
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  g_bTypeFullLayout = false;
+  m_view.input = u" ";
+  drill.OnCheckInput();
+  const Text text = m_view.Label(kIdTypeExplain);
+  EXPECT_EQ(text, ExplanationText(g_curEntry, false));
+  EXPECT_EQ(text.find(u'\n'), Text::npos);
+  EXPECT_EQ(m_view.input, Text(u" "));
+}
+
+TEST(TypeExplanation, LinesOfAnEntry) {
+  struct Case {
+    WordEntry entry;
+    bool full;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      // No reading, part-of-speech field "0": three lines.
+      {MakeEntry(1, u"X", u"", u"A", u"0"), true, u"X\nA\n0"},
+      // A reading equal to the word is left out; an empty field gives an empty last line.
+      {MakeEntry(1, u"book", u"book", u"for reading", u""), true, u"book\nfor reading\n"},
+      // An empty note still has its line.
+      {MakeEntry(1, u"猫", u"ねこ", u"", u"cat"), true, u"猫\nねこ\n\ncat"},
+      {MakeEntry(1, u"猫", u"ねこ", u"cat", u""), false, u"猫 ねこ cat "},
+      {MakeEntry(1, u"", u"r", u"n", u"x"), true, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.expected));
+    EXPECT_EQ(ExplanationText(c.entry, c.full), Text(c.expected));
+  }
+  // A part-of-speech code shows its name, as in the bubbles.
+  const WordEntry coded = MakeEntry(1, u"w", u"", u"n", u"1");
+  EXPECT_EQ(ExplanationText(coded, true), Text(u"w\nn\n") + PosText(u"1"));
+}
+
+TEST_F(TypeDrillTest, ExplanationOfNoWordKeepsTheLabel) {
+  TypeDrill drill(m_view, 30);
+  m_view.labels[kIdTypeExplain] = u"old";
+  g_curEntry = WordEntry();
+  drill.ShowExplanation();
+  EXPECT_EQ(m_view.Label(kIdTypeExplain), Text(u"old"));
+  EXPECT_EQ(m_view.labelWrites.count(kIdTypeExplain), 0u);
+}
+
+TEST_F(TypeDrillTest, AnsweringTheLastPendingEntryStartsANewBatch) {
+  // Batch size 2 over five entries: after the second word the pass is empty.
+  TypeDrill drill(m_view, 2);
+  drill.Open();
+  EXPECT_EQ(g_listPending.size(), 1u);
+  m_view.input = m_view.word;
+  drill.OnCheckInput();  // known: draws the other entry of the batch
+  ASSERT_TRUE(g_listPending.empty());
+  const Text last = m_view.word;
+  const int32_t lastNumber = g_curEntry.nNumber;
+
+  m_view.input = last + u" ";  // mastered: a new batch of not mastered entries
+  drill.OnCheckInput();
+
+  EXPECT_TRUE(IsMastered(0, lastNumber));
+  EXPECT_FALSE(m_view.word.empty());
+  EXPECT_NE(g_curEntry.nNumber, lastNumber);
+  EXPECT_EQ(g_listShown.size(), 1u);  // the new batch's first draw
+  EXPECT_EQ(g_listPending.size(), 1u);
+  for (const WordEntry& e : g_listPending) EXPECT_NE(e.nNumber, lastNumber);
+  EXPECT_EQ(g_nTypeShown, 3);
+  EXPECT_EQ(m_view.Label(kIdTypeShown), Text(u"显示:3 / 1"));
+  EXPECT_EQ(m_view.Label(kIdTypeMastered), Text(u"掌握1 / 4"));
+  EXPECT_EQ(m_view.mark, kMarkRight);
+}
+
+TEST_F(TypeDrillTest, SkippingTheLastPendingEntryStartsANewBatch) {
+  TypeDrill drill(m_view, 1);
+  drill.Open();
+  ASSERT_TRUE(g_listPending.empty());
+  drill.OnCheckInput();  // empty input
+  EXPECT_FALSE(m_view.word.empty());
+  EXPECT_EQ(g_nTypeShown, 2);
+  EXPECT_EQ(g_listShown.size(), 1u);
+  EXPECT_TRUE(g_listPending.empty());
+}
+
+TEST_F(TypeDrillTest, MasteringTheLastEntryEndsThePractice) {
+  for (int32_t n = 1; n <= 4; ++n) SetMastered(n);
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  ASSERT_EQ(m_view.word, Text(u"egg"));
+  m_view.input = u"egg ";
+  drill.OnCheckInput();
+
+  EXPECT_TRUE(IsMastered(0, 5));
+  EXPECT_FALSE(drill.HasEntry());
+  EXPECT_TRUE(m_view.word.empty());
+  EXPECT_TRUE(m_view.input.empty());
+  EXPECT_TRUE(g_curEntry.strWord.empty());
+  EXPECT_EQ(m_view.Label(kIdTypeMastered), Text(u"掌握5 / 0"));
+  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_TRUE(m_view.marks.empty());  // ran out: no right mark
+  const std::vector<int32_t> saved = ProgressOnDisk();
+
+  // Later Enter presses with an empty input change nothing.
+  const auto labels = m_view.labels;
+  for (int i = 0; i < 3; ++i) drill.OnCheckInput();
+  EXPECT_TRUE(m_view.word.empty());
+  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_EQ(m_view.labels, labels);
+  EXPECT_TRUE(m_view.marks.empty());
+
+  // A space cannot master anything: there is no entry on screen.
+  m_view.input = u" ";
+  drill.OnCheckInput();
+  EXPECT_EQ(m_view.marks, std::vector<int>{kMarkWrong});
+  EXPECT_EQ(m_view.input, Text(u" "));
+  EXPECT_EQ(m_view.Label(kIdTypeMastered), Text(u"掌握5 / 0"));
+  EXPECT_EQ(ProgressOnDisk(), saved);
+}
+
+TEST_F(TypeDrillTest, ASpaceAfterALevelSwitchDoesNotMarkTheOtherLevel) {
+  // The current entry comes from level 1; level 0 has nothing left.
+  for (int32_t n = 1; n <= 5; ++n) SetMastered(n);
+  g_nLevelCount = 2;
+  g_curEntry = MakeEntry(3, u"", u"", u"", u"");
+  g_nCurEntryLevel = 1;
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  m_view.input = u"\u3000";
+  drill.OnCheckInput();
+  EXPECT_FALSE(IsMastered(1, 3));
+  EXPECT_EQ(m_view.mark, kMarkWrong);
+}
+
+TEST_F(TypeDrillTest, ProgressFileHoldsTheMasteredEntries) {
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  std::vector<int32_t> mastered;
+  for (int i = 0; i < 2; ++i) {
+    mastered.push_back(g_curEntry.nNumber);
+    m_view.input = m_view.word + u" ";
+    drill.OnCheckInput();
+    // Saved at once, with each mastered answer.
+    const std::vector<int32_t> flags = ProgressOnDisk();
+    ASSERT_EQ(flags.size(), 6u);
+    for (int32_t n : mastered) EXPECT_NE(flags[static_cast<size_t>(n)], 0) << n;
+  }
+  // A known answer marks nothing.
+  const int32_t known = g_curEntry.nNumber;
+  m_view.input = m_view.word;
+  drill.OnCheckInput();
+  EXPECT_FALSE(IsMastered(0, known));
+
+  std::filesystem::remove("dat/WordK1.dat");
+  EXPECT_EQ(FinishTypingDrill(), 2);
+  const std::vector<int32_t> flags = ProgressOnDisk();
+  ASSERT_EQ(flags.size(), 6u);
+  int set = 0;
+  for (size_t n = 1; n < flags.size(); ++n) set += flags[n] != 0;
+  EXPECT_EQ(set, 2);
+  EXPECT_EQ(flags[static_cast<size_t>(known)], 0);
+}
+
+TEST_F(TypeDrillTest, MasteredCounterShowsTheTrueCountWhenNothingIsMarked) {
+  // An entry of number 0 (a line without one) cannot be marked.
+  UseLevel({MakeEntry(0, u"zero", u"", u"", u""), MakeEntry(1, u"one", u"", u"", u"")});
+  SetMastered(1);
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  ASSERT_EQ(m_view.word, Text(u"zero"));
+  m_view.input = u"zero ";
+  drill.OnCheckInput();
+  EXPECT_EQ(m_view.Label(kIdTypeMastered), Text(u"掌握1 / 1"));
+}
+
+TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
+  TypeDrill drill(m_view, 30);
+  drill.Open();
+  m_view.input = m_view.word;
+  drill.OnCheckInput();
+  m_view.input = u"nope";
+  drill.OnCheckInput();
+  EXPECT_EQ(m_view.marks, (std::vector<int>{kMarkRight, kMarkWrong}));
+  EXPECT_EQ(m_view.input, Text(u"nope"));
+}
+
+}  // namespace
+}  // namespace velmarind

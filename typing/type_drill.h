@@ -1,0 +1,93 @@
+// The typing drill: the entries of the current batch shown one at a time in
+// the typing window's word line, the typed answers judged, mastered entries
+// marked in the level's progress. Plain logic over the batch and a small view
+// interface; the Qt window (typing/qt) is one view, the tests use a fake.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+#include "words/word_entry.h"
+
+namespace velmarind {
+
+// Entries shown in the word line since the typing window opened.
+extern int32_t g_nTypeShown;
+// The typing window is in its full layout (set each time it opens, changed by
+// maximise and restore). The explanation text and the mark drawing read it.
+extern bool g_bTypeFullLayout;
+
+// Controls of the typing window the drill writes to, by number.
+inline constexpr int kIdTypeInput = 1018;
+inline constexpr int kIdTypeMastered = 1020;  // mastered counter
+inline constexpr int kIdTypeShown = 1021;     // shown counter
+inline constexpr int kIdTypeExplain = 1022;   // explanation label
+inline constexpr int kIdTypeWord = 1023;      // word line
+inline constexpr int kIdTypeHint = 1024;
+
+// Marks: 0 none, 1 right (timer 1), 2 wrong (timer 2).
+inline constexpr int kMarkNone = 0;
+inline constexpr int kMarkRight = 1;
+inline constexpr int kMarkWrong = 2;
+
+inline constexpr char16_t kTypeShownFormat[] = u"显示:%d / %d";
+inline constexpr char16_t kTypeKnownFormat[] = u"掌握:%d / %d";
+inline constexpr char16_t kTypeMasteredFormat[] = u"掌握%d / %d";
+
+// What the drill needs from its window.
+class ITypeView {
+ public:
+  virtual ~ITypeView() = default;
+  virtual Text WordText() const = 0;   // word line 1023 as it holds it
+  virtual void SetWordText(TextView text) = 0;
+  virtual Text InputText() const = 0;  // input line 1018 as it holds it
+  virtual void SetInputText(TextView text) = 0;
+  // Labels 1020, 1021 and 1022; the window repaints the area under the label.
+  virtual void SetLabelText(int id, TextView text) = 0;
+  // Puts up mark 1 or 2 (m_nMark) and (re)starts its 10-second timer.
+  virtual void ShowMark(int mark) = 0;
+  virtual void RepaintWordArea() = 0;
+  virtual void RepaintMarkArea() = 0;
+};
+
+class TypeDrill {
+ public:
+  // maxWord: the batch size a new batch is built with.
+  TypeDrill(ITypeView& view, uint32_t maxWord) : m_view(view), m_nMaxWord(maxWord) {}
+
+  // The drill's steps when the window opens: g_nTypeShown = 0, the next
+  // entry drawn, the word line filled.
+  void Open();
+  // Enter in the input line: judges the input against the word line.
+  void OnCheckInput();
+  // The explanation of g_curEntry into label 1022 (nothing when its word is
+  // empty).
+  void ShowExplanation();
+
+  // Whether the word line holds a drawn entry (false once the level has
+  // nothing left to practise).
+  bool HasEntry() const { return m_bHasEntry; }
+
+ private:
+  // Draws the next entry (a new batch first when the pass is empty). False
+  // when nothing is left: g_curEntry's word is emptied then.
+  bool DrawNext();
+  // After a right answer: the word and input lines emptied; false when the
+  // drill ran out (no new batch could be built).
+  bool RefillAfterAnswer();
+
+  ITypeView& m_view;
+  uint32_t m_nMaxWord;
+  bool m_bHasEntry = false;
+};
+
+// The explanation text of an entry: word, reading (when not empty and not
+// the word), note and part of speech on lines of their own; joined with
+// spaces in the compact layout. Empty for an entry without a word.
+Text ExplanationText(const WordEntry& entry, bool fullLayout);
+
+// The steps after the typing window closed: the selected level's progress
+// file is saved; returns the level's mastered count for the status line.
+int FinishTypingDrill();
+
+}  // namespace velmarind
