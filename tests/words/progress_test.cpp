@@ -1,0 +1,303 @@
+#include "words/progress.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "words/levels.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::string Flags(std::initializer_list<int32_t> slots) {
+  std::string out;
+  for (int32_t v : slots) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int b = 0; b < 4; ++b) out += static_cast<char>((u >> (8 * b)) & 0xFF);
+  }
+  return out;
+}
+
+int32_t SlotInFile(const std::string& bytes, size_t slot) {
+  uint32_t v = 0;
+  for (int b = 3; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(bytes.at(4 * slot + static_cast<size_t>(b)));
+  return static_cast<int32_t>(v);
+}
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWordData();
+    std::filesystem::create_directories("dat");
+  }
+  void TearDown() override { ResetWordData(); }
+
+  // A selected level with `lines` entries numbered 1..lines.
+  void LoadList(int lines, int level = 0) {
+    g_nCurLevel = level;
+    g_listWords.clear();
+    Text text;
+    for (int i = 1; i <= lines; ++i) text += FromUtf8(std::to_string(i) + "\tw" + std::to_string(i) + "\n");
+    SplitWordText(text);
+  }
+  // As if the entry had just been drawn from `level`.
+  void Draw(int32_t number, int level = 0) {
+    g_curEntry = ParseWordLine(FromUtf8(std::to_string(number) + "\tword\treading\tnote"));
+    g_nCurEntryLevel = level;
+  }
+  static size_t TempFilesIn(const std::filesystem::path& dir) {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().filename().string().find(".tmp") != std::string::npos) ++n;
+    }
+    return n;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ProgressTest, ProgressFilePathNumbersLevelsFromOne) {
+  EXPECT_EQ(ProgressFilePath(0), std::filesystem::path("dat/WordK1.dat"));
+  EXPECT_EQ(ProgressFilePath(2), std::filesystem::path("dat/WordK3.dat"));
+  EXPECT_EQ(ProgressFilePath(-1), std::filesystem::path("dat/WordK0.dat"));
+}
+
+TEST_F(ProgressTest, LoadCountsWholeSlotsAfterSlotZero) {
+  struct Case {
+    size_t length;
+    int32_t count;
+    size_t slots;
+  } cases[] = {{0, -1, 0}, {1, 0, 1}, {3, 0, 1}, {4, 0, 1}, {7, 0, 1}, {8, 1, 2}, {10, 1, 2}, {124, 30, 31}};
+  for (const Case& c : cases) {
+    std::string bytes(c.length, '\0');
+    if (c.length >= 8) bytes[4] = 1;
+    WriteBytes("dat/WordK1.dat", bytes);
+    LoadProgressFile("dat/WordK1.dat", 0);
+    ASSERT_TRUE(g_pFlags[0].has_value()) << c.length;
+    EXPECT_EQ(g_nFlagCount[0], c.count) << c.length;
+    EXPECT_EQ(g_pFlags[0]->size(), c.slots) << c.length;
+    EXPECT_EQ(IsMastered(0, 1), c.length >= 8) << c.length;
+    DropProgress(0);
+  }
+}
+
+TEST_F(ProgressTest, MissingFileLeavesNoArray) {
+  LoadProgressFile("dat/WordK1.dat", 0);
+  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_EQ(g_nFlagCount[0], 0);
+  // Out-of-range levels are ignored.
+  WriteBytes("dat/WordK1.dat", Flags({0, 1}));
+  LoadProgressFile("dat/WordK1.dat", -1);
+  LoadProgressFile("dat/WordK1.dat", kMaxLevels);
+  EXPECT_FALSE(IsMastered(-1, 1));
+  EXPECT_FALSE(IsMastered(kMaxLevels, 1));
+}
+
+TEST_F(ProgressTest, TenByteFileGivesOneFlagAndSaveDropsExtraBytes) {
+  WriteBytes("dat/WordK1.dat", Flags({0, 1}) + "\x07\x07");
+  LoadProgressFile("dat/WordK1.dat", 0);
+  EXPECT_EQ(g_nFlagCount[0], 1);
+  EXPECT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1}));
+}
+
+TEST_F(ProgressTest, ShortFileIsNeverRewritten) {
+  for (std::string bytes : {std::string(), std::string("\x01\x02\x03", 3), std::string("\x05\0\0\0\x09", 5)}) {
+    WriteBytes("dat/WordK1.dat", bytes);
+    LoadProgressFile("dat/WordK1.dat", 0);
+    EXPECT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+    EXPECT_EQ(ReadBytes("dat/WordK1.dat"), bytes);
+  }
+}
+
+TEST_F(ProgressTest, SaveWithoutArrayWritesNothing) {
+  EXPECT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+}
+
+TEST_F(ProgressTest, MarkingEntryFiveOfThirtyCreates124ByteFile) {
+  LoadList(30);
+  Draw(5);
+  int mastered = -1;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_EQ(mastered, 1);
+  EXPECT_EQ(g_nFlagCount[0], 30);
+  const std::string bytes = ReadBytes("dat/WordK1.dat");
+  ASSERT_EQ(bytes.size(), 124u);
+  for (size_t i = 0; i <= 30; ++i) EXPECT_EQ(SlotInFile(bytes, i), i == 5 ? 1 : 0) << i;
+  // The word is emptied (no second part); the other fields stay.
+  EXPECT_TRUE(g_curEntry.strWord.empty());
+  EXPECT_EQ(g_curEntry.nNumber, 5);
+  EXPECT_EQ(g_curEntry.strNote, u"note");
+  EXPECT_EQ(TempFilesIn("dat"), 0u);
+}
+
+TEST_F(ProgressTest, MarkingSavesAtOnceAndCountsEveryLineOfTheNumber) {
+  LoadList(10);
+  AddWordEntry(u"3\tduplicate");
+  Draw(3);
+  int mastered = 0;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_EQ(mastered, 2);  // both lines numbered 3
+  EXPECT_EQ(CountMastered(), 2);
+  EXPECT_EQ(MasteredStatusText(mastered), u"你已掌握单词数:2   还剩下:9");
+  // Reloaded from disk, the flag is there.
+  DropProgress(0);
+  EXPECT_EQ(CountMastered(), 0);
+  LoadProgressFile(ProgressFilePath(0), 0);
+  EXPECT_TRUE(IsMastered(0, 3));
+  EXPECT_EQ(CountMastered(), 2);
+}
+
+TEST_F(ProgressTest, NumberZeroAndNegativeAreNeverMarked) {
+  LoadList(5);
+  for (int32_t n : {0, -1, -2147483647 - 1}) {
+    Draw(n);
+    int mastered = 77;
+    EXPECT_FALSE(MarkCurrentMastered(mastered)) << n;
+    EXPECT_EQ(mastered, 77);
+    EXPECT_EQ(g_curEntry.strWord, u"word");
+  }
+  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+  // A file with slot 0 set still counts no entry numbered 0.
+  WriteBytes("dat/WordK1.dat", Flags({1, 0, 0}));
+  LoadProgressFile("dat/WordK1.dat", 0);
+  AddWordEntry(u"");
+  EXPECT_EQ(CountMastered(), 0);
+}
+
+TEST_F(ProgressTest, NoLevelSelectedOrUnknownEntryLevelChangesNothing) {
+  LoadList(5);
+  Draw(2);
+  g_nCurLevel = -1;
+  int mastered = 0;
+  EXPECT_FALSE(MarkCurrentMastered(mastered));
+  EXPECT_EQ(CountMastered(), 0);
+  g_nCurLevel = 0;
+  g_nCurEntryLevel = -1;
+  EXPECT_FALSE(MarkCurrentMastered(mastered));
+  g_nCurEntryLevel = kMaxLevels;
+  EXPECT_FALSE(MarkCurrentMastered(mastered));
+  g_nCurLevel = kMaxLevels;
+  g_nCurEntryLevel = 0;
+  EXPECT_FALSE(MarkCurrentMastered(mastered));
+  for (const auto& flags : g_pFlags) EXPECT_FALSE(flags.has_value());
+  EXPECT_EQ(g_curEntry.strWord, u"word");
+  EXPECT_TRUE(std::filesystem::is_empty("dat"));
+}
+
+TEST_F(ProgressTest, EntryBeyondTheArrayExtendsIt) {
+  // An old progress file for 3 entries; the word list has since grown to 6.
+  WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
+  LoadProgressFile("dat/WordK1.dat", 0);
+  LoadList(6);
+  EXPECT_EQ(CountMastered(), 1);
+  EXPECT_FALSE(IsMastered(0, 6));  // no slot yet: not mastered, nothing read outside
+  Draw(6);
+  int mastered = 0;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_EQ(mastered, 2);
+  EXPECT_EQ(g_nFlagCount[0], 6);
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(ProgressTest, EmptyProgressFileArrayGrowsOnMarking) {
+  WriteBytes("dat/WordK1.dat", "");
+  LoadProgressFile("dat/WordK1.dat", 0);
+  ASSERT_EQ(g_nFlagCount[0], -1);
+  LoadList(3);
+  Draw(2);
+  int mastered = 0;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_EQ(mastered, 1);
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1}));
+}
+
+TEST_F(ProgressTest, HugeNumberIsRefusedInsteadOfAllocatingGigabytes) {
+  LoadList(3);
+  Draw(2147483647);
+  int mastered = 0;
+  EXPECT_FALSE(MarkCurrentMastered(mastered));
+  EXPECT_FALSE(g_pFlags[0].has_value());
+  Draw(kMaxFlagCount);  // the largest number allowed still works
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_EQ(g_nFlagCount[0], kMaxFlagCount);
+}
+
+TEST_F(ProgressTest, ClickAfterLevelSwitchMarksTheEntrysOwnLevel) {
+  WriteBytes("dat/WordK1.dat", Flags({0, 0, 0, 0, 0}));
+  LoadProgressFile("dat/WordK1.dat", 0);
+  LoadList(4, 0);
+  Draw(2, 0);
+  // The user switches to the second level (8 entries) before clicking.
+  LoadList(8, 1);
+  int mastered = -1;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_TRUE(IsMastered(0, 2));
+  EXPECT_FALSE(g_pFlags[1].has_value());
+  EXPECT_EQ(mastered, 0);  // the selected level has nothing mastered
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1, 0, 0}));
+  EXPECT_FALSE(std::filesystem::exists("dat/WordK2.dat"));
+}
+
+TEST_F(ProgressTest, ClickAfterSwitchToLevelWithoutArrayCreatesMinimalArray) {
+  LoadList(4, 0);
+  Draw(3, 0);
+  LoadList(1, 1);
+  int mastered = -1;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_TRUE(IsMastered(0, 3));
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 0, 1}));
+}
+
+TEST_F(ProgressTest, SaveFailureKeepsFlagForTheNextSave) {
+  LoadList(3);
+  std::filesystem::remove_all("dat");
+  WriteBytes("dat", "a file where the folder should be");
+  Draw(1);
+  int mastered = 0;
+  EXPECT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_TRUE(IsMastered(0, 1));
+  std::filesystem::remove("dat");
+  std::filesystem::create_directories("dat");
+  EXPECT_TRUE(SaveProgressFile(ProgressFilePath(0), 0));
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+}
+
+TEST_F(ProgressTest, SaveReplacesAtomicallyAndLeavesNoTempFiles) {
+  WriteBytes("dat/WordK1.dat", Flags({0, 0, 0}));
+  LoadProgressFile("dat/WordK1.dat", 0);
+  (*g_pFlags[0])[2] = 1;
+  const auto oldInode = std::filesystem::hard_link_count("dat/WordK1.dat");
+  std::filesystem::create_hard_link("dat/WordK1.dat", "old-link");
+  ASSERT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+  // A new file was renamed over the name; the old one is untouched.
+  EXPECT_EQ(ReadBytes("old-link"), Flags({0, 0, 0}));
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1}));
+  EXPECT_EQ(std::filesystem::hard_link_count("dat/WordK1.dat"), oldInode);
+  EXPECT_EQ(TempFilesIn("dat"), 0u);
+}
+
+TEST_F(ProgressTest, DropProgressForgetsTheLevel) {
+  LoadList(3);
+  Draw(1);
+  int mastered = 0;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  DropProgress(0);
+  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_EQ(g_nFlagCount[0], 0);
+  EXPECT_EQ(CountMastered(), 0);
+  EXPECT_EQ(MasteredStatusText(CountMastered()), u"你已掌握单词数:0   还剩下:3");
+}
+
+TEST_F(ProgressTest, StatusTextWithoutLevel) {
+  EXPECT_EQ(MasteredStatusText(0), u"你已掌握单词数:0   还剩下:0");
+}
+
+}  // namespace
+}  // namespace velmarind

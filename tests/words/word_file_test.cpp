@@ -1,0 +1,223 @@
+#include "words/word_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_message_box.h"
+#include "support/test_support.h"
+
+namespace velmarind {
+namespace {
+
+using testing::TempDir;
+using testing::Utf16LeWithBom;
+using testing::WriteBytes;
+
+std::string Units(std::initializer_list<uint16_t> units) {
+  std::string out;
+  for (uint16_t u : units) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+std::string Trailer(uint16_t t0, uint16_t t1, uint16_t t2, uint16_t t3) {
+  const uint16_t k = scramble::FileKey();
+  return Units({static_cast<uint16_t>(t0 ^ k), static_cast<uint16_t>(t1 ^ k), static_cast<uint16_t>(t2 ^ k),
+                static_cast<uint16_t>(t3 ^ k)});
+}
+
+TEST(ScrambleConstants, KeyIsFoldedFromSeedKeyStringAndMask) {
+  uint16_t k = 0x5A17;
+  for (char16_t c : std::u16string_view(u"VeLmArNd")) k ^= static_cast<uint16_t>(c | 0x0821);
+  EXPECT_EQ(scramble::FileKey(), k);
+  EXPECT_EQ(scramble::BodyMask(10), static_cast<uint16_t>(10 ^ k));
+  // Lengths 65536 apart share a mask.
+  EXPECT_EQ(scramble::BodyMask(70000), scramble::BodyMask(70000 + 65536));
+}
+
+TEST(WordFileName, ScrambledOnlyWhenLastFourCharactersAreDotDat) {
+  struct Case {
+    const char* name;
+    bool scrambled;
+  } cases[] = {
+      {"dat/words.dat", true}, {"dat/words.DAT", true}, {"dat/words.Dat", true}, {"words.dAt", true},
+      {".dat", true},          {"dat/words.txt", false}, {"dat/wordsdat", false}, {"dat/words", false},
+      {"dat", false},          {"words.dat ", false},    {"words.data", false},  {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsScrambledWordFileName(c.name), c.scrambled) << c.name;
+}
+
+TEST(PlainDecoder, Cases) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool assigned;
+    Text text;
+  } cases[] = {
+      {"empty file", "", false, u""},
+      {"one byte", "\xFF", false, u""},
+      {"BOM only", "\xFF\xFE", true, u""},
+      {"big-endian BOM", "\xFE\xFF\x00\x41", false, u""},
+      {"no BOM", Units({u'A', u'\n'}), false, u""},
+      {"text", Utf16LeWithBom(u"1\t猫\n"), true, u"1\t猫\n"},
+      {"zero unit ends text", Utf16LeWithBom(std::u16string(u"ab\0cd\n", 6)), true, u"ab"},
+      {"odd length: last byte is a unit with zero high byte", Utf16LeWithBom(u"ab") + "C", true, u"abC"},
+      {"odd length with BOM and one byte", "\xFF\xFE" "\x41", true, u"A"},
+  };
+  for (const Case& c : cases) {
+    Text t = u"unchanged";
+    EXPECT_EQ(DecodePlainWordBytes(c.bytes, t), c.assigned) << c.what;
+    EXPECT_EQ(t, c.assigned ? c.text : Text(u"unchanged")) << c.what;
+  }
+}
+
+TEST(ScrambledDecoder, RoundTripOfScrambleWordBytes) {
+  for (Text text : {Text(u""), Text(u"1\tword\n"), Text(u"1\t猫\tねこ\tcat\t7\n2\t犬\n"), Text(5000, u'x')}) {
+    const std::string plain = Utf16LeWithBom(text);
+    const std::string scrambled = ScrambleWordBytes(plain);
+    ASSERT_EQ(scrambled.size(), plain.size() + 8);
+    EXPECT_NE(scrambled.substr(0, plain.size()), plain);
+    Text out;
+    bool refused = true;
+    EXPECT_TRUE(DecodeScrambledWordBytes(scrambled, out, &refused));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(out, text);
+  }
+}
+
+TEST(ScrambledDecoder, RefusedAndEmptyCases) {
+  const std::string good = ScrambleWordBytes(Utf16LeWithBom(u"1\tword\n"));
+  const std::string body = good.substr(0, good.size() - 8);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+      {"empty file", "", true},
+      {"shorter than the trailer", good.substr(good.size() - 7), true},
+      {"plain file", Utf16LeWithBom(u"1\tword\n"), true},
+      {"fourth trailer unit not zero", body + Trailer(u'V', u'M', u'D', u'X'), true},
+      {"marker case differs", body + Trailer(u'v', u'M', u'D', 0), true},
+      {"trailer only: no body, no BOM", Trailer(u'V', u'M', u'D', 0), false},
+      // Bytes added before the trailer change the mask: the BOM no longer decodes.
+      {"body for another length", body + std::string(2, '\0') + Trailer(u'V', u'M', u'D', 0), false},
+  };
+  for (const Case& c : cases) {
+    Text t = u"unchanged";
+    bool refused = !c.refused;
+    EXPECT_FALSE(DecodeScrambledWordBytes(c.bytes, t, &refused)) << c.what;
+    EXPECT_EQ(refused, c.refused) << c.what;
+    EXPECT_EQ(t, u"unchanged") << c.what;
+  }
+}
+
+TEST(ScrambledDecoder, ZeroUnitEndsTextAndTrailerIsNeverText) {
+  Text out;
+  const std::string withNul = ScrambleWordBytes(Utf16LeWithBom(std::u16string(u"1\ta\n\0" u"2\tb\n", 9)));
+  ASSERT_TRUE(DecodeScrambledWordBytes(withNul, out, nullptr));
+  EXPECT_EQ(out, u"1\ta\n");
+  // No line feed at the end: the text still stops before the trailer.
+  ASSERT_TRUE(DecodeScrambledWordBytes(ScrambleWordBytes(Utf16LeWithBom(u"1\tab")), out, nullptr));
+  EXPECT_EQ(out, u"1\tab");
+}
+
+TEST(ScrambledDecoder, BodyScrambledForLengthsAMultipleOf65536ApartStillDecodes) {
+  // Re-scrambling a body with the mask of B + 65536 gives the same mask: a
+  // file with 65536 more bytes of the same pattern passes.
+  const Text text(40000, u'z');
+  std::string s = ScrambleWordBytes(Utf16LeWithBom(text));
+  const std::string bigger = ScrambleWordBytes(Utf16LeWithBom(text + Text(32768, u'z')));
+  Text a, b;
+  ASSERT_TRUE(DecodeScrambledWordBytes(s, a, nullptr));
+  ASSERT_TRUE(DecodeScrambledWordBytes(bigger, b, nullptr));
+  EXPECT_EQ(scramble::BodyMask(s.size() - 8), scramble::BodyMask(bigger.size() - 8));
+  // Drop 32768 units from the bigger body (same mask, 65536 bytes fewer): still valid.
+  std::string cut = bigger.substr(0, s.size() - 8) + bigger.substr(bigger.size() - 8);
+  Text c;
+  ASSERT_TRUE(DecodeScrambledWordBytes(cut, c, nullptr));
+  EXPECT_EQ(c, text);
+}
+
+class WordFileReaders : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakeMessageBox boxes;
+};
+
+TEST_F(WordFileReaders, ReadWordFileChoosesByName) {
+  const Text text = u"1\t猫\tねこ\tcat\n";
+  const std::string plain = Utf16LeWithBom(text);
+  const std::string scrambled = ScrambleWordBytes(plain);
+  struct Case {
+    const char* name;
+    const std::string* bytes;
+  } cases[] = {{"dat/words.dat", &scrambled}, {"dat/words.DAT", &scrambled}, {"dat/words.Dat", &scrambled},
+               {"dat/words.txt", &plain},     {"dat/wordsdat", &plain},       {"dat/words", &plain}};
+  for (const Case& c : cases) {
+    WriteBytes(c.name, *c.bytes);
+    Text out;
+    ReadWordFile(c.name, out);
+    EXPECT_EQ(out, text) << c.name;
+  }
+  // The wrong reader for the content: scrambled bytes under a plain name
+  // give nothing; plain bytes under a .dat name are refused with the box.
+  WriteBytes("dat/swapped.txt", scrambled);
+  WriteBytes("dat/swapped.dat", plain);
+  Text out;
+  ReadWordFile("dat/swapped.txt", out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(boxes.shown.empty());
+  ReadWordFile("dat/swapped.dat", out);
+  EXPECT_TRUE(out.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(WordFileReaders, RefusedTrailerShowsMissingFileBoxOnce) {
+  for (std::string bytes : {std::string(), std::string("1234567"), Utf16LeWithBom(u"1\tx\n")}) {
+    boxes.shown.clear();
+    WriteBytes("dat/bad.dat", bytes);
+    Text out = u"keep";
+    ReadScrambledWordFile(out, "dat/bad.dat");
+    EXPECT_EQ(out, u"keep") << bytes.size();
+    ASSERT_EQ(boxes.shown.size(), 1u) << bytes.size();
+    EXPECT_EQ(boxes.shown[0].text, u"缺少文件!");
+    EXPECT_EQ(boxes.shown[0].caption, u"缺少文件!");
+    EXPECT_EQ(boxes.shown[0].icon, MessageIcon::None);
+    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+  }
+}
+
+TEST_F(WordFileReaders, MissingFilesAndFoldersGiveNothingAndNoMessage) {
+  std::filesystem::create_directories("dat/folder.dat");
+  Text out;
+  ReadScrambledWordFile(out, "dat/missing.dat");
+  ReadScrambledWordFile(out, "dat/folder.dat");
+  EXPECT_FALSE(ReadPlainWordFile("dat/missing.txt", out));
+  EXPECT_FALSE(ReadPlainWordFile("dat/", out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WordFileReaders, PlainReaderReportsOpenedEvenWithoutBom) {
+  WriteBytes("dat/nobom.txt", Units({u'1', u'\n'}));
+  Text out;
+  EXPECT_TRUE(ReadPlainWordFile("dat/nobom.txt", out));
+  EXPECT_TRUE(out.empty());
+  WriteBytes("dat/bom.txt", "\xFF\xFE");
+  EXPECT_TRUE(ReadPlainWordFile("dat/bom.txt", out));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(WordFileReaders, BodyThatDoesNotDecodeToBomGivesEmptyTextWithoutMessage) {
+  std::string s = ScrambleWordBytes(Utf16LeWithBom(u"1\tx\n"));
+  s.insert(0, "\x00\x00", 2);  // a unit added before the body: another length
+  WriteBytes("dat/shifted.dat", s);
+  Text out;
+  ReadScrambledWordFile(out, "dat/shifted.dat");
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
+}  // namespace velmarind
