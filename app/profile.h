@@ -37,9 +37,20 @@ class CProfile {
   std::filesystem::path m_szFile;
 };
 
-// How a profile value reads as an integer: leading blanks skipped, an
-// optional sign, decimal digits up to the first other character; no digits
-// gives 0. Values beyond 32 bits wrap like the unsigned reading does.
+// How a profile value reads as an integer, as the classic profile-integer
+// read does: leading blanks skipped, an optional '+' or '-', then "0x" (or
+// "0X") and hexadecimal digits, or decimal digits, up to the first other
+// character; no digits (an empty value too) gives 0. The value wraps modulo
+// 2^32 and is then taken as signed.
 int32_t ParseProfileInt(TextView value);
+
+// The settings file of a working folder: the folder's text followed by
+// "/dat/Velmarind.ini", joined as plain text. For the root folder "/" this
+// gives "//dat/Velmarind.ini", which still names /dat/Velmarind.ini.
+std::filesystem::path SettingsPathFor(const std::filesystem::path& workingFolder);
+
+// The folder part of an executable's path: the text up to and including
+// its last '/'; empty when there is none.
+std::filesystem::path WorkingFolderFromExe(const std::filesystem::path& exePath);
 
 }  // namespace velmarind

@@ -1,0 +1,431 @@
+#include "app/profile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/files.h"
+
+namespace velmarind {
+namespace {
+
+enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be };
+
+// Simple case folding for name comparison: ASCII, Latin-1, Latin
+// Extended-A, Greek, Cyrillic and the fullwidth Latin letters.
+char16_t FoldCase(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) ||            // Latin-1 capitals
+      (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||         // Greek capitals
+      (c >= 0x410 && c <= 0x42F)) {                       // Cyrillic А-Я
+    return static_cast<char16_t>(c + 32);
+  }
+  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);  // Ѐ-Џ
+  if (c >= 0x100 && c <= 0x17F) {                                     // Latin Extended-A
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
+      return (c % 2 == 1) ? static_cast<char16_t>(c + 1) : c;
+    }
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return (c % 2 == 0) ? static_cast<char16_t>(c + 1) : c;
+  }
+  if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 32);  // Ａ-Ｚ
+  return c;
+}
+
+bool SameName(TextView a, TextView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool HasLineBreak(TextView s) {
+  return s.find_first_of(u"\r\n") != TextView::npos;
+}
+
+// The decoded text of a file with the byte offset of every code unit, so
+// that a change can be spliced into the original bytes and everything else
+// stays byte for byte as it was.
+struct DecodedFile {
+  Encoding encoding = Encoding::kUtf8;
+  size_t bomSize = 0;
+  Text text;
+  std::vector<size_t> offsets;  // offsets[i]: byte of text[i]; one more at the end
+};
+
+void DecodeUtf8(std::string_view bytes, size_t start, DecodedFile& out) {
+  size_t i = start;
+  const size_t n = bytes.size();
+  auto cont = [&](size_t k) {
+    return k < n && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
+  };
+  while (i < n) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (b < 0x80) {
+      cp = b;
+    } else if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
+      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(bytes[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF && cont(i + 1) && cont(i + 2)) {
+      char32_t v = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(bytes[i + 1]) & 0x3Fu) << 6) |
+                   (static_cast<unsigned char>(bytes[i + 2]) & 0x3Fu);
+      if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+        cp = v;
+        len = 3;
+      }
+    } else if (b >= 0xF0 && b <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+      char32_t v = ((b & 0x07u) << 18) | ((static_cast<unsigned char>(bytes[i + 1]) & 0x3Fu) << 12) |
+                   ((static_cast<unsigned char>(bytes[i + 2]) & 0x3Fu) << 6) |
+                   (static_cast<unsigned char>(bytes[i + 3]) & 0x3Fu);
+      if (v >= 0x10000 && v <= 0x10FFFF) {
+        cp = v;
+        len = 4;
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.text += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out.offsets.push_back(i);
+      out.text += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      out.offsets.push_back(i);
+    } else {
+      out.text += static_cast<char16_t>(cp);
+      out.offsets.push_back(i);
+    }
+    i += len;
+  }
+}
+
+DecodedFile Decode(std::string_view bytes) {
+  DecodedFile out;
+  auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
+    out.encoding = Encoding::kUtf16Le;
+    out.bomSize = 2;
+  } else if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
+    out.encoding = Encoding::kUtf16Be;
+    out.bomSize = 2;
+  } else if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
+    out.encoding = Encoding::kUtf8Bom;
+    out.bomSize = 3;
+  }
+  if (out.encoding == Encoding::kUtf16Le || out.encoding == Encoding::kUtf16Be) {
+    const bool le = out.encoding == Encoding::kUtf16Le;
+    // An odd last byte is no code unit; it stays in the bytes untouched.
+    for (size_t i = out.bomSize; i + 1 < bytes.size(); i += 2) {
+      const unsigned lo = le ? byteAt(i) : byteAt(i + 1);
+      const unsigned hi = le ? byteAt(i + 1) : byteAt(i);
+      out.text += static_cast<char16_t>(lo | (hi << 8));
+      out.offsets.push_back(i);
+    }
+    out.offsets.push_back(out.bomSize + (bytes.size() - out.bomSize) / 2 * 2);
+  } else {
+    DecodeUtf8(bytes, out.bomSize, out);
+    out.offsets.push_back(bytes.size());
+  }
+  return out;
+}
+
+std::string Encode(TextView text, Encoding encoding) {
+  if (encoding == Encoding::kUtf8 || encoding == Encoding::kUtf8Bom) return ToUtf8(text);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    const char lo = static_cast<char>(c & 0xFF);
+    const char hi = static_cast<char>(c >> 8);
+    if (encoding == Encoding::kUtf16Le) {
+      out += lo;
+      out += hi;
+    } else {
+      out += hi;
+      out += lo;
+    }
+  }
+  return out;
+}
+
+// One line of the file, in code units of DecodedFile::text: [begin, end)
+// without its line end.
+struct LineSpan {
+  size_t begin;
+  size_t end;
+};
+
+enum class LineKind { kOther, kSection, kKey };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  TextView name;       // section or key name, trimmed
+  size_t valueBegin = 0;  // key lines: the trimmed value within the line
+  size_t valueEnd = 0;
+};
+
+ParsedLine ParseLine(TextView line) {
+  ParsedLine p;
+  TextView t = TrimView(line);
+  if (t.empty() || t.front() == u';') return p;
+  if (t.front() == u'[') {
+    TextView inner = t.substr(1);
+    const size_t close = inner.rfind(u']');
+    if (close != TextView::npos) inner = inner.substr(0, close);
+    p.kind = LineKind::kSection;
+    p.name = TrimView(inner);
+    return p;
+  }
+  const size_t eq = line.find(u'=');
+  if (eq == TextView::npos) return p;
+  TextView key = TrimView(line.substr(0, eq));
+  if (key.empty()) return p;
+  p.kind = LineKind::kKey;
+  p.name = key;
+  size_t vb = eq + 1;
+  size_t ve = line.size();
+  while (vb < ve && IsWideSpace(line[vb])) ++vb;
+  while (ve > vb && IsWideSpace(line[ve - 1])) --ve;
+  if (vb == ve) {
+    // Empty value: a new one goes right after the '=' sign.
+    vb = ve = eq + 1;
+  }
+  p.valueBegin = vb;
+  p.valueEnd = ve;
+  return p;
+}
+
+std::vector<LineSpan> SplitLines(TextView text) {
+  std::vector<LineSpan> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find(u'\n', start);
+    size_t stop = nl == TextView::npos ? text.size() : nl;
+    size_t end = stop;
+    if (end > start && text[end - 1] == u'\r') --end;
+    if (nl == TextView::npos) {
+      if (start < text.size()) lines.push_back({start, end});
+      break;
+    }
+    lines.push_back({start, end});
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// Where a section and a key sit in the file: the first section of that
+// name, and within it the first key of that name.
+struct Lookup {
+  bool sectionFound = false;
+  size_t headerLine = 0;
+  size_t lastKeyLine = 0;  // last key line of the section, or its header line
+  bool keyFound = false;
+  size_t keyLine = 0;
+  ParsedLine key;
+};
+
+Lookup Find(TextView text, const std::vector<LineSpan>& lines, TextView section, TextView key) {
+  Lookup r;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TextView line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    ParsedLine p = ParseLine(line);
+    if (!r.sectionFound) {
+      if (p.kind == LineKind::kSection && SameName(p.name, section)) {
+        r.sectionFound = true;
+        r.headerLine = i;
+        r.lastKeyLine = i;
+      }
+      continue;
+    }
+    if (p.kind == LineKind::kSection) break;
+    if (p.kind != LineKind::kKey) continue;
+    r.lastKeyLine = i;
+    if (!r.keyFound && SameName(p.name, key)) {
+      r.keyFound = true;
+      r.keyLine = i;
+      r.key = p;
+    }
+  }
+  return r;
+}
+
+// A whole value in matching single or double quotes loses them.
+TextView StripQuotes(TextView v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
+    return v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+// The value of a key, or nullopt when the file, the section or the key is
+// absent.
+std::optional<Text> ReadValue(const std::filesystem::path& file, TextView section, TextView key) {
+  if (file.empty()) return std::nullopt;
+  std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) return std::nullopt;
+  DecodedFile decoded = Decode(*bytes);
+  std::vector<LineSpan> lines = SplitLines(decoded.text);
+  Lookup r = Find(decoded.text, lines, TrimView(section), TrimView(key));
+  if (!r.keyFound) return std::nullopt;
+  TextView line = TextView(decoded.text).substr(lines[r.keyLine].begin,
+                                                lines[r.keyLine].end - lines[r.keyLine].begin);
+  return Text(StripQuotes(line.substr(r.key.valueBegin, r.key.valueEnd - r.key.valueBegin)));
+}
+
+// Cuts text to at most limit code units without leaving half a surrogate pair.
+void CutTo(Text& s, size_t limit) {
+  if (s.size() <= limit) return;
+  s.resize(limit);
+  if (!s.empty() && s.back() >= 0xD800 && s.back() <= 0xDBFF) s.pop_back();
+}
+
+}  // namespace
+
+Text CProfile::GetString(TextView section, TextView key, TextView def, size_t capacity) const {
+  std::optional<Text> value = ReadValue(m_szFile, section, key);
+  Text out;
+  if (value) {
+    out = std::move(*value);
+  } else {
+    // The default loses its trailing blanks, as the classic read does.
+    size_t e = def.size();
+    while (e > 0 && IsWideSpace(def[e - 1])) --e;
+    out = Text(def.substr(0, e));
+  }
+  if (capacity > 0) CutTo(out, capacity - 1);
+  return out;
+}
+
+int32_t CProfile::GetInt(TextView section, TextView key, int32_t def) const {
+  std::optional<Text> value = ReadValue(m_szFile, section, key);
+  if (!value) return def;
+  return ParseProfileInt(*value);
+}
+
+bool CProfile::WriteString(TextView section, TextView key, TextView value) const {
+  section = TrimView(section);
+  key = TrimView(key);
+  // Names and values that would not read back as the same section, key and
+  // value (or would add lines of their own) are refused.
+  if (m_szFile.empty() || section.empty() || key.empty() || HasLineBreak(section) ||
+      HasLineBreak(key) || HasLineBreak(value) || key.find(u'=') != TextView::npos ||
+      key.front() == u'[' || key.front() == u';') {
+    return false;
+  }
+
+  std::filesystem::path target = m_szFile;
+  std::error_code ec;
+  std::filesystem::file_status linkStatus = std::filesystem::symlink_status(target, ec);
+  if (std::filesystem::is_symlink(linkStatus)) {
+    // Write the file the link points to, and keep the link.
+    target = std::filesystem::canonical(target, ec);
+    if (ec) return false;
+  }
+
+  std::string bytes;
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // A read-only file stays as it is, like the classic write.
+    if (::access(target.c_str(), W_OK) != 0) return false;
+    std::optional<std::string> old = ReadWholeFile(target);
+    if (!old) return false;  // never replace a file whose contents we cannot keep
+    bytes = std::move(*old);
+  } else if (errno != ENOENT) {
+    return false;
+  }
+
+  DecodedFile decoded = Decode(bytes);
+  const Encoding enc = decoded.encoding;
+  Text eol = u"\n";
+  {
+    const size_t nl = decoded.text.find(u'\n');
+    if (nl != Text::npos) {
+      if (nl > 0 && decoded.text[nl - 1] == u'\r') eol = u"\r\n";
+    } else if (enc == Encoding::kUtf16Le || enc == Encoding::kUtf16Be) {
+      eol = u"\r\n";
+    }
+  }
+  std::vector<LineSpan> lines = SplitLines(decoded.text);
+  Lookup r = Find(decoded.text, lines, section, key);
+
+  std::string result;
+  if (r.keyFound) {
+    const LineSpan& l = lines[r.keyLine];
+    const size_t from = decoded.offsets[l.begin + r.key.valueBegin];
+    const size_t to = decoded.offsets[l.begin + r.key.valueEnd];
+    result = bytes.substr(0, from) + Encode(value, enc) + bytes.substr(to);
+  } else if (r.sectionFound) {
+    // A new key goes after the section's last key (or its header line).
+    const size_t at = decoded.offsets[lines[r.lastKeyLine].end];
+    Text added = eol + Text(key) + u"=" + Text(value);
+    result = bytes.substr(0, at) + Encode(added, enc) + bytes.substr(at);
+  } else {
+    Text added;
+    if (!decoded.text.empty() && decoded.text.back() != u'\n') added += eol;
+    added += u"[" + Text(section) + u"]" + eol + Text(key) + u"=" + Text(value) + eol;
+    // Bytes that are not whole code units (an odd last byte) stay at the end.
+    const size_t at = decoded.offsets.back();
+    result = bytes.substr(0, at) + Encode(added, enc) + bytes.substr(at);
+  }
+
+  if (exists && result == bytes) return true;
+  if (!WriteFileAtomically(target, result)) return false;
+  if (exists) ::chmod(target.c_str(), st.st_mode & 07777);
+  return true;
+}
+
+bool CProfile::WriteInt(TextView section, TextView key, int32_t value) const {
+  return WriteString(section, key, FromUtf8(std::to_string(value)));
+}
+
+int32_t ParseProfileInt(TextView value) {
+  size_t i = 0;
+  while (i < value.size() && IsWideSpace(value[i])) ++i;
+  bool negative = false;
+  if (i < value.size() && (value[i] == u'+' || value[i] == u'-')) {
+    negative = value[i] == u'-';
+    ++i;
+  }
+  uint32_t v = 0;
+  if (i + 1 < value.size() && value[i] == u'0' && (value[i + 1] == u'x' || value[i + 1] == u'X')) {
+    for (i += 2; i < value.size(); ++i) {
+      const char16_t c = value[i];
+      uint32_t d;
+      if (c >= u'0' && c <= u'9') {
+        d = c - u'0';
+      } else if (c >= u'a' && c <= u'f') {
+        d = c - u'a' + 10;
+      } else if (c >= u'A' && c <= u'F') {
+        d = c - u'A' + 10;
+      } else {
+        break;
+      }
+      v = v * 16u + d;
+    }
+  } else {
+    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i) {
+      v = v * 10u + static_cast<uint32_t>(value[i] - u'0');
+    }
+  }
+  if (negative) v = 0u - v;
+  return static_cast<int32_t>(v);
+}
+
+std::filesystem::path SettingsPathFor(const std::filesystem::path& workingFolder) {
+  return std::filesystem::path(workingFolder.native() + "/dat/Velmarind.ini");
+}
+
+std::filesystem::path WorkingFolderFromExe(const std::filesystem::path& exePath) {
+  const std::string& s = exePath.native();
+  const size_t slash = s.rfind('/');
+  if (slash == std::string::npos) return {};
+  return std::filesystem::path(s.substr(0, slash + 1));
+}
+
+}  // namespace velmarind

@@ -1,0 +1,456 @@
+#include "app/profile.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace velmarind {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::Utf16LeWithBom;
+using testing::WriteBytes;
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  fs::path File() const { return dir.path() / "dat" / "Velmarind.ini"; }
+  CProfile Profile() const { return CProfile(File()); }
+
+  TempDir dir;
+};
+
+// Runs fn without root rights when the tests run as root (root ignores
+// file permissions), so that permission checks can be seen either way.
+bool RunUnprivileged(const std::function<bool()>& fn) {
+  if (::geteuid() != 0) return fn();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(fn() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ProfileTest, MissingFolderFileSectionOrKeyGiveTheDefault) {
+  CProfile p = Profile();
+  // No dat folder at all.
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 5), 5);
+  EXPECT_EQ(p.GetString(u"Word", u"WA1", u"none"), u"none");
+
+  WriteBytes(File(), "[Word]\nCount=2\n[Setting]\nTime2=9\n");
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 5), 5);     // key absent
+  EXPECT_EQ(p.GetInt(u"Other", u"Time2", 77), 77);     // section absent
+  EXPECT_EQ(p.GetInt(u"Setting", u"Count", -3), -3);   // key of another section
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 5), 9);
+
+  // Without a file name nothing is read and nothing written.
+  CProfile unbound;
+  EXPECT_EQ(unbound.GetInt(u"Setting", u"Time1", 4), 4);
+  EXPECT_FALSE(unbound.WriteInt(u"Setting", u"Time1", 4));
+}
+
+TEST_F(ProfileTest, NamesMatchWithoutCaseAndBlanksAreTrimmed) {
+  WriteBytes(File(),
+             "  [ setting ]  \n"
+             "\tTIME1   =   7  \n"
+             "curword=\t 3\t\n"
+             "[Ελληνικά]\n"
+             "Ключ=1\n"
+             "[Word]\n"
+             "  WA1 =  日语 一级  \n");
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 7);
+  EXPECT_EQ(p.GetInt(u"SETTING", u"time1", 0), 7);
+  EXPECT_EQ(p.GetInt(u" Setting ", u" CurWord ", 0), 3);
+  EXPECT_EQ(p.GetInt(u"ελληνικά", u"КЛЮЧ", 0), 1);
+  // Inner blanks stay, outer ones go.
+  EXPECT_EQ(p.GetString(u"word", u"wa1", u""), u"日语 一级");
+}
+
+TEST_F(ProfileTest, CommentsAndLinesWithoutEqualsAreNotKeys) {
+  WriteBytes(File(),
+             "Time1=1\n"  // before any section: belongs to none
+             "[Setting]\n"
+             ";Time1=2\n"
+             "Time1\n"
+             "=4\n"
+             "Time2=5\n");
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", -1), -1);
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time2", -1), 5);
+}
+
+TEST_F(ProfileTest, FirstDuplicateWinsForReadsAndWrites) {
+  const std::string before =
+      "[Setting]\n"
+      "Time1=1\n"
+      "time1=2\n"
+      "[Word]\n"
+      "Count=0\n"
+      "[SETTING]\n"
+      "Time1=3\n"
+      "MaxWord=40\n";
+  WriteBytes(File(), before);
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 1);
+  // Only the first section of a name is searched.
+  EXPECT_EQ(p.GetInt(u"Setting", u"MaxWord", 30), 30);
+
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 8));
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"MaxWord", 50));
+  EXPECT_EQ(ReadBytes(File()),
+            "[Setting]\n"
+            "Time1=8\n"
+            "time1=2\n"
+            "MaxWord=50\n"
+            "[Word]\n"
+            "Count=0\n"
+            "[SETTING]\n"
+            "Time1=3\n"
+            "MaxWord=40\n");
+}
+
+TEST_F(ProfileTest, GetStringKeepsAtMostCapacityMinusOneCharacters) {
+  WriteBytes(File(), "[Word]\nWA1=日本語一級\nWA2=a😀b\n");
+  CProfile p = Profile();
+  struct Case {
+    const char16_t* key;
+    const char16_t* def;
+    size_t capacity;
+    Text expected;
+  } cases[] = {
+      {u"WA1", u"", 0, u"日本語一級"},  // 0: no limit
+      {u"WA1", u"", 6, u"日本語一級"},
+      {u"WA1", u"", 5, u"日本語一"},
+      {u"WA1", u"", 2, u"日"},
+      {u"WA1", u"", 1, u""},
+      {u"WA9", u"默认值", 3, u"默认"},  // the default is cut too
+      {u"WA9", u"abc   ", 0, u"abc"},   // and loses trailing blanks
+      {u"WA2", u"", 3, u"a"},           // never half a surrogate pair
+      {u"WA2", u"", 4, u"a😀"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.GetString(u"Word", c.key, c.def, c.capacity), c.expected)
+        << ToUtf8(c.key) << " capacity " << c.capacity;
+  }
+}
+
+TEST_F(ProfileTest, QuotesAroundAWholeValueAreStripped) {
+  WriteBytes(File(),
+             "[S]\n"
+             "a=\"quoted text\"\n"
+             "b='single'\n"
+             "c=\"open\n"
+             "d=\"\n"
+             "e=\"mixed'\n"
+             "f=\" 12 \"\n"
+             "g=in\"side\"\n");
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetString(u"S", u"a", u""), u"quoted text");
+  EXPECT_EQ(p.GetString(u"S", u"b", u""), u"single");
+  EXPECT_EQ(p.GetString(u"S", u"c", u""), u"\"open");
+  EXPECT_EQ(p.GetString(u"S", u"d", u""), u"\"");
+  EXPECT_EQ(p.GetString(u"S", u"e", u""), u"\"mixed'");
+  EXPECT_EQ(p.GetString(u"S", u"g", u""), u"in\"side\"");
+  EXPECT_EQ(p.GetInt(u"S", u"f", 0), 12);
+}
+
+TEST(ParseProfileIntTest, ReadsLikeTheClassicProfileIntegerRead) {
+  struct Case {
+    const char16_t* text;
+    int32_t expected;
+  } cases[] = {
+      {u"5", 5},
+      {u"  42", 42},
+      {u"\t 42 ", 42},
+      {u"-7", -7},
+      {u"+7", 7},
+      {u"12abc", 12},
+      {u"3.9", 3},
+      {u"1 2", 1},
+      {u"", 0},
+      {u"   ", 0},
+      {u"abc", 0},
+      {u"-", 0},
+      {u"--5", 0},
+      {u"0x1F", 31},
+      {u"0XfF", 255},
+      {u"-0x10", -16},
+      {u"0x", 0},
+      {u"0xg", 0},
+      {u"010", 10},  // no octal
+      {u"2147483647", INT32_MAX},
+      {u"-2147483648", INT32_MIN},
+      {u"4294967295", -1},  // wraps modulo 2^32
+      {u"4294967296", 0},
+      {u"4294967301", 5},
+      {u"0xFFFFFFFF", -1},
+      {u"０１", 0},  // fullwidth digits are no digits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseProfileInt(c.text), c.expected) << '"' << ToUtf8(c.text) << '"';
+  }
+}
+
+TEST_F(ProfileTest, PresentButEmptyValueReadsAsZeroNotTheDefault) {
+  WriteBytes(File(), "[Setting]\nTime1=\nTime2=  \n");
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 5), 0);
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 5), 0);
+  EXPECT_EQ(p.GetString(u"Setting", u"Time1", u"dflt"), u"");
+}
+
+TEST_F(ProfileTest, WriteIntAndGetIntRoundTrip) {
+  CProfile p = Profile();
+  fs::create_directories(File().parent_path());
+  for (int32_t v : {0, 1, -1, 30, 1000000, INT32_MAX, INT32_MIN}) {
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"MaxWord", v));
+    EXPECT_EQ(p.GetInt(u"Setting", u"MaxWord", 12345), v);
+  }
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nMaxWord=-2147483648\n");
+}
+
+TEST_F(ProfileTest, NewFileIsUtf8WithLfAndReadsBackChinese) {
+  fs::create_directories(File().parent_path());
+  CProfile p = Profile();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 5));
+  ASSERT_TRUE(p.WriteString(u"Word", u"WA1", u"日语一级"));
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time2", 6));
+  EXPECT_EQ(ReadBytes(File()),
+            "[Setting]\nTime1=5\nTime2=6\n"
+            "[Word]\nWA1=日语一级\n");
+  EXPECT_EQ(p.GetString(u"Word", u"WA1", u""), u"日语一级");
+}
+
+TEST_F(ProfileTest, ReplacingAValueKeepsEveryOtherByte) {
+  const std::string before =
+      "; Velmarind settings\r\n"
+      "\r\n"
+      "[Setting]   ; main\r\n"
+      "  Time1   =   5   \r\n"
+      "Time2=5\r\n"
+      "; about the batch\r\n"
+      "MaxWord\t=\t30\r\n"
+      "\r\n"
+      "\r\n"
+      "[Word]\r\n"
+      "Count=1\r\n"
+      "WA1=\xE6\x97\xA5\xE8\xAF\xAD\r\n"
+      "junk \xC0\xAF\xFF line\r\n";  // not UTF-8: kept as it is
+  WriteBytes(File(), before);
+  CProfile p = Profile();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 120));
+  ASSERT_TRUE(p.WriteInt(u"setting", u"MAXWORD", 7));
+  EXPECT_EQ(ReadBytes(File()),
+            "; Velmarind settings\r\n"
+            "\r\n"
+            "[Setting]   ; main\r\n"
+            "  Time1   =   120   \r\n"
+            "Time2=5\r\n"
+            "; about the batch\r\n"
+            "MaxWord\t=\t7\r\n"
+            "\r\n"
+            "\r\n"
+            "[Word]\r\n"
+            "Count=1\r\n"
+            "WA1=\xE6\x97\xA5\xE8\xAF\xAD\r\n"
+            "junk \xC0\xAF\xFF line\r\n");
+}
+
+TEST_F(ProfileTest, EmptyValueIsFilledRightAfterTheEqualsSign) {
+  WriteBytes(File(), "[Setting]\nTime1=\nTime2 =   \n");
+  CProfile p = Profile();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 4));
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time2", 6));
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=4\nTime2 =6   \n");
+}
+
+TEST_F(ProfileTest, NewKeyGoesAfterTheLastKeyOfItsSection) {
+  WriteBytes(File(),
+             "[Setting]\r\n"
+             "Time1=5\r\n"
+             "; trailing comment\r\n"
+             "\r\n"
+             "[Word]\r\n"
+             "Count=0");  // no line end at the end of the file
+  CProfile p = Profile();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", 31));
+  ASSERT_TRUE(p.WriteString(u"Word", u"WA1", u"法语"));
+  EXPECT_EQ(ReadBytes(File()),
+            "[Setting]\r\n"
+            "Time1=5\r\n"
+            "Flag1=31\r\n"
+            "; trailing comment\r\n"
+            "\r\n"
+            "[Word]\r\n"
+            "Count=0\r\n"
+            "WA1=法语");
+}
+
+TEST_F(ProfileTest, NewKeyInAnEmptySectionGoesUnderItsHeader) {
+  WriteBytes(File(), "[Setting]\n[Word]\nCount=0\n");
+  ASSERT_TRUE(Profile().WriteInt(u"Setting", u"AutoRun", 1));
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nAutoRun=1\n[Word]\nCount=0\n");
+}
+
+TEST_F(ProfileTest, NewSectionGoesAtTheEndOfTheFile) {
+  // With and without a line end after the last line; the line end style
+  // of the file is kept.
+  WriteBytes(File(), "[Word]\r\nCount=0");
+  ASSERT_TRUE(Profile().WriteInt(u"Setting", u"CurWord", 2));
+  EXPECT_EQ(ReadBytes(File()), "[Word]\r\nCount=0\r\n[Setting]\r\nCurWord=2\r\n");
+
+  WriteBytes(File(), "[Word]\nCount=0\n\n");
+  ASSERT_TRUE(Profile().WriteInt(u"Setting", u"CurWord", 2));
+  EXPECT_EQ(ReadBytes(File()), "[Word]\nCount=0\n\n[Setting]\nCurWord=2\n");
+}
+
+TEST_F(ProfileTest, Utf16FileAsWindowsWritesItIsReadAndKeptUtf16) {
+  const Text before =
+      u"[Word]\r\n"
+      u"Count=2\r\n"
+      u"WA1=日语一级\r\n"
+      u"WB1=WordJ1.dat\r\n"
+      u"WA2=한국어 초급\r\n"
+      u"[Setting]\r\n"
+      u"Time1=5\r\n";
+  WriteBytes(File(), Utf16LeWithBom(before));
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetString(u"Word", u"WA1", u""), u"日语一级");
+  EXPECT_EQ(p.GetString(u"Word", u"WA2", u""), u"한국어 초급");
+  EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 2);
+
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 15));
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag2", 30));
+  ASSERT_TRUE(p.WriteString(u"Word", u"WA1", u"日语二级"));
+  EXPECT_EQ(ReadBytes(File()), Utf16LeWithBom(u"[Word]\r\n"
+                                              u"Count=2\r\n"
+                                              u"WA1=日语二级\r\n"
+                                              u"WB1=WordJ1.dat\r\n"
+                                              u"WA2=한국어 초급\r\n"
+                                              u"[Setting]\r\n"
+                                              u"Time1=15\r\n"
+                                              u"Flag2=30\r\n"));
+}
+
+TEST_F(ProfileTest, Utf8ByteOrderMarkIsKept) {
+  WriteBytes(File(), "\xEF\xBB\xBF[Word]\nWA1=德语\n");
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetString(u"Word", u"WA1", u""), u"德语");
+  ASSERT_TRUE(p.WriteString(u"Word", u"WB1", u"WordD1.dat"));
+  EXPECT_EQ(ReadBytes(File()), "\xEF\xBB\xBF[Word]\nWA1=德语\nWB1=WordD1.dat\n");
+}
+
+TEST_F(ProfileTest, WriteIntoAMissingFolderFailsAndCreatesNothing) {
+  EXPECT_FALSE(Profile().WriteInt(u"Setting", u"Time1", 5));
+  EXPECT_FALSE(fs::exists(dir.path() / "dat"));
+}
+
+TEST_F(ProfileTest, TextThatWouldNotReadBackIsRefusedAndTheFileKept) {
+  const std::string before = "[Setting]\nTime1=5\n";
+  WriteBytes(File(), before);
+  CProfile p = Profile();
+  EXPECT_FALSE(p.WriteString(u"Setting", u"Time1", u"5\n[Evil]\nx=1"));
+  EXPECT_FALSE(p.WriteString(u"Setting", u"Time1", u"5\r"));
+  EXPECT_FALSE(p.WriteString(u"Set\nting", u"Time1", u"5"));
+  EXPECT_FALSE(p.WriteString(u"Setting", u"Ti=me1", u"5"));
+  EXPECT_FALSE(p.WriteString(u"Setting", u";Time1", u"5"));
+  EXPECT_FALSE(p.WriteString(u"Setting", u"  ", u"5"));
+  EXPECT_FALSE(p.WriteString(u"", u"Time1", u"5"));
+  EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_F(ProfileTest, ReadOnlyFileIsNotReplaced) {
+  const std::string before = "[Setting]\nTime1=5\n";
+  WriteBytes(File(), before);
+  ::chmod(File().c_str(), 0444);
+  ::chmod(File().parent_path().c_str(), 0777);  // the folder itself stays writable
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path file = File();
+  EXPECT_FALSE(RunUnprivileged([file] { return CProfile(file).WriteInt(u"Setting", u"Time1", 9); }));
+  EXPECT_EQ(ReadBytes(File()), before);
+  EXPECT_EQ(CProfile(file).GetInt(u"Setting", u"Time1", 0), 5);
+}
+
+TEST_F(ProfileTest, WritesLeaveNoTemporaryFilesAndKeepTheFileMode) {
+  WriteBytes(File(), "[Setting]\nTime1=5\n");
+  ::chmod(File().c_str(), 0600);
+  CProfile p = Profile();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", i));
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(File().parent_path())) {
+    ++entries;
+    EXPECT_EQ(e.path().filename(), "Velmarind.ini");
+  }
+  EXPECT_EQ(entries, 1u);
+  struct stat st {};
+  ASSERT_EQ(::stat(File().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ProfileTest, ASymlinkedSettingsFileStaysALink) {
+  const fs::path real = dir.path() / "real.ini";
+  WriteBytes(real, "[Setting]\nTime1=5\n");
+  fs::create_directories(File().parent_path());
+  fs::create_symlink(real, File());
+  ASSERT_TRUE(Profile().WriteInt(u"Setting", u"Time1", 6));
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(ReadBytes(real), "[Setting]\nTime1=6\n");
+}
+
+TEST_F(ProfileTest, AFolderInPlaceOfTheFileReadsDefaultsAndRefusesWrites) {
+  fs::create_directories(File());
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 5), 5);
+  EXPECT_FALSE(p.WriteInt(u"Setting", u"Time1", 6));
+  EXPECT_TRUE(fs::is_directory(File()));
+}
+
+TEST(SettingsPathTest, JoinsAsTextAndReachesTheFileWithADoubledSlash) {
+  EXPECT_EQ(SettingsPathFor("/opt/velmarind").native(), "/opt/velmarind/dat/Velmarind.ini");
+  // An executable in the root folder: the working folder is "/".
+  EXPECT_EQ(SettingsPathFor("/").native(), "//dat/Velmarind.ini");
+  EXPECT_EQ(SettingsPathFor("/").lexically_normal().native(), "/dat/Velmarind.ini");
+
+  // A working folder reported with a trailing slash gives a doubled slash
+  // too, and the path still reaches the file in its dat folder.
+  TempDir dir;
+  const fs::path doubled = SettingsPathFor(dir.path().native() + "/");
+  ASSERT_NE(doubled.native().find("//dat/Velmarind.ini"), std::string::npos);
+  fs::create_directories(dir.path() / "dat");
+  ASSERT_TRUE(CProfile(doubled).WriteInt(u"Setting", u"Time1", 42));
+  EXPECT_EQ(ReadBytes(dir.path() / "dat" / "Velmarind.ini"), "[Setting]\nTime1=42\n");
+  EXPECT_EQ(CProfile(doubled).GetInt(u"Setting", u"Time1", 0), 42);
+}
+
+TEST(SettingsPathTest, WorkingFolderIsTheExecutablePathUpToItsLastSlash) {
+  struct Case {
+    const char* exe;
+    const char* folder;
+  } cases[] = {
+      {"/usr/lib/velmarind/velmarind", "/usr/lib/velmarind/"},
+      {"/velmarind", "/"},
+      {"/opt/my app/velmarind", "/opt/my app/"},
+      {"velmarind", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WorkingFolderFromExe(c.exe).native(), c.folder) << c.exe;
+  }
+}
+
+}  // namespace
+}  // namespace velmarind
