@@ -1,0 +1,230 @@
+#include "about/credits.h"
+
+namespace velmarind {
+
+std::mutex g_mxCredits;
+Text g_strCreditLines[kCreditTableSize];
+int g_nCreditLines = 0;
+bool g_bCreditsShown = false;
+std::atomic<bool> g_bCreditsPaused{false};
+int g_nAboutPaints = 0;
+CreditSize g_sizeCredits;
+AutoResetEvent g_evStopCredits;
+std::unique_ptr<ICreditSurface> g_dcCredits;
+
+void AutoResetEvent::Set() {
+  {
+    std::lock_guard lock(m_mx);
+    m_bSet = true;
+  }
+  m_cv.notify_one();
+}
+
+void AutoResetEvent::Reset() {
+  std::lock_guard lock(m_mx);
+  m_bSet = false;
+}
+
+bool AutoResetEvent::Wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(m_mx);
+  if (!m_cv.wait_for(lock, timeout, [this] { return m_bSet; })) return false;
+  m_bSet = false;
+  return true;
+}
+
+const std::vector<Text>& CreditLinesText() {
+  static const std::vector<Text> lines{
+      u"名称：Tobrelun(Velmarind)",
+      u"版本：1.3 版",
+      u"作者：Velmarind 开发组",
+      u"时间：2007年10月",
+      u"用途：让你轻松背日语及英语单词!",
+      u"声明：",
+      u"",
+      u"希望本软件能方便你的工作和学习",
+      u"别忘了发封邮件与我分享一下哦!",
+      u"也可到论坛: (暂无)",
+      u"发表一下你的建议",
+      u"联系方式: 见随程序附带的说明文件",
+      u"更新网页: (暂无)",
+      u"版权所有 (C) Velmarind 开发组",
+      u" ( ^ 0 ^ )",
+  };
+  return lines;
+}
+
+const std::vector<Text>& PersonalNoteText() {
+  static const std::vector<Text> lines{
+      u"哈哈!  ",
+      u"为了上班空闲时学习日语. ",
+      u"编写了这个小工具",
+      u"也送给一起学外语的家人",
+      u"愿每一位用它背单词的朋友学有所成!",
+  };
+  return lines;
+}
+
+TextView GreetingText() { return u"祝天下程序员心想事成!"; }
+
+namespace {
+
+// With g_mxCredits held.
+void WriteLines(const std::vector<Text>& lines) {
+  int n = 0;
+  for (const Text& line : lines) {
+    if (n == kCreditTableSize) break;
+    g_strCreditLines[n++] = line;
+  }
+  g_nCreditLines = n;
+}
+
+void ClearSurface() {
+  if (g_dcCredits) g_dcCredits->Clear();
+}
+
+}  // namespace
+
+void SwitchCreditText() {
+  std::lock_guard lock(g_mxCredits);
+  g_bCreditsPaused = true;
+  if (g_bCreditsShown) {
+    WriteLines(PersonalNoteText());
+    g_bCreditsShown = false;
+  } else {
+    WriteLines(CreditLinesText());
+    g_bCreditsShown = true;
+  }
+  g_bCreditsPaused = false;
+  ClearSurface();
+}
+
+void ShowCreditGreeting() {
+  std::lock_guard lock(g_mxCredits);
+  g_bCreditsPaused = true;
+  if (g_bCreditsShown) {
+    g_strCreditLines[0] = Text(GreetingText());
+    g_nCreditLines = 1;
+    g_bCreditsShown = false;
+  }
+  g_bCreditsPaused = false;
+  ClearSurface();
+}
+
+void ToggleCreditsPause() {
+  std::lock_guard lock(g_mxCredits);
+  g_bCreditsPaused = !g_bCreditsPaused;
+}
+
+CreditScroll StartCreditScroll(int clientHeight) { return {clientHeight, clientHeight - 100}; }
+
+bool DrawCreditsFrame(CreditScroll& s) {
+  if (g_bCreditsPaused) return false;
+  std::lock_guard lock(g_mxCredits);
+  if (g_bCreditsPaused || !g_dcCredits) return false;  // paused while we waited for the lock
+  const int n = g_nCreditLines;
+  for (int i = 0; i < n; ++i) g_dcCredits->DrawLine(0, kCreditLineHeight * i, g_strCreditLines[i]);
+  g_dcCredits->PresentFrame(s.y);
+  --s.y;
+  if (s.y < -kCreditLineHeight * n) s.y = s.clientHeight - 50;
+  return true;
+}
+
+void CreditsThreadProc(int clientHeight, const std::atomic<bool>& stopped) {
+  CreditScroll scroll = StartCreditScroll(clientHeight);
+  if (stopped) return;
+  g_bCreditsPaused = false;
+  SwitchCreditText();
+  g_bCreditsPaused = false;
+  for (;;) {
+    if (g_evStopCredits.Wait(kCreditFrameWait) || stopped) return;
+    if (!g_bCreditsPaused) DrawCreditsFrame(scroll);
+  }
+}
+
+struct CreditsDrawThread::Control {
+  std::atomic<bool> stopped{false};
+  std::mutex mx;
+  std::condition_variable cv;
+  bool finished = false;
+};
+
+CreditsDrawThread::~CreditsDrawThread() { Stop(); }
+
+void CreditsDrawThread::Start(int clientHeight) {
+  if (m_control) return;
+  // A stop left raised by a thread that was let go must not end this one.
+  g_evStopCredits.Reset();
+  m_control = std::make_shared<Control>();
+  m_thread = std::thread([control = m_control, clientHeight] {
+    CreditsThreadProc(clientHeight, control->stopped);
+    {
+      std::lock_guard lock(control->mx);
+      control->finished = true;
+    }
+    control->cv.notify_all();
+  });
+}
+
+bool CreditsDrawThread::Stop(std::chrono::milliseconds wait) {
+  if (!m_control) return true;
+  m_control->stopped = true;
+  g_evStopCredits.Set();
+  bool ended;
+  {
+    std::unique_lock lock(m_control->mx);
+    ended = m_control->cv.wait_for(lock, wait, [this] { return m_control->finished; });
+  }
+  if (ended)
+    m_thread.join();
+  else
+    m_thread.detach();  // it ends at its next wait; it keeps its own control block
+  m_control.reset();
+  return ended;
+}
+
+bool CreditsBox::OnPaint(CreditSize outer, int clientHeight, const SurfaceFactory& makeSurface) {
+  if (m_hDrawThread.Running()) return false;
+  if (g_nAboutPaints == 0 || !g_dcCredits) {
+    g_sizeCredits = outer;
+    std::unique_ptr<ICreditSurface> surface = makeSurface(outer);
+    {
+      std::lock_guard lock(g_mxCredits);
+      g_dcCredits = std::move(surface);
+      ClearSurface();
+    }
+    m_hDrawThread.Start(clientHeight);
+    g_nAboutPaints = g_nAboutPaints == 999 ? 1000 : 1;
+    return true;
+  }
+  if (g_nAboutPaints == 999) {
+    m_hDrawThread.Start(clientHeight);
+    g_nAboutPaints = 1000;
+    return true;
+  }
+  return false;
+}
+
+bool CreditsBox::OnDestroy(std::chrono::milliseconds wait) {
+  bool ended = true;
+  if (m_hDrawThread.Running()) {
+    ended = m_hDrawThread.Stop(wait);
+    g_nAboutPaints = 999;
+  }
+  std::lock_guard lock(g_mxCredits);
+  g_bCreditsShown = false;
+  return ended;
+}
+
+void ResetCreditState() {
+  std::lock_guard lock(g_mxCredits);
+  for (Text& line : g_strCreditLines) line.clear();
+  g_nCreditLines = 0;
+  g_bCreditsShown = false;
+  g_bCreditsPaused = false;
+  g_nAboutPaints = 0;
+  g_sizeCredits = {};
+  g_dcCredits.reset();
+  g_evStopCredits.Reset();
+}
+
+}  // namespace velmarind

@@ -1,0 +1,419 @@
+#include "about/credits.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velmarind {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what is drawn. Every call arrives with g_mxCredits held, and the
+// tests read it holding the same lock.
+class FakeSurface final : public ICreditSurface {
+ public:
+  struct Line {
+    int x, y;
+    Text text;
+  };
+  void Clear() override {
+    ++clears;
+    lines.clear();
+  }
+  void DrawLine(int x, int y, TextView text) override { lines.push_back({x, y, Text(text)}); }
+  void PresentFrame(int y) override {
+    presented.push_back(y);
+    linesAtLastFrame = lines;
+    lines.clear();
+  }
+  int clears = 0;
+  std::vector<Line> lines;
+  std::vector<Line> linesAtLastFrame;
+  std::vector<int> presented;
+};
+
+class CreditsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetCreditState(); }
+  void TearDown() override { ResetCreditState(); }
+
+  // Installs a fake as the program's surface, as the first paint would.
+  FakeSurface* InstallFake() {
+    auto fake = std::make_unique<FakeSurface>();
+    FakeSurface* raw = fake.get();
+    std::lock_guard lock(g_mxCredits);
+    g_dcCredits = std::move(fake);
+    return raw;
+  }
+
+  CreditsBox::SurfaceFactory Factory(FakeSurface** made, int* calls) {
+    return [made, calls](CreditSize) {
+      ++*calls;
+      auto fake = std::make_unique<FakeSurface>();
+      *made = fake.get();
+      return fake;
+    };
+  }
+
+  static std::vector<Text> Table() {
+    std::lock_guard lock(g_mxCredits);
+    return {g_strCreditLines, g_strCreditLines + g_nCreditLines};
+  }
+  static bool Shown() {
+    std::lock_guard lock(g_mxCredits);
+    return g_bCreditsShown;
+  }
+  // Waits until the surface has presented more than `count` frames (a
+  // condition, not a timing: the deadline only keeps a broken build from hanging).
+  static bool WaitForFrames(FakeSurface* s, std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      {
+        std::lock_guard lock(g_mxCredits);
+        if (s->presented.size() > count) return true;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  static std::size_t Frames(FakeSurface* s) {
+    std::lock_guard lock(g_mxCredits);
+    return s->presented.size();
+  }
+};
+
+TEST(CreditTexts, SetsHaveTheirLengthsAndFixedLines) {
+  const auto& credits = CreditLinesText();
+  ASSERT_EQ(credits.size(), 15u);
+  EXPECT_EQ(credits[0], u"名称：Tobrelun(Velmarind)");
+  EXPECT_EQ(credits[1], u"版本：1.3 版");
+  EXPECT_EQ(credits[2].substr(0, 3), u"作者：");
+  EXPECT_EQ(credits[3], u"时间：2007年10月");
+  EXPECT_EQ(credits[4], u"用途：让你轻松背日语及英语单词!");
+  EXPECT_EQ(credits[5], u"声明：");
+  EXPECT_EQ(credits[7], u"希望本软件能方便你的工作和学习");
+  EXPECT_EQ(credits[8], u"别忘了发封邮件与我分享一下哦!");
+  EXPECT_EQ(credits[9].substr(0, 7), u"也可到论坛: ");
+  EXPECT_EQ(credits[10], u"发表一下你的建议");
+  EXPECT_EQ(credits[11].substr(0, 6), u"联系方式: ");
+  EXPECT_EQ(credits[12].substr(0, 6), u"更新网页: ");
+  EXPECT_EQ(credits[14], u" ( ^ 0 ^ )");
+  const auto& note = PersonalNoteText();
+  ASSERT_EQ(note.size(), 5u);
+  EXPECT_EQ(note[0], u"哈哈!  ");
+  EXPECT_EQ(note[1], u"为了上班空闲时学习日语. ");
+  EXPECT_EQ(note[2], u"编写了这个小工具");
+  EXPECT_EQ(GreetingText(), u"祝天下程序员心想事成!");
+}
+
+TEST(AutoResetEventTest, ATakenEventIsReset) {
+  AutoResetEvent ev;
+  EXPECT_FALSE(ev.Wait(0ms));
+  ev.Set();
+  EXPECT_TRUE(ev.Wait(0ms));
+  EXPECT_FALSE(ev.Wait(1ms));
+  ev.Set();
+  ev.Reset();
+  EXPECT_FALSE(ev.Wait(0ms));
+}
+
+TEST(AutoResetEventTest, WakesAWaitingThread) {
+  AutoResetEvent ev;
+  bool woke = false;
+  std::thread t([&] { woke = ev.Wait(60s); });
+  ev.Set();
+  t.join();
+  EXPECT_TRUE(woke);
+}
+
+// Text sets: what is up, then a right press ('R') or a right double click,
+// which arrives as a right press followed by the double click ('D').
+enum class Up { Credits, Note, Greeting };
+
+struct SetCase {
+  Up from;
+  char action;
+  Up to;
+};
+
+class CreditTextSets : public CreditsTest, public ::testing::WithParamInterface<SetCase> {
+ protected:
+  void BringUp(Up which) {
+    SwitchCreditText();  // credits
+    if (which == Up::Note) SwitchCreditText();
+    if (which == Up::Greeting) ShowCreditGreeting();
+  }
+  void Expect(Up which) {
+    auto table = Table();
+    switch (which) {
+      case Up::Credits:
+        EXPECT_EQ(table, CreditLinesText());
+        EXPECT_TRUE(Shown());
+        break;
+      case Up::Note:
+        EXPECT_EQ(table, PersonalNoteText());
+        EXPECT_FALSE(Shown());
+        break;
+      case Up::Greeting:
+        EXPECT_EQ(table, std::vector<Text>{Text(GreetingText())});
+        EXPECT_FALSE(Shown());
+        break;
+    }
+  }
+};
+
+TEST_P(CreditTextSets, Transition) {
+  FakeSurface* fake = InstallFake();
+  BringUp(GetParam().from);
+  g_bCreditsPaused = true;  // a click while paused lets the text go on
+  int clearsBefore = fake->clears;
+  SwitchCreditText();
+  if (GetParam().action == 'D') ShowCreditGreeting();
+  Expect(GetParam().to);
+  EXPECT_FALSE(g_bCreditsPaused);
+  EXPECT_EQ(fake->clears, clearsBefore + (GetParam().action == 'D' ? 2 : 1));
+}
+
+std::string SetCaseName(const ::testing::TestParamInfo<SetCase>& info) {
+  static const char* kNames[] = {"Credits", "Note", "Greeting"};
+  return std::string(kNames[static_cast<int>(info.param.from)]) +
+         (info.param.action == 'D' ? "_DoubleClick_" : "_RightClick_") +
+         kNames[static_cast<int>(info.param.to)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CreditTextSets,
+                         ::testing::Values(SetCase{Up::Credits, 'R', Up::Note},
+                                           SetCase{Up::Note, 'R', Up::Credits},
+                                           SetCase{Up::Greeting, 'R', Up::Credits},
+                                           SetCase{Up::Credits, 'D', Up::Note},
+                                           SetCase{Up::Note, 'D', Up::Greeting},
+                                           SetCase{Up::Greeting, 'D', Up::Greeting}),
+                         SetCaseName);
+
+TEST_F(CreditsTest, DoubleClickAloneChangesOnlyCreditsAndAlwaysClears) {
+  FakeSurface* fake = InstallFake();
+  SwitchCreditText();  // credits
+  SwitchCreditText();  // note
+  int clears = fake->clears;
+  ShowCreditGreeting();
+  EXPECT_EQ(Table(), PersonalNoteText());
+  EXPECT_EQ(fake->clears, clears + 1);
+  SwitchCreditText();  // credits
+  ShowCreditGreeting();
+  EXPECT_EQ(Table(), std::vector<Text>{Text(GreetingText())});
+  // The rest of the table keeps its old text but is not drawn.
+  std::lock_guard lock(g_mxCredits);
+  EXPECT_EQ(g_nCreditLines, 1);
+  EXPECT_EQ(g_strCreditLines[1], CreditLinesText()[1]);
+}
+
+TEST_F(CreditsTest, LeftClickTogglesPause) {
+  EXPECT_FALSE(g_bCreditsPaused);
+  ToggleCreditsPause();
+  EXPECT_TRUE(g_bCreditsPaused);
+  ToggleCreditsPause();
+  EXPECT_FALSE(g_bCreditsPaused);
+}
+
+TEST_F(CreditsTest, FrameDrawsTheLinesThirtyApartAndPresentsTheRow) {
+  FakeSurface* fake = InstallFake();
+  SwitchCreditText();
+  CreditScroll s = StartCreditScroll(400);
+  EXPECT_EQ(s.y, 300);
+  ASSERT_TRUE(DrawCreditsFrame(s));
+  std::lock_guard lock(g_mxCredits);
+  ASSERT_EQ(fake->linesAtLastFrame.size(), 15u);
+  for (int i = 0; i < 15; ++i) {
+    EXPECT_EQ(fake->linesAtLastFrame[i].x, 0);
+    EXPECT_EQ(fake->linesAtLastFrame[i].y, 30 * i);
+    EXPECT_EQ(fake->linesAtLastFrame[i].text, CreditLinesText()[i]);
+  }
+  EXPECT_EQ(fake->presented, std::vector<int>{300});
+  EXPECT_EQ(s.y, 299);
+}
+
+TEST_F(CreditsTest, CreditsWrapBelowMinus450ToFiftyAboveTheBottom) {
+  FakeSurface* fake = InstallFake();
+  SwitchCreditText();
+  CreditScroll s = StartCreditScroll(500);
+  const int firstPass = 400 - (-450) + 1;  // rows 400 down to -450
+  for (int i = 0; i < firstPass + 2; ++i) ASSERT_TRUE(DrawCreditsFrame(s));
+  std::lock_guard lock(g_mxCredits);
+  const auto& p = fake->presented;
+  EXPECT_EQ(p.front(), 400);
+  EXPECT_EQ(p[firstPass - 1], -450);
+  EXPECT_EQ(p[firstPass], 450);  // the next pass starts 50 above the bottom
+  EXPECT_EQ(p[firstPass + 1], 449);
+  for (int i = 1; i < firstPass; ++i) ASSERT_EQ(p[i], p[i - 1] - 1);
+}
+
+TEST_F(CreditsTest, PersonalNoteKeepsThePositionAndWrapsAtMinus150) {
+  FakeSurface* fake = InstallFake();
+  SwitchCreditText();
+  CreditScroll s = StartCreditScroll(300);  // starts at 200
+  for (int i = 0; i < 250; ++i) DrawCreditsFrame(s);
+  EXPECT_EQ(s.y, -50);
+  SwitchCreditText();  // personal note, same position
+  for (int i = 0; i < 101; ++i) ASSERT_TRUE(DrawCreditsFrame(s));  // -50 down to -150
+  EXPECT_EQ(s.y, 250);
+  std::lock_guard lock(g_mxCredits);
+  EXPECT_EQ(fake->presented[250], -50);
+  EXPECT_EQ(fake->presented.back(), -150);
+  EXPECT_EQ(fake->linesAtLastFrame.size(), 5u);
+}
+
+TEST_F(CreditsTest, PausedFrameDrawsNothingAndResumesWhereItStopped) {
+  FakeSurface* fake = InstallFake();
+  SwitchCreditText();
+  CreditScroll s = StartCreditScroll(300);
+  DrawCreditsFrame(s);
+  ToggleCreditsPause();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(DrawCreditsFrame(s));
+  EXPECT_EQ(s.y, 199);
+  ToggleCreditsPause();
+  EXPECT_TRUE(DrawCreditsFrame(s));
+  std::lock_guard lock(g_mxCredits);
+  EXPECT_EQ(fake->presented, (std::vector<int>{200, 199}));
+}
+
+TEST_F(CreditsTest, NoSurfaceNoFrame) {
+  SwitchCreditText();
+  CreditScroll s = StartCreditScroll(300);
+  EXPECT_FALSE(DrawCreditsFrame(s));
+  EXPECT_EQ(s.y, 200);
+}
+
+// Paint counter: 0 -> 1 -> 999 -> 1000 -> 999, surface made once.
+TEST_F(CreditsTest, PaintCounterTable) {
+  FakeSurface* made = nullptr;
+  int factoryCalls = 0;
+  auto factory = Factory(&made, &factoryCalls);
+  struct Step {
+    int box;       // which box acts
+    char action;   // 'P' paint, 'X' destroy
+    int counter;   // g_nAboutPaints afterwards
+    bool started;  // the paint started a thread
+  };
+  const Step steps[] = {
+      {0, 'P', 1, true},    {0, 'P', 1, false},  {0, 'X', 999, false},
+      {1, 'P', 1000, true}, {1, 'P', 1000, false}, {1, 'X', 999, false},
+      {2, 'X', 999, false},  // closed before its first paint
+      {3, 'P', 1000, true}, {3, 'X', 999, false},
+  };
+  CreditsBox boxes[4];
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::string(1, st.action) + " by box " + std::to_string(st.box));
+    if (st.action == 'P') {
+      EXPECT_EQ(boxes[st.box].OnPaint({300, 400}, 350, factory), st.started);
+      EXPECT_TRUE(boxes[st.box].ThreadRunning());
+    } else {
+      EXPECT_TRUE(boxes[st.box].OnDestroy());
+      EXPECT_FALSE(boxes[st.box].ThreadRunning());
+      EXPECT_FALSE(Shown());
+    }
+    EXPECT_EQ(g_nAboutPaints, st.counter);
+  }
+  EXPECT_EQ(factoryCalls, 1);
+  EXPECT_EQ(g_sizeCredits.cx, 300);
+  EXPECT_EQ(g_sizeCredits.cy, 400);
+}
+
+TEST_F(CreditsTest, BoxClosedBeforeItsFirstPaintLeavesTheNextBoxWorking) {
+  FakeSurface* made = nullptr;
+  int factoryCalls = 0;
+  {
+    CreditsBox never;
+    EXPECT_TRUE(never.OnDestroy());
+  }
+  EXPECT_EQ(g_nAboutPaints, 0);
+  CreditsBox box;
+  EXPECT_TRUE(box.OnPaint({300, 400}, 350, Factory(&made, &factoryCalls)));
+  ASSERT_EQ(factoryCalls, 1);
+  // The stop event was not left raised: the thread draws frames.
+  EXPECT_TRUE(WaitForFrames(made, 2));
+  EXPECT_TRUE(box.OnDestroy());
+}
+
+TEST_F(CreditsTest, OpenShowsCreditsFromTheStartAfterCloseWhilePausedOnTheNote) {
+  FakeSurface* made = nullptr;
+  int factoryCalls = 0;
+  {
+    CreditsBox first;
+    first.OnPaint({300, 400}, 350, Factory(&made, &factoryCalls));
+    ASSERT_TRUE(WaitForFrames(made, 0));
+    first.OnRButtonDown();  // personal note
+    first.OnLButtonDown();  // paused
+    EXPECT_TRUE(first.OnDestroy());  // a close during a pause ends the thread
+  }
+  EXPECT_FALSE(Shown());
+  std::size_t before = Frames(made);
+  CreditsBox second;
+  second.OnPaint({300, 400}, 350, Factory(&made, &factoryCalls));
+  EXPECT_EQ(factoryCalls, 1);
+  ASSERT_TRUE(WaitForFrames(made, before));
+  EXPECT_FALSE(g_bCreditsPaused);
+  EXPECT_EQ(Table(), CreditLinesText());
+  {
+    std::lock_guard lock(g_mxCredits);
+    EXPECT_EQ(made->presented[before], 250);  // client height 350 - 100
+  }
+  EXPECT_TRUE(second.OnDestroy());
+}
+
+TEST_F(CreditsTest, CloseDuringPauseJoinsTheThread) {
+  FakeSurface* made = nullptr;
+  int factoryCalls = 0;
+  CreditsBox box;
+  box.OnPaint({200, 200}, 150, Factory(&made, &factoryCalls));
+  ASSERT_TRUE(WaitForFrames(made, 0));
+  box.OnLButtonDown();
+  ASSERT_TRUE(g_bCreditsPaused);
+  std::size_t frames = Frames(made);
+  std::this_thread::sleep_for(100ms);  // several waits go by while paused
+  EXPECT_EQ(Frames(made), frames);
+  EXPECT_TRUE(box.OnDestroy());
+  EXPECT_FALSE(box.ThreadRunning());
+  EXPECT_EQ(g_nAboutPaints, 999);
+}
+
+// Opens, clicks and closes from this thread while the drawing thread runs;
+// meant for ThreadSanitizer, and checks the state stays whole.
+TEST_F(CreditsTest, StressOpenCloseAndClicksWhileDrawing) {
+  FakeSurface* made = nullptr;
+  int factoryCalls = 0;
+  auto factory = Factory(&made, &factoryCalls);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 25; ++round) {
+    CreditsBox box;
+    ASSERT_TRUE(box.OnPaint({240, 320}, 300, factory));
+    for (int i = 0; i < 40; ++i) {
+      switch (rng() % 4) {
+        case 0: box.OnLButtonDown(); break;
+        case 1: box.OnRButtonDown(); break;
+        case 2: box.OnRButtonDown(), box.OnRButtonDblClk(); break;
+        case 3: std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 5)); break;
+      }
+      std::lock_guard lock(g_mxCredits);
+      // Before the thread's first switch the table is still empty.
+      ASSERT_TRUE(g_nCreditLines == 15 || g_nCreditLines == 5 || g_nCreditLines == 1 ||
+                  (round == 0 && g_nCreditLines == 0));
+      // A frame never sees a half-written table: what it drew is one whole set.
+      std::vector<Text> drawn;
+      for (const auto& line : made->linesAtLastFrame) drawn.push_back(line.text);
+      ASSERT_TRUE(drawn.empty() || drawn == CreditLinesText() || drawn == PersonalNoteText() ||
+                  drawn == std::vector<Text>{Text(GreetingText())});
+    }
+    if (round % 3 == 0) box.OnLButtonDown();
+    ASSERT_TRUE(box.OnDestroy()) << "round " << round;
+    ASSERT_EQ(g_nAboutPaints, 999);
+  }
+  EXPECT_EQ(factoryCalls, 1);
+}
+
+}  // namespace
+}  // namespace velmarind
