@@ -1,0 +1,302 @@
+// The tray's Qt side, offscreen: the shell's event numbers, its add, modify
+// and delete, the tray host watcher, the notification-area fallback and the
+// animations into the tray and back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <string>
+#include <utility>
+#include <vector>
+#include <xcb/xcb.h>
+
+#include "tray/qt/qt_tray_shell.h"
+#include "tray/qt/tray_animation.h"
+#include "tray/qt/tray_desktop_x11.h"
+#include "tray/system_tray.h"
+
+namespace velmarind {
+namespace {
+
+QIcon TestIcon() {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::red);
+  return QIcon(pm);
+}
+
+using Event = std::pair<uint32_t, uint32_t>;
+
+class QtTrayShellTest : public ::testing::Test {
+ protected:
+  QtTrayShellTest() {
+    shell.SetTrayAvailableQuery([this] { return trayAvailable; });
+    shell.SetEventCallback([this](uint32_t w, uint32_t l) { events.emplace_back(w, l); });
+  }
+  NotifyIconData Record(uint32_t flags, const char16_t* tip) {
+    NotifyIconData d;
+    d.uID = 129;
+    d.uFlags = flags;
+    d.uCallbackMessage = WM_ICON_NOTIFY;
+    d.hIcon = 128;
+    CopyToField(d.szTip, TextView(tip));
+    return d;
+  }
+
+  bool trayAvailable = true;
+  QtTrayShell shell{TestIcon()};
+  std::vector<Event> events;
+};
+
+TEST_F(QtTrayShellTest, ActivationReasonsBecomeClassicEvents) {
+  ASSERT_TRUE(shell.NotifyIcon(TrayCommand::Add, Record(NIF_MESSAGE | NIF_ICON | NIF_TIP, u"Tobrelun")));
+  struct Case {
+    QSystemTrayIcon::ActivationReason reason;
+    std::vector<Event> expected;
+  } cases[] = {
+      {QSystemTrayIcon::Trigger, {{129, WM_LBUTTONDOWN}}},
+      {QSystemTrayIcon::DoubleClick, {{129, WM_LBUTTONDBLCLK}}},
+      {QSystemTrayIcon::Context, {{129, WM_RBUTTONDOWN}}},
+      {QSystemTrayIcon::MiddleClick, {{129, 0x207}}},
+      {QSystemTrayIcon::Unknown, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reason));
+    events.clear();
+    emit shell.TrayIcon().activated(c.reason);
+    EXPECT_EQ(events, c.expected);
+  }
+  events.clear();
+  emit shell.TrayIcon().messageClicked();
+  EXPECT_EQ(events, (std::vector<Event>{{129, NIN_BALLOONUSERCLICK}}));
+}
+
+TEST_F(QtTrayShellTest, DoubleClickArrivesAsButtonDownThenDoubleClick) {
+  // Qt reports the two presses of a double click as Trigger, DoubleClick.
+  ASSERT_TRUE(shell.NotifyIcon(TrayCommand::Add, Record(NIF_MESSAGE | NIF_ICON, u"")));
+  emit shell.TrayIcon().activated(QSystemTrayIcon::Trigger);
+  emit shell.TrayIcon().activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_EQ(events, (std::vector<Event>{{129, WM_LBUTTONDOWN}, {129, WM_LBUTTONDBLCLK}}));
+}
+
+TEST_F(QtTrayShellTest, AddModifyDelete) {
+  ASSERT_TRUE(shell.NotifyIcon(TrayCommand::Add, Record(NIF_MESSAGE | NIF_ICON | NIF_TIP, u"Tobrelun")));
+  EXPECT_TRUE(shell.IconAdded());
+  EXPECT_TRUE(shell.TrayIcon().isVisible());
+  EXPECT_EQ(shell.TrayIcon().toolTip(), QStringLiteral("Tobrelun"));
+  EXPECT_FALSE(shell.TrayIcon().icon().isNull());
+  EXPECT_EQ(shell.TrayIcon().contextMenu(), nullptr);  // the right button asks for a repeat
+  // A second add of the same icon is refused, as the classic shell does.
+  EXPECT_FALSE(shell.NotifyIcon(TrayCommand::Add, Record(NIF_MESSAGE | NIF_ICON, u"")));
+
+  EXPECT_TRUE(shell.NotifyIcon(TrayCommand::Modify, Record(NIF_TIP, u"已掌握 3")));
+  EXPECT_EQ(shell.TrayIcon().toolTip(), QStringLiteral("已掌握 3"));
+  // A modify without the tooltip flag leaves the tooltip alone.
+  EXPECT_TRUE(shell.NotifyIcon(TrayCommand::Modify, Record(NIF_INFO, u"other")));
+  EXPECT_EQ(shell.TrayIcon().toolTip(), QStringLiteral("已掌握 3"));
+  // Another icon id is not ours.
+  NotifyIconData other = Record(NIF_TIP, u"x");
+  other.uID = 7;
+  EXPECT_FALSE(shell.NotifyIcon(TrayCommand::Modify, other));
+
+  EXPECT_TRUE(shell.NotifyIcon(TrayCommand::Delete, Record(0, u"")));
+  EXPECT_FALSE(shell.IconAdded());
+  EXPECT_FALSE(shell.TrayIcon().isVisible());
+  EXPECT_FALSE(shell.NotifyIcon(TrayCommand::Delete, Record(0, u"")));
+  EXPECT_FALSE(shell.NotifyIcon(TrayCommand::Modify, Record(NIF_TIP, u"y")));
+  EXPECT_TRUE(shell.NotifyIcon(TrayCommand::Add, Record(NIF_MESSAGE | NIF_ICON | NIF_TIP, u"back")));
+  EXPECT_TRUE(shell.TrayIcon().isVisible());
+}
+
+TEST_F(QtTrayShellTest, AddFailsWithoutTray) {
+  trayAvailable = false;
+  EXPECT_FALSE(shell.NotifyIcon(TrayCommand::Add, Record(NIF_MESSAGE | NIF_ICON | NIF_TIP, u"Tobrelun")));
+  EXPECT_FALSE(shell.IconAdded());
+  EXPECT_FALSE(shell.TrayIcon().isVisible());
+}
+
+TEST_F(QtTrayShellTest, HiddenStateAddsTheIconWithoutShowingIt) {
+  NotifyIconData d = Record(NIF_MESSAGE | NIF_ICON | NIF_STATE, u"");
+  d.dwState = d.dwStateMask = NIS_HIDDEN;
+  ASSERT_TRUE(shell.NotifyIcon(TrayCommand::Add, d));
+  EXPECT_TRUE(shell.IconAdded());
+  EXPECT_FALSE(shell.TrayIcon().isVisible());
+}
+
+TEST(QtTrayShellIcon, ResourceIconOfTheProgram) {
+  QtTrayShell shell;
+  EXPECT_FALSE(shell.IconFor(128).isNull());  // ":/icons/velmarind.png"
+  EXPECT_TRUE(shell.IconFor(5).isNull());
+  QtTrayShell injected(TestIcon());
+  EXPECT_FALSE(injected.IconFor(5).isNull());
+}
+
+// The main dialog as the tray sees it.
+class RecordingTarget : public ITrayNotifyTarget {
+ public:
+  void AnimateFromTray() override { log.push_back("animate"); }
+  void StopTimer1() override { log.push_back("stop1"); }
+  long SendMessage(uint32_t message) override {
+    log.push_back("send " + std::to_string(message));
+    return 0;
+  }
+  Rect NotifyAreaRect() override { return area; }
+  Point CursorPos() override { return cursor; }
+  std::vector<std::string> log;
+  Rect area{700, 580, 800, 600};
+  Point cursor{100, 100};
+};
+
+TEST_F(QtTrayShellTest, ClicksReachTheTargetThroughTheTray) {
+  CSystemTray tray(shell);
+  RecordingTarget target;
+  shell.SetEventCallback([&tray](uint32_t w, uint32_t l) { tray.OnIconNotify(w, l); });
+  ASSERT_EQ(tray.Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false), 1);
+  tray.SetNotifyTarget(&target);
+
+  emit shell.TrayIcon().activated(QSystemTrayIcon::Trigger);
+  emit shell.TrayIcon().activated(QSystemTrayIcon::DoubleClick);
+  emit shell.TrayIcon().activated(QSystemTrayIcon::Context);
+  emit shell.TrayIcon().messageClicked();  // cursor on the balloon
+  target.cursor = Point{750, 590};
+  emit shell.TrayIcon().messageClicked();  // cursor on the icon: not a balloon click
+  EXPECT_EQ(target.log, (std::vector<std::string>{"animate", "stop1", "animate", "stop1", "send 2009", "send 2008"}));
+
+  // The boss key: away, the tray host comes back (nothing), back again.
+  ASSERT_EQ(tray.DeleteIcon(), 1);
+  EXPECT_FALSE(shell.TrayIcon().isVisible());
+  tray.OnTaskbarCreated();
+  EXPECT_FALSE(shell.TrayIcon().isVisible());
+  ASSERT_EQ(tray.SetTooltip(u"5/20"), 1);
+  ASSERT_EQ(tray.InsertIcon(), 1);
+  EXPECT_TRUE(shell.TrayIcon().isVisible());
+  EXPECT_EQ(shell.TrayIcon().toolTip(), QStringLiteral("5/20"));
+}
+
+// --- Tray host watcher ------------------------------------------------------
+
+xcb_client_message_event_t Manager(uint32_t type, uint32_t selection, uint8_t format = 32) {
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE | 0x80;  // sent by another client
+  ev.format = format;
+  ev.type = type;
+  ev.data.data32[0] = 0;
+  ev.data.data32[1] = selection;
+  ev.data.data32[2] = 0x400001;
+  return ev;
+}
+
+TEST(TrayHostWatcher, ManagerMessageForTheTraySelectionCallsBack) {
+  int calls = 0;
+  TrayHostWatcher watcher([&calls] { ++calls; }, 301, 302);
+  struct Case {
+    const char* name;
+    QByteArray type;
+    xcb_client_message_event_t ev;
+    int calls;
+  } cases[] = {
+      {"tray host took the selection", "xcb_generic_event_t", Manager(301, 302), 1},
+      {"another selection", "xcb_generic_event_t", Manager(301, 999), 0},
+      {"another message", "xcb_generic_event_t", Manager(300, 302), 0},
+      {"not 32-bit data", "xcb_generic_event_t", Manager(301, 302, 8), 0},
+      {"not an xcb event", "windows_generic_MSG", Manager(301, 302), 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls = 0;
+    qintptr result = 0;
+    EXPECT_FALSE(watcher.nativeEventFilter(c.type, &c.ev, &result));  // Qt sees it too
+    EXPECT_EQ(calls, 0);  // not from inside the filter
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, c.calls);
+  }
+  xcb_generic_event_t other{};
+  other.response_type = XCB_PROPERTY_NOTIFY;
+  qintptr result = 0;
+  EXPECT_FALSE(watcher.nativeEventFilter("xcb_generic_event_t", &other, &result));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(TrayHostWatcher, InertWithoutX11) {
+  int calls = 0;
+  TrayHostWatcher watcher([&calls] { ++calls; });
+  auto ev = Manager(0, 0);
+  qintptr result = 0;
+  EXPECT_FALSE(watcher.nativeEventFilter("xcb_generic_event_t", &ev, &result));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+}
+
+// --- Notification area without a tray host -------------------------------------
+
+TEST(TrayDesktop, WithoutTrayHostTheCornerOfThePrimaryScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const DesktopSnapshot snap = ReadDesktopSnapshot();
+  EXPECT_TRUE(snap.topLevel.empty());
+  EXPECT_EQ(snap.screenWidth, screen.width());
+  EXPECT_EQ(snap.screenHeight, screen.height());
+  EXPECT_EQ(NotifyAreaRectNow(), (Rect{screen.width() - 40, screen.height() - 20, screen.width(), screen.height()}));
+  const QRect q = NotifyAreaQRect();
+  EXPECT_EQ(q, QRect(screen.width() - 40, screen.height() - 20, 40, 20));
+}
+
+// --- Animations ------------------------------------------------------------
+
+TEST(TrayAnimation, ToTrayHidesAndFromTrayShowsAtTheSamePlace) {
+  QWidget window;
+  window.setGeometry(100, 120, 300, 200);
+  window.show();
+  ASSERT_TRUE(window.isVisible());
+  const QRect before = window.geometry();
+
+  AnimateToTray(&window);
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_NE(window.windowHandle(), nullptr);
+  EXPECT_FALSE(window.windowHandle()->isVisible());
+  AnimateToTray(&window);  // hiding twice...
+  EXPECT_FALSE(window.isVisible());
+
+  AnimateFromTray(&window);  // ...and showing once leaves it shown
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.windowHandle()->isVisible());
+  EXPECT_TRUE(window.isWindow());
+  EXPECT_EQ(window.geometry(), before);
+
+  AnimateFromTray(&window);  // already shown: shown again
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST(TrayAnimation, ModalDialogKeepsRunningWhileInTheTray) {
+  QDialog dlg;
+  dlg.setGeometry(50, 50, 200, 150);
+  bool hiddenWhileRunning = false;
+  bool shownAgain = false;
+  QTimer::singleShot(0, &dlg, [&] {
+    AnimateToTray(&dlg);
+    hiddenWhileRunning = !dlg.isVisible();
+    QTimer::singleShot(0, &dlg, [&] {
+      AnimateFromTray(&dlg);
+      shownAgain = dlg.isVisible();
+      dlg.done(5);
+    });
+  });
+  EXPECT_EQ(dlg.exec(), 5);  // a hide that ended the modal run would give 0 here
+  EXPECT_TRUE(hiddenWhileRunning);
+  EXPECT_TRUE(shownAgain);
+}
+
+TEST(TrayAnimation, OutlinePlaysBetweenAnyRectangles) {
+  // Empty and reversed rectangles (a clock left of the area) are drawn as a
+  // small outline instead of failing.
+  PlayTrayAnimation(QRect(10, 10, 300, 200), QRect(QPoint(900, 740), QPoint(850, 767)));
+  PlayTrayAnimation(QRect(), QRect(0, 0, 1, 1));
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace velmarind

@@ -1,0 +1,55 @@
+// The desktop's notification area for CSystemTray: one QSystemTrayIcon.
+// Add shows the icon (and fails when the desktop has no tray), Delete hides
+// it, Modify changes its tooltip or shows a balloon message. The icon's
+// clicks come back through the event callback with the icon id and the
+// classic event numbers: left click 513, double click 515 (after a 513),
+// right button 516, click on a balloon 1029.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <cstdint>
+#include <functional>
+
+#include "tray/tray_shell.h"
+
+namespace velmarind {
+
+class QtTrayShell : public QObject, public ITrayShell {
+  Q_OBJECT
+ public:
+  // wParam: the icon id of the record last added; lParam: the event.
+  using EventCallback = std::function<void(uint32_t wParam, uint32_t lParam)>;
+
+  // The icon of resource 128 is the program's ":/icons/velmarind.png"; a
+  // non-null icon given here is used for every icon number instead.
+  explicit QtTrayShell(QIcon icon = QIcon(), QObject* parent = nullptr);
+  ~QtTrayShell() override;
+
+  void SetEventCallback(EventCallback callback) { m_callback = std::move(callback); }
+  // Replaces QSystemTrayIcon::isSystemTrayAvailable (tests without a tray host).
+  void SetTrayAvailableQuery(std::function<bool()> query) { m_trayAvailable = std::move(query); }
+  bool NotifyIcon(TrayCommand command, const NotifyIconData& data) override;
+
+  // True between a successful add and the delete.
+  bool IconAdded() const { return m_added; }
+  QSystemTrayIcon& TrayIcon() { return m_icon; }
+
+  // The icon shown for an icon number of the record.
+  QIcon IconFor(uint32_t iconNumber) const;
+
+ private:
+  void Apply(const NotifyIconData& data, bool adding);
+  void OnActivated(QSystemTrayIcon::ActivationReason reason);
+  void Deliver(uint32_t event);
+
+  QSystemTrayIcon m_icon;
+  QIcon m_injected;
+  EventCallback m_callback;
+  std::function<bool()> m_trayAvailable;
+  uint32_t m_uID = 0;
+  bool m_added = false;
+};
+
+}  // namespace velmarind

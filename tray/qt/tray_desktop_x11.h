@@ -1,0 +1,45 @@
+// The tray host on the X11 desktop: where its notification area is, and
+// when a tray host appears again (the classic "TaskbarCreated" broadcast).
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <functional>
+
+#include "tray/notify_area.h"
+
+namespace velmarind {
+
+// The tray host's windows in the shape GetNotifyAreaRect reads, and the
+// primary screen's size. Without X11 or without a tray host the list of
+// windows is empty, so the 40 x 20 corner of the screen applies. Coordinates
+// are Qt's (device-independent) screen coordinates.
+DesktopSnapshot ReadDesktopSnapshot();
+
+// GetNotifyAreaRect(ReadDesktopSnapshot()), read anew at every call.
+Rect NotifyAreaRectNow();
+// The mouse cursor in screen coordinates.
+Point CursorPosNow();
+
+// Calls back (queued, after Qt has seen the event itself) whenever a tray
+// host takes the system tray selection of the default screen: tray hosts
+// announce that with a MANAGER client message to the root window. Inert
+// without X11.
+class TrayHostWatcher : public QObject, public QAbstractNativeEventFilter {
+  Q_OBJECT
+ public:
+  explicit TrayHostWatcher(std::function<void()> onTrayHostAppeared, QObject* parent = nullptr);
+  // With the two atoms given (tests): MANAGER and _NET_SYSTEM_TRAY_S<n>.
+  TrayHostWatcher(std::function<void()> onTrayHostAppeared, uint32_t managerAtom, uint32_t selectionAtom,
+                  QObject* parent = nullptr);
+  ~TrayHostWatcher() override;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  std::function<void()> m_callback;
+  uint32_t m_managerAtom = 0;
+  uint32_t m_selectionAtom = 0;
+};
+
+}  // namespace velmarind
