@@ -1,0 +1,146 @@
+#include "platform/autostart.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "core/files.h"
+
+namespace velmarind {
+namespace {
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t len;
+    char32_t min;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      min = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    char32_t cp = b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path MachineConfigDir() {
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  if (dirs != nullptr) {
+    std::string_view rest(dirs);
+    while (!rest.empty()) {
+      const size_t colon = rest.find(':');
+      std::string_view item = rest.substr(0, colon);
+      // Relative entries are invalid and skipped.
+      if (!item.empty() && item.front() == '/') return std::filesystem::path(std::string(item));
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  return "/etc/xdg";
+}
+
+std::filesystem::path AutostartEntryPath(const std::filesystem::path& configDir) {
+  return configDir / "autostart" / "Velmarind.desktop";
+}
+
+std::optional<std::string> QuoteExecArgument(std::string_view arg) {
+  if (!IsValidUtf8(arg)) return std::nullopt;
+  std::string out = "\"";
+  for (char c : arg) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return std::nullopt;
+    switch (c) {
+      case '"':
+      case '`':
+      case '$':
+        // Backslash of the quoting, doubled by the string escapes.
+        out += "\\\\";
+        out += c;
+        break;
+      case '\\':
+        out += "\\\\\\\\";
+        break;
+      case '%':
+        out += "%%";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::optional<std::string> AutostartEntryText(const std::filesystem::path& exe) {
+  std::optional<std::string> quoted = QuoteExecArgument(exe.native());
+  if (!quoted) return std::nullopt;
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Velmarind\n"
+         "Exec=" + *quoted + "\n";
+}
+
+bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe) {
+  if (exe.empty() || configDir.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path full = exe.is_absolute() ? exe : std::filesystem::absolute(exe, ec);
+  if (ec) return false;
+  std::optional<std::string> text = AutostartEntryText(full);
+  if (!text) return false;
+
+  const std::filesystem::path folder = configDir / "autostart";
+  bool madeFolder = false;
+  if (::mkdir(folder.c_str(), 0755) == 0) {
+    madeFolder = true;
+  } else if (errno != EEXIST) {
+    return false;
+  }
+  const std::filesystem::path entry = AutostartEntryPath(configDir);
+  if (!WriteFileAtomically(entry, *text)) {
+    if (madeFolder) ::rmdir(folder.c_str());
+    return false;
+  }
+  // Every user's session reads it, whatever our umask.
+  ::chmod(entry.c_str(), 0644);
+  return true;
+}
+
+bool WriteAutostartEntry(const std::filesystem::path& exe) {
+  return WriteAutostartEntry(MachineConfigDir(), exe);
+}
+
+bool RemoveAutostartEntry(const std::filesystem::path& configDir) {
+  if (configDir.empty()) return false;
+  const std::filesystem::path entry = AutostartEntryPath(configDir);
+  if (::unlink(entry.c_str()) == 0) return true;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+bool RemoveAutostartEntry() { return RemoveAutostartEntry(MachineConfigDir()); }
+
+}  // namespace velmarind

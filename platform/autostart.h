@@ -1,0 +1,43 @@
+// Run at log-on: a machine-wide XDG autostart entry,
+// <first folder of $XDG_CONFIG_DIRS, default /etc/xdg>/autostart/Velmarind.desktop,
+// whose Exec line starts the executable by its full path. Without the
+// rights to change that folder nothing changes and nothing is reported;
+// the functions only give false.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmarind {
+
+// The first absolute folder listed in $XDG_CONFIG_DIRS, else /etc/xdg.
+std::filesystem::path MachineConfigDir();
+
+// <configDir>/autostart/Velmarind.desktop
+std::filesystem::path AutostartEntryPath(const std::filesystem::path& configDir);
+
+// One argument of a desktop entry's Exec key, always in double quotes with
+// '"', '`', '$' and '\' escaped, then with the string escapes of the file
+// (every '\' doubled) and '%' written as "%%", so that no character of the
+// argument can split it or start a field code. Nothing for text that is
+// not UTF-8 or holds control characters: such a path is not written.
+std::optional<std::string> QuoteExecArgument(std::string_view arg);
+
+// The whole entry for an executable; nothing when its path cannot be
+// written safely.
+std::optional<std::string> AutostartEntryText(const std::filesystem::path& exe);
+
+// Writes (or rewrites) the entry through a temporary file and a rename.
+// A relative executable path is made absolute first. The autostart folder
+// is made when missing (the config folder itself must exist).
+bool WriteAutostartEntry(const std::filesystem::path& exe);
+bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe);
+
+// Removes the entry. True when it is gone afterwards, also when there was
+// none; false when it is there and cannot be removed.
+bool RemoveAutostartEntry();
+bool RemoveAutostartEntry(const std::filesystem::path& configDir);
+
+}  // namespace velmarind

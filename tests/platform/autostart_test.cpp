@@ -1,0 +1,276 @@
+#include "platform/autostart.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace velmarind {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (m_old) {
+      ::setenv(m_name.c_str(), m_old->c_str(), 1);
+    } else {
+      ::unsetenv(m_name.c_str());
+    }
+  }
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_old;
+};
+
+// Runs fn without root rights when the tests run as root (root ignores
+// folder permissions), so that "no rights" can be seen either way.
+bool RunUnprivileged(const std::function<bool()>& fn) {
+  if (::geteuid() != 0) return fn();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(fn() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// How a desktop session reads an Exec value back into arguments: first the
+// string escapes of the file, then the quoting rules, then the field codes
+// (only "%%" is expected here). Nothing when the value is malformed.
+std::optional<std::vector<std::string>> SplitExec(const std::string& value) {
+  std::string unescaped;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      unescaped += value[i];
+      continue;
+    }
+    if (++i == value.size()) return std::nullopt;
+    switch (value[i]) {
+      case '\\': unescaped += '\\'; break;
+      case 's': unescaped += ' '; break;
+      case 'n': unescaped += '\n'; break;
+      case 't': unescaped += '\t'; break;
+      case 'r': unescaped += '\r'; break;
+      default: unescaped += '\\'; unescaped += value[i];  // left to the quoting
+    }
+  }
+  std::vector<std::string> args;
+  std::string cur;
+  bool inArg = false;
+  for (size_t i = 0; i < unescaped.size(); ++i) {
+    const char c = unescaped[i];
+    if (c == ' ') {
+      if (inArg) args.push_back(cur);
+      cur.clear();
+      inArg = false;
+    } else if (c == '"') {
+      inArg = true;
+      for (++i;; ++i) {
+        if (i >= unescaped.size()) return std::nullopt;  // unterminated
+        if (unescaped[i] == '"') break;
+        if (unescaped[i] == '\\') {
+          if (++i >= unescaped.size()) return std::nullopt;
+          const char e = unescaped[i];
+          if (e != '"' && e != '`' && e != '$' && e != '\\') return std::nullopt;
+        }
+        cur += unescaped[i];
+      }
+    } else {
+      // Unquoted text may not hold reserved characters.
+      if (std::string("\t\n\"'\\><~|&;$*?#()`").find(c) != std::string::npos) return std::nullopt;
+      inArg = true;
+      cur += c;
+    }
+  }
+  if (inArg) args.push_back(cur);
+  for (std::string& a : args) {
+    std::string out;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == '%') {
+        if (i + 1 >= a.size() || a[i + 1] != '%') return std::nullopt;  // a field code
+        ++i;
+      }
+      out += a[i];
+    }
+    a = out;
+  }
+  return args;
+}
+
+std::optional<std::string> ExecValueOf(const std::string& entry) {
+  const size_t at = entry.find("\nExec=");
+  if (at == std::string::npos) return std::nullopt;
+  const size_t from = at + 6;
+  return entry.substr(from, entry.find('\n', from) - from);
+}
+
+class AutostartTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path config = dir.path() / "xdg";
+  fs::path Entry() const { return config / "autostart" / "Velmarind.desktop"; }
+  void SetUp() override { fs::create_directories(config); }
+};
+
+TEST(MachineConfigDirTest, FirstAbsoluteFolderOfTheListElseEtcXdg) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* expected;
+  } cases[] = {
+      {nullptr, "/etc/xdg"},
+      {"", "/etc/xdg"},
+      {"/opt/xdg", "/opt/xdg"},
+      {"/opt/xdg:/etc/xdg", "/opt/xdg"},
+      {":/second", "/second"},
+      {"relative/xdg:/abs", "/abs"},
+      {"relative", "/etc/xdg"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env("XDG_CONFIG_DIRS", c.value);
+    EXPECT_EQ(MachineConfigDir().native(), c.expected) << (c.value ? c.value : "(unset)");
+  }
+}
+
+TEST_F(AutostartTest, WritesADesktopEntryWithTheFullPath) {
+  const mode_t oldMask = ::umask(077);
+  const bool ok = WriteAutostartEntry(config, "/opt/velmarind/velmarind");
+  ::umask(oldMask);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ReadBytes(Entry()),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Velmarind\n"
+            "Exec=\"/opt/velmarind/velmarind\"\n");
+  // Readable by every user's session even with a strict umask.
+  struct stat st {};
+  ASSERT_EQ(::stat(Entry().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(AutostartTest, TheEnvironmentChoosesTheFolder) {
+  const std::string dirs = config.native() + ":/etc/xdg";
+  ScopedEnv env("XDG_CONFIG_DIRS", dirs.c_str());
+  ASSERT_TRUE(WriteAutostartEntry(fs::path("/usr/bin/velmarind")));
+  EXPECT_EQ(ExecValueOf(ReadBytes(Entry())), "\"/usr/bin/velmarind\"");
+  ASSERT_TRUE(RemoveAutostartEntry());
+  EXPECT_FALSE(fs::exists(Entry()));
+}
+
+TEST_F(AutostartTest, ExecReadsBackAsExactlyThePathWhateverItHolds) {
+  const char* paths[] = {
+      "/opt/my programs/velmarind",
+      "/opt/a\"b/velmarind",
+      "/opt/$HOME/`id`/velmarind",
+      "/opt/back\\slash/velmarind",
+      "/opt/100%/%f %u/velmarind",
+      "/opt/x; rm -rf ~ &|<>*?#()'/velmarind",
+      "/opt/学单词/velmarind",
+      "/opt/=Exec=/velmarind",
+  };
+  for (const char* p : paths) {
+    ASSERT_TRUE(WriteAutostartEntry(config, p)) << p;
+    const std::string entry = ReadBytes(Entry());
+    std::optional<std::string> value = ExecValueOf(entry);
+    ASSERT_TRUE(value) << p;
+    std::optional<std::vector<std::string>> args = SplitExec(*value);
+    ASSERT_TRUE(args) << p << " -> " << *value;
+    EXPECT_EQ(*args, std::vector<std::string>{p}) << *value;
+    // One line per key: the path cannot add keys of its own.
+    EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 4) << p;
+  }
+}
+
+TEST_F(AutostartTest, PathsThatCannotBeWrittenSafelyAreRefused) {
+  const std::string paths[] = {
+      "/opt/new\nline/velmarind",
+      "/opt/tab\there/velmarind",
+      std::string("/opt/bad\xFF" "utf8/velmarind"),
+      std::string("/opt/overlong\xC0\xAF/velmarind"),
+  };
+  for (const std::string& p : paths) {
+    EXPECT_FALSE(QuoteExecArgument(p));
+    EXPECT_FALSE(WriteAutostartEntry(config, p));
+  }
+  EXPECT_FALSE(fs::exists(config / "autostart"));
+}
+
+TEST_F(AutostartTest, ARelativeExecutablePathIsMadeAbsolute) {
+  ASSERT_TRUE(WriteAutostartEntry(config, "bin/velmarind"));
+  EXPECT_EQ(ExecValueOf(ReadBytes(Entry())), "\"" + (dir.path() / "bin/velmarind").native() + "\"");
+}
+
+TEST_F(AutostartTest, RewritingKeepsOnlyTheLastPathAndLeavesNoTemporaryFiles) {
+  ASSERT_TRUE(WriteAutostartEntry(config, "/first/velmarind"));
+  ASSERT_TRUE(WriteAutostartEntry(config, "/second/velmarind"));
+  EXPECT_EQ(ExecValueOf(ReadBytes(Entry())), "\"/second/velmarind\"");
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(config / "autostart")) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<fs::path>{"Velmarind.desktop"});
+}
+
+TEST_F(AutostartTest, RemovingTakesOnlyOurEntryAndAMissingOneIsHarmless) {
+  WriteBytes(config / "autostart" / "other.desktop", "[Desktop Entry]\n");
+  ASSERT_TRUE(WriteAutostartEntry(config, "/opt/velmarind"));
+  EXPECT_TRUE(RemoveAutostartEntry(config));
+  EXPECT_FALSE(fs::exists(Entry()));
+  EXPECT_TRUE(fs::exists(config / "autostart" / "other.desktop"));
+  EXPECT_TRUE(RemoveAutostartEntry(config));  // again: nothing there
+  EXPECT_TRUE(RemoveAutostartEntry(dir.path() / "no such folder"));
+}
+
+TEST_F(AutostartTest, WithoutRightsNothingChanges) {
+  // The config folder cannot take an autostart folder.
+  ::chmod(config.c_str(), 0555);
+  const fs::path cfg = config;
+  EXPECT_FALSE(RunUnprivileged([cfg] { return WriteAutostartEntry(cfg, "/opt/velmarind"); }));
+  EXPECT_FALSE(fs::exists(config / "autostart"));
+
+  // The autostart folder exists but is not ours to change.
+  ::chmod(config.c_str(), 0755);
+  ASSERT_TRUE(WriteAutostartEntry(config, "/old/velmarind"));
+  ::chmod((config / "autostart").c_str(), 0555);
+  const std::string before = ReadBytes(Entry());
+  EXPECT_FALSE(RunUnprivileged([cfg] { return WriteAutostartEntry(cfg, "/new/velmarind"); }));
+  EXPECT_FALSE(RunUnprivileged([cfg] { return RemoveAutostartEntry(cfg); }));
+  EXPECT_EQ(ReadBytes(Entry()), before);
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(config / "autostart")) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<fs::path>{"Velmarind.desktop"});
+}
+
+TEST_F(AutostartTest, AConfigPathRunningThroughAFileFails) {
+  WriteBytes(dir.path() / "plain", "x");
+  EXPECT_FALSE(WriteAutostartEntry(dir.path() / "plain", "/opt/velmarind"));
+  EXPECT_FALSE(WriteAutostartEntry(dir.path() / "missing", "/opt/velmarind"));
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  EXPECT_EQ(ReadBytes(dir.path() / "plain"), "x");
+}
+
+}  // namespace
+}  // namespace velmarind
