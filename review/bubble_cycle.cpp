@@ -69,6 +69,12 @@ bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
   return true;
 }
 
+bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, int& mastered) {
+  storeMaxWord = false;
+  return PrepareBatch(
+      storedMaxWord, maxWord, [&](uint32_t) { storeMaxWord = true; }, [&](int m) { mastered = m; });
+}
+
 bool BubbleCycle::PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
                                const std::function<void(uint32_t)>& storeMaxWord) {
   return velmarind::PrepareBatch(storedMaxWord, maxWord, storeMaxWord,
@@ -76,7 +82,7 @@ bool BubbleCycle::PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
 }
 
 void BubbleCycle::Start(uint32_t time1) {
-  m_host.ArmTimer1(TimerPeriodMs(time1));
+  m_host.ArmTimer1(time1);
   m_strTip = kStartHint;
   m_host.ShowBalloonTip(m_strTip, kStartHintTimeoutSec);
 }
@@ -118,16 +124,16 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
     } else if (g_nPartState == 0) {
       partTwo = true;
       timeout = BalloonTimeout(time2);
-      if (rearm) m_host.ArmTimer1(TimerPeriodMs(time1));
+      if (rearm) m_host.ArmTimer1(time1);
       g_nPartState = 1;
     } else {
       timeout = BalloonTimeout(time1);
-      if (rearm) m_host.ArmTimer1(TimerPeriodMs(time2));
+      if (rearm) m_host.ArmTimer1(time2);
       g_nPartState = 0;
     }
   } else {
     g_nPartState = 0;
-    if (rearm) m_host.ArmTimer1(TimerPeriodMs(time1));
+    if (rearm) m_host.ArmTimer1(time1);
     timeout = BalloonTimeout(time1);
   }
 

@@ -6,6 +6,7 @@
 //   Start (OK / Cancel):  UpdateData();
 //                         cycle.PrepareBatch(profile MaxWord, m_nMaxWord,
 //                                            [&](uint32_t n) { write MaxWord n; });
+//                         (or the out-parameter PrepareBatch below)
 //                         AnimateToTray(...);
 //                         cycle.Start(m_nTime1);
 //   timer 1 fired:        cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
@@ -43,10 +44,11 @@ class IBubbleHost {
   virtual bool TwoParts() const = 0;  // box 1011
   virtual PartBoxes Part1() const = 0;
   virtual PartBoxes Part2() const = 0;
-  // Timer 1: stop, then start anew with a period in MILLISECONDS. The cycle
-  // has already passed the waiting time through TimerPeriodMs, so the value
-  // is at least 1000 and fits an int (QTimer::start(int)).
-  virtual void ArmTimer1(uint32_t periodMs) = 0;
+  // Timer 1: stop, then start anew with a waiting time in SECONDS. The host
+  // must turn it into its period with TimerPeriodMs (never seconds * 1000):
+  // that keeps a waiting time of 0 from making a zero-period timer and keeps
+  // the period within QTimer::start(int).
+  virtual void ArmTimer1(uint32_t seconds) = 0;
   virtual void StopTimer1() = 0;
   // Balloon over the tray icon: no title, no icon, timeout in seconds.
   virtual void ShowBalloonTip(TextView text, uint32_t timeoutSec) = 0;
@@ -81,6 +83,11 @@ uint32_t TimerPeriodMs(uint32_t seconds);
 bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
                   const std::function<void(uint32_t)>& storeMaxWord,
                   const std::function<void(int)>& showMasteredStatus);
+// The same steps with the writes left to the caller: when it returns true,
+// storeMaxWord is true (write maxWord as MaxWord) and mastered holds
+// RebuildBatch's count (show it in the status line); false leaves both
+// false / unchanged.
+bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, int& mastered);
 
 class BubbleCycle {
  public:

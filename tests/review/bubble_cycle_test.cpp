@@ -25,8 +25,9 @@ class FakeHost : public IBubbleHost {
   enum class Kind { Arm, Stop, Balloon, Tooltip, Status };
   struct Call {
     Kind kind;
-    long long n = 0;  // period (ms), timeout (s) or mastered count
+    long long n = 0;  // waiting time (s), timeout (s) or mastered count
     Text text;
+    uint32_t periodMs = 0;  // Arm: the period the timer runs at
   };
 
   bool twoParts = true;
@@ -37,7 +38,8 @@ class FakeHost : public IBubbleHost {
   bool TwoParts() const override { return twoParts; }
   PartBoxes Part1() const override { return part1; }
   PartBoxes Part2() const override { return part2; }
-  void ArmTimer1(uint32_t periodMs) override { calls.push_back({Kind::Arm, periodMs, {}}); }
+  // Like the dialog: the waiting time becomes the period through TimerPeriodMs.
+  void ArmTimer1(uint32_t seconds) override { calls.push_back({Kind::Arm, seconds, {}, TimerPeriodMs(seconds)}); }
   void StopTimer1() override { calls.push_back({Kind::Stop, 0, {}}); }
   void ShowBalloonTip(TextView text, uint32_t timeoutSec) override {
     calls.push_back({Kind::Balloon, timeoutSec, Text(text)});
@@ -143,7 +145,7 @@ TEST_P(TickSequenceTest, FromProgramStart) {
   m_cycle.Start(s.time1);
   ASSERT_EQ(m_host.calls.size(), 2u);
   EXPECT_EQ(m_host.calls[0].kind, Kind::Arm);
-  EXPECT_EQ(m_host.calls[0].n, TimerPeriodMs(s.time1));
+  EXPECT_EQ(m_host.calls[0].n, s.time1);
   EXPECT_EQ(m_host.calls[1].kind, Kind::Balloon);
   EXPECT_EQ(m_host.calls[1].text, Text(kStartHint));
   EXPECT_EQ(m_host.calls[1].n, 20);
@@ -160,7 +162,7 @@ TEST_P(TickSequenceTest, FromProgramStart) {
       EXPECT_TRUE(arms.empty());
     } else {
       ASSERT_EQ(arms.size(), 1u);
-      EXPECT_EQ(arms[0].n, row.armMs);
+      EXPECT_EQ(arms[0].periodMs, row.armMs);
     }
     EXPECT_TRUE(m_host.Of(Kind::Stop).empty());
 
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BubbleCycleTest, StartWithZeroWaitArmsOneSecond) {
   m_cycle.Start(0);
   ASSERT_FALSE(m_host.Of(Kind::Arm).empty());
-  EXPECT_EQ(m_host.Of(Kind::Arm)[0].n, 1000);
+  EXPECT_EQ(m_host.Of(Kind::Arm)[0].periodMs, 1000u);
 }
 
 TEST_F(BubbleCycleTest, SwitchingToTwoPartsShowsPartTwoNext) {
@@ -436,7 +438,7 @@ TEST_F(BubbleCycleTest, RepeatDuringPartTwoShowsPartTwoAgainThenTheSameEntry) {
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, PartTwoOf(entry));
   ASSERT_EQ(m_host.Of(Kind::Arm).size(), 1u);
-  EXPECT_EQ(m_host.Of(Kind::Arm)[0].n, 5000) << "a part-2 tick leads to Time1";
+  EXPECT_EQ(m_host.Of(Kind::Arm)[0].n, 5) << "a part-2 tick leads to Time1";
   Tick(5, 20);
   EXPECT_EQ(g_curEntry.nNumber, entry);
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(entry));
@@ -544,6 +546,23 @@ TEST_F(BubbleCycleTest, PrepareBatchWithoutCallbacksStillRebuilds) {
   EXPECT_TRUE(PrepareBatch(30, 2, {}, {}));
   EXPECT_EQ(g_listPending.size(), 2u);
   EXPECT_FALSE(g_bBatchOver);
+}
+
+TEST_F(BubbleCycleTest, PrepareBatchOutParametersTellWhatToWrite) {
+  LoadLevel(5, 30);
+  bool store = true;
+  int mastered = -1;
+  EXPECT_FALSE(PrepareBatch(30, 30, store, mastered));
+  EXPECT_FALSE(store);
+  EXPECT_EQ(mastered, -1);
+  EXPECT_EQ(g_listPending.size(), 5u);
+
+  g_pFlags[0] = std::vector<int32_t>{0, 0, 0, 1, 0, 0};
+  g_nFlagCount[0] = 5;
+  EXPECT_TRUE(PrepareBatch(30, 2, store, mastered));
+  EXPECT_TRUE(store);
+  EXPECT_EQ(mastered, 1);
+  EXPECT_EQ(g_listPending.size(), 2u);
 }
 
 TEST_F(BubbleCycleTest, CyclePrepareBatchShowsStatusThroughTheHost) {
