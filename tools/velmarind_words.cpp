@@ -168,6 +168,9 @@ std::optional<std::string> ReadInput(const std::string& path, int& rc) {
 }
 
 int WriteOutput(const std::string& path, const std::string& bytes) {
+  const fs::path parent = fs::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) fs::create_directories(parent, ec);
   if (!WriteFileAtomically(path, bytes)) return Fail("cannot write '" + path + "'");
   return kExitOk;
 }

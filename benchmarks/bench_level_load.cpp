@@ -1,0 +1,150 @@
+// Loading a level: reading and decoding its word file (the floor), and the
+// whole switch (read, cut into entries, first batch of 30).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/random.h"
+#include "review/batch.h"
+#include "words/levels.h"
+#include "words/word_file.h"
+#include "words/word_list.h"
+
+namespace {
+
+using namespace velmarind;
+namespace fs = std::filesystem;
+
+fs::path BenchDir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("velmarind-bench-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// A word file of n entries as real files: plain (.txt) and scrambled (.dat).
+fs::path LevelFile(int64_t n, bool scrambled) {
+  static std::map<std::pair<int64_t, bool>, fs::path> made;
+  auto it = made.find({n, scrambled});
+  if (it != made.end()) return it->second;
+  Text text;
+  text.reserve(static_cast<size_t>(n) * 40);
+  static const char16_t* const kPos[] = {u"7", u"9", u"3", u"名词", u"", u"14"};
+  for (int64_t i = 1; i <= n; ++i) {
+    const std::string num = std::to_string(i);
+    text.append(num.begin(), num.end());
+    text += u"\t単語";
+    text.append(num.begin(), num.end());
+    text += u"\tたんご\tmeaning of entry ";
+    text.append(num.begin(), num.end());
+    text += u'\t';
+    text += kPos[i % 6];
+    text += u"\r\n";
+  }
+  std::string bytes("\xFF\xFE", 2);
+  bytes.reserve(2 + text.size() * 2);
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  if (scrambled) bytes = ScrambleWordBytes(bytes);
+  const fs::path p = BenchDir() / ("level" + std::to_string(n) + (scrambled ? ".dat" : ".txt"));
+  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  made[{n, scrambled}] = p;
+  return p;
+}
+
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+void ClearLevel() {
+  ResetBatch();
+  g_listWords.clear();
+  g_listWords.shrink_to_fit();
+}
+
+void BM_ReadAndDecode(benchmark::State& state) {
+  const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
+  for (auto _ : state) {
+    Text text;
+    ReadWordFile(p, text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LoadLevel(benchmark::State& state) {
+  const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
+  g_nCurLevel = 0;
+  SeedRandom(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearLevel();
+    state.ResumeTiming();
+    Text text;
+    ReadWordFile(p, text);
+    SplitWordText(text);
+    benchmark::DoNotOptimize(RebuildBatch(30));
+  }
+  if (g_listWords.size() != static_cast<size_t>(state.range(0))) state.SkipWithError("wrong entry count");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ClearLevel();
+}
+
+// Resident memory that a loaded level keeps (the word list and its batch).
+void BM_LevelResidentMemory(benchmark::State& state) {
+  const fs::path p = LevelFile(state.range(0), false);
+  g_nCurLevel = 0;
+  double perEntry = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearLevel();
+    ::malloc_trim(0);
+    const long before = ResidentBytes();
+    state.ResumeTiming();
+    {
+      Text text;
+      ReadWordFile(p, text);
+      SplitWordText(text);
+      RebuildBatch(30);
+    }
+    state.PauseTiming();
+    ::malloc_trim(0);
+    perEntry = static_cast<double>(ResidentBytes() - before) / static_cast<double>(state.range(0));
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_entry"] = perEntry;
+  state.counters["sizeof_WordEntry"] = static_cast<double>(sizeof(WordEntry));
+  ClearLevel();
+}
+
+BENCHMARK(BM_ReadAndDecode)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelResidentMemory)->Arg(10'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(BenchDir(), ec);
+  return 0;
+}

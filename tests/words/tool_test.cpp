@@ -1,0 +1,185 @@
+// The word-list tool as users run it: the real binary on real files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/fake_message_box.h"
+#include "support/test_support.h"
+#include "words/levels.h"
+#include "words/progress.h"
+#include "words/word_file.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::Utf16LeWithBom;
+using testing::WriteBytes;
+
+struct ToolRun {
+  int status;
+  std::string out;  // stdout and stderr together
+};
+
+ToolRun Tool(const std::string& args) {
+  const std::string cmd = std::string("'") + VELMARIND_TOOL_PATH + "' " + args + " 2>&1";
+  ToolRun r{-1, {}};
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetWordData(); }
+  void TearDown() override { ResetWordData(); }
+
+  // What the program gets from a word file.
+  static std::vector<WordEntry> Load(const std::string& path) {
+    g_listWords.clear();
+    Text text;
+    ReadWordFile(path, text);
+    SplitWordText(text);
+    return g_listWords;
+  }
+
+  TempDir dir;
+  FakeMessageBox boxes;
+};
+
+TEST_F(ToolTest, ImportTsvWithHeaderNumbersEntriesAndEndsEveryLineWithLf) {
+  WriteBytes("src.tsv", "word\treading\tnote\tpos\n猫\tねこ\tcat\t7\r\n犬\tいぬ\tdog\t\n\n本\t\tbook\t名词\n");
+  const ToolRun r = Tool("import --header --input src.tsv --output words.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes("words.txt"),
+            Utf16LeWithBom(u"1\t猫\tねこ\tcat\t7\n2\t犬\tいぬ\tdog\t\n3\t本\t\tbook\t名词\n"));
+  const auto words = Load("words.txt");
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[0].strReading, u"ねこ");
+  EXPECT_EQ(PosText(words[0].PosView()), u"名词");
+  EXPECT_EQ(words[2].nNumber, 3);
+  EXPECT_TRUE(words[2].strReading.empty());
+  EXPECT_EQ(words[2].strNote, u"book");
+}
+
+TEST_F(ToolTest, ImportCsvWithQuotesAndChosenColumns) {
+  WriteBytes("src.csv",
+             "id,note,word,reading\r\n"
+             "10,\"a \"\"quoted\"\", note\",apple,\"ap\tple\"\r\n"
+             "11,\"two\nlines\",pear,pɛə\r\n");
+  const ToolRun r = Tool("import --header --input src.csv --output out.txt --number-column 1 --word-column 3 "
+                     "--reading-column 4 --note-column 2 --pos-column 0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto words = Load("out.txt");
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].nNumber, 10);
+  EXPECT_EQ(words[0].strWord, u"apple");
+  EXPECT_EQ(words[0].strReading, u"ap ple");
+  EXPECT_EQ(words[0].strNote, u"a \"quoted\", note");
+  EXPECT_EQ(words[1].nNumber, 11);
+  EXPECT_EQ(words[1].strNote, u"two lines");
+  EXPECT_EQ(words[1].strReading, u"pɛə");
+}
+
+TEST_F(ToolTest, ScrambleGivesAFileTheProgramReadsAndUnscrambleRestoresIt) {
+  WriteBytes("src.tsv", "word\treading\tnote\tpos\nHaus\thaʊs\tHaus\t7\nBaum\tbaʊm\ttree\t\n");
+  ASSERT_EQ(Tool("import --header --input src.tsv --output plain.txt").status, 0);
+  ToolRun r = Tool("scramble --input plain.txt --output dat/German.DAT");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto words = Load("dat/German.DAT");
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[1].strWord, u"Baum");
+  EXPECT_TRUE(boxes.shown.empty());
+  r = Tool("unscramble --input dat/German.DAT --output back.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes("back.txt"), ReadBytes("plain.txt"));
+}
+
+TEST_F(ToolTest, RefusesToOverwriteItsInput) {
+  WriteBytes("plain.txt", Utf16LeWithBom(u"1\ta\n"));
+  std::filesystem::create_symlink("plain.txt", "link.txt");
+  for (const char* args : {"scramble --input plain.txt --output plain.txt",
+                           "scramble --input plain.txt --output ./link.txt",
+                           "unscramble --input plain.txt --output plain.txt",
+                           "import --input plain.txt --output link.txt"}) {
+    const ToolRun r = Tool(args);
+    EXPECT_NE(r.status, 0) << args;
+    EXPECT_NE(r.out.find("input"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes("plain.txt"), Utf16LeWithBom(u"1\ta\n")) << args;
+  }
+}
+
+TEST_F(ToolTest, BadInputsFailWithMessage) {
+  WriteBytes("nobom.txt", std::string_view("1\0\n\0", 4));
+  WriteBytes("bad.dat", Utf16LeWithBom(u"1\ta\n"));
+  WriteBytes("latin1.tsv", "caf\xE9\tx\n");
+  WriteBytes("open.csv", "\"never closed,x\n");
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"scramble --input nobom.txt --output x.dat", 1, "byte-order mark"},
+      {"unscramble --input bad.dat --output x.txt", 1, "trailer"},
+      {"check --input bad.dat", 1, "缺少文件!"},
+      {"check --input nobom.txt", 1, "byte-order mark"},
+      {"import --input latin1.tsv --output x.txt", 1, "UTF-8"},
+      {"import --input open.csv --output x.txt", 1, "never closed"},
+      {"import --input missing.tsv --output x.txt", 1, "cannot read"},
+      {"import --input latin1.tsv", 2, "--output"},
+      {"import --input a --output b --word-column x", 2, "column"},
+      {"frobnicate", 2, "unknown command"},
+      {"check --input bad.dat --bogus", 2, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists("x.txt"));
+  EXPECT_FALSE(std::filesystem::exists("x.dat"));
+}
+
+TEST_F(ToolTest, CheckReportsProblemsAsTheProgramSeesThem) {
+  WriteBytes("words.txt", Utf16LeWithBom(u"1\ta\tb\tc\t7\n"
+                                          u"0\tzero\n"
+                                          u"x\tnot a number\n"
+                                          u"3\tdup\n"
+                                          u"3\tdup again\n"
+                                          u"4\tcode\tr\tn\t30\n"
+                                          u"5\tlast line without feed"));
+  // A progress file of 3 flags with entry 1 mastered.
+  WriteBytes("WordK1.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
+  const ToolRun r = Tool("check --input words.txt --progress WordK1.dat");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* says : {"entries: 6", "number 0 (never mastered): 2 (line 2, 3)", "duplicate number 3: lines 4, 5",
+                           "after the last line feed", "without a name: 1 (line 6)", "mastered: 1 of 6",
+                           "beyond the progress file's flags: 1 (line 6)"}) {
+    EXPECT_NE(r.out.find(says), std::string::npos) << says << "\n" << r.out;
+  }
+}
+
+TEST_F(ToolTest, HelpDocumentsTheScrambleConstants) {
+  const ToolRun r = Tool("--help");
+  ASSERT_EQ(r.status, 0);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", scramble::kSeed);
+  EXPECT_NE(r.out.find(hex), std::string::npos);
+  std::snprintf(hex, sizeof hex, "0x%04X", scramble::kFoldMask);
+  EXPECT_NE(r.out.find(hex), std::string::npos);
+  EXPECT_NE(r.out.find(ToUtf8(scramble::kKeyString)), std::string::npos);
+  EXPECT_NE(r.out.find("\"VMD\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmarind
