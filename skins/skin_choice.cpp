@@ -69,10 +69,12 @@ SkinChoice ChooseBackground(std::string_view folder,
   const std::vector<std::string> names = ListSkinCandidates(dir);
   const std::optional<std::size_t> index = ChooseSkinIndex(names.size());
   if (!index) return SkinChoice::NoCandidate;
-  if (load(dir / names[*index])) return SkinChoice::Loaded;
+  return load(dir / names[*index]) ? SkinChoice::Loaded : SkinChoice::LoadFailed;
+}
+
+void ReportPictureError() {
   // An OK box without an icon of its own gets the exclamation mark.
   MessageBoxes().Show(kPictureErrorText, u"", MessageIcon::Warning, MessageButtons::Ok);
-  return SkinChoice::LoadFailed;
 }
 
 }  // namespace velmarind

@@ -59,13 +59,18 @@ std::vector<TileOrigin> SkinTileOrigins(int surfaceWidth, int surfaceHeight, int
 
 // One choice of a window's background. ListSkinCandidates on the folder,
 // ChooseSkinIndex, then load(path of the chosen picture) when there is a
-// candidate. When load fails the picture error message is shown (OK box).
+// candidate.
 enum class SkinChoice {
   NoCandidate,  // nothing to show; the window keeps its plain background
   Loaded,       // load succeeded
-  LoadFailed,   // message shown; choose again next time
+  LoadFailed,   // report it (ReportPictureError) and choose again next time
 };
 SkinChoice ChooseBackground(std::string_view folder,
                             const std::function<bool(const std::filesystem::path&)>& load);
+
+
+// The OK box "读图片出错!\n---Quenmarl" (exclamation icon, the program's name
+// as caption).
+void ReportPictureError();
 
 }  // namespace velmarind

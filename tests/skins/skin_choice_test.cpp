@@ -179,15 +179,16 @@ TEST_F(ChooseBackgroundTest, LoadsThePathInsideTheFolder) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(ChooseBackgroundTest, FailedLoadShowsTheMessageEachTime) {
+TEST_F(ChooseBackgroundTest, FailedLoadIsReportedNotShown) {
   WriteBytes("bkpic/notes.txt", "not a picture");
-  for (int i = 1; i <= 2; ++i) {
-    EXPECT_EQ(ChooseBackground("bkpic", [](const fs::path&) { return false; }), SkinChoice::LoadFailed);
-    ASSERT_EQ(boxes.shown.size(), static_cast<std::size_t>(i));
-    EXPECT_EQ(boxes.shown.back().text, Text(u"读图片出错!\n---Quenmarl"));
-    EXPECT_EQ(boxes.shown.back().buttons, MessageButtons::Ok);
-    EXPECT_TRUE(boxes.shown.back().caption.empty());
-  }
+  EXPECT_EQ(ChooseBackground("bkpic", [](const fs::path&) { return false; }), SkinChoice::LoadFailed);
+  EXPECT_TRUE(boxes.shown.empty());  // the window shows it once its paint is over
+  ReportPictureError();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Text(u"读图片出错!\n---Quenmarl"));
+  EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+  EXPECT_TRUE(boxes.shown[0].caption.empty());
 }
 
 TEST_F(ChooseBackgroundTest, EveryCandidateCanBeChosen) {

@@ -1,0 +1,109 @@
+#include "skins/qt/skin_background.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include "skins/qt/skin_picture.h"
+#include "skins/skin_choice.h"
+
+namespace velmarind {
+
+namespace {
+QString ToQString(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+}  // namespace
+
+SkinBackground::SkinBackground(std::string folder, bool withMarks)
+    : m_folder(std::move(folder)), m_bWithMarks(withMarks), m_alive(std::make_shared<bool>(true)) {}
+
+SkinBackground::~SkinBackground() = default;
+
+bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
+  bool result = true;
+  if (!m_bPicturesLoaded && !m_bErrorPending) {
+    const SkinChoice choice = ChooseBackground(
+        m_folder, [&](const std::filesystem::path& p) { return LoadBackgroundPicture(p, window); });
+    if (choice == SkinChoice::LoadFailed) {
+      // A modal box inside a paint would paint this window again from its
+      // own loop: show it afterwards, and choose again at a later paint.
+      m_bErrorPending = true;
+      std::weak_ptr<bool> alive = m_alive;
+      QTimer::singleShot(0, window, [this, alive] {
+        ReportPictureError();
+        if (alive.lock()) m_bErrorPending = false;
+      });
+      return false;
+    }
+    m_bPicturesLoaded = true;
+    if (m_bWithMarks) {
+      // Right first; a missing right mark means the wrong one is not tried.
+      if (!LoadMark(0, kRightMarkPath.data()) || !LoadMark(1, kWrongMarkPath.data())) result = false;
+    }
+  }
+  if (!m_bmpBackground.isNull()) painter.drawPixmap(0, 0, m_bmpBackground);
+  return result;
+}
+
+bool SkinBackground::LoadBackgroundPicture(const std::filesystem::path& path, QWidget* window) {
+  CSkinPicture picture;
+  if (!picture.Load(ToQString(path))) return false;
+  m_sizePicture = picture.GetImageSize();
+  m_bmpPicture = QPixmap(m_sizePicture);
+  m_bmpPicture.fill(Qt::transparent);
+  {
+    QPainter p(&m_bmpPicture);
+    picture.Render(p);
+  }
+  m_picturePath = path;
+  ComposeBackground(window);
+  return true;
+}
+
+void SkinBackground::ComposeBackground(QWidget* window) {
+  const QSize client = window->size();
+  m_bmpBackground = QPixmap(client);
+  if (m_bmpBackground.isNull()) return;
+  m_bmpBackground.fill(window->palette().color(window->backgroundRole()));
+  QPainter p(&m_bmpBackground);
+  for (const TileOrigin& t : SkinTileOrigins(client.width(), client.height(), m_sizePicture.width(),
+                                             m_sizePicture.height()))
+    p.drawPixmap(t.x, t.y, m_bmpPicture, 0, 0, m_sizePicture.width(), m_sizePicture.height());
+}
+
+bool SkinBackground::LoadMark(int index, const char* path) {
+  CSkinPicture picture;
+  if (!picture.Load(QString::fromUtf8(path))) return false;
+  // On black, as the mark would be drawn on a black surface: a transparent
+  // part of the picture becomes black too, and black is then left out.
+  QImage mark(picture.GetImageSize(), QImage::Format_ARGB32);
+  mark.fill(Qt::black);
+  {
+    QPainter p(&mark);
+    picture.Render(p);
+  }
+  for (int y = 0; y < mark.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(mark.scanLine(y));
+    for (int x = 0; x < mark.width(); ++x)
+      if ((line[x] & 0x00FFFFFFu) == 0) line[x] = 0;
+  }
+  m_bmpMark[index] = std::move(mark);
+  return true;
+}
+
+void SkinBackground::PaintMark(QPainter& painter, QPoint topLeft, int mark) const {
+  if (mark != 1 && mark != 2) return;
+  const QImage& image = m_bmpMark[mark - 1];
+  if (!image.isNull()) painter.drawImage(topLeft, image);
+}
+
+QSize SkinBackground::MarkSize(int mark) const {
+  if (mark != 1 && mark != 2) return {};
+  return m_bmpMark[mark - 1].isNull() ? QSize() : m_bmpMark[mark - 1].size();
+}
+
+const QImage& SkinBackground::MarkImage(int mark) const {
+  static const QImage kNone;
+  return (mark == 1 || mark == 2) ? m_bmpMark[mark - 1] : kNone;
+}
+
+}  // namespace velmarind

@@ -1,0 +1,81 @@
+// The picture behind a window's controls: chosen at random from the
+// window's picture folder ("bkpic" for the main window, "typepic" for the
+// typing window) at the first paint, tiled once into a client-sized surface,
+// and from then on drawn with a single copy per paint. The typing window's
+// skin also holds the right and wrong marks (kpic/right.bmp, kpic/wrong.bmp)
+// with black left out.
+//
+//   SkinBackground m_bk{"bkpic"};               // a member of the window
+//   void paintEvent(QPaintEvent*) override {
+//     QPainter p(this);
+//     m_bk.Paint(p, this);
+//     ...
+//   }
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QPainter;
+class QWidget;
+
+namespace velmarind {
+
+class SkinBackground {
+ public:
+  // folder: relative to the current directory. withMarks: also load the
+  // mark pictures (typing window) once the background has been chosen.
+  explicit SkinBackground(std::string folder, bool withMarks = false);
+  ~SkinBackground();
+  SkinBackground(const SkinBackground&) = delete;
+  SkinBackground& operator=(const SkinBackground&) = delete;
+
+  // The window's erase step. On the first use chooses, reads and composes the
+  // background (client size of the window, filled with its background colour,
+  // the picture tiled from the top-left corner). When the chosen file cannot
+  // be read, "读图片出错!" is shown once this paint is over (from the event
+  // loop, never inside the paint) and the next paint chooses again. Draws the
+  // composed background when there is one. False when this paint's choice
+  // failed or a mark picture could not be read.
+  bool Paint(QPainter& painter, QWidget* window);
+
+  // Typing window: draws mark 1 (right) or 2 (wrong) with its top-left
+  // corner at topLeft, black left out. Nothing for other numbers or a mark
+  // that was not loaded.
+  void PaintMark(QPainter& painter, QPoint topLeft, int mark) const;
+  // Size of mark 1 or 2; empty when not loaded.
+  QSize MarkSize(int mark) const;
+  // The mark as drawn: ARGB, pure black made transparent; null when not loaded.
+  const QImage& MarkImage(int mark) const;
+
+  // The background has been chosen (also when the folder had no candidate).
+  bool PicturesLoaded() const { return m_bPicturesLoaded; }
+  // The composed surface; null when no picture was ever composed.
+  const QPixmap& Background() const { return m_bmpBackground; }
+  QSize PictureSize() const { return m_sizePicture; }
+  // The file the background was read from (empty when none).
+  const std::filesystem::path& PicturePath() const { return m_picturePath; }
+
+ private:
+  bool LoadBackgroundPicture(const std::filesystem::path& path, QWidget* window);
+  void ComposeBackground(QWidget* window);
+  bool LoadMark(int index, const char* path);
+
+  std::string m_folder;
+  bool m_bWithMarks;
+  QPixmap m_bmpBackground;
+  QPixmap m_bmpPicture;
+  QSize m_sizePicture;
+  bool m_bPicturesLoaded = false;
+  bool m_bErrorPending = false;
+  std::filesystem::path m_picturePath;
+  QImage m_bmpMark[2];
+  std::shared_ptr<bool> m_alive;
+};
+
+}  // namespace velmarind
