@@ -1,0 +1,56 @@
+// The boss key on X11: a passive grab of Shift + the key of "grave" (the key
+// below Esc) on the root window, also with Caps Lock and Num Lock on, so
+// that the key reaches the program wherever the focus is. Without an X11
+// display the boss key does nothing.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+
+// Xlib's types, without pulling Xlib's macros into every file.
+struct _XDisplay;
+union _XEvent;
+
+namespace velmarind {
+
+class BossKey {
+ public:
+  BossKey() = default;
+  ~BossKey() { Unregister(); }
+  BossKey(const BossKey&) = delete;
+  BossKey& operator=(const BossKey&) = delete;
+
+  // Grabs the key on the display's default root window. False when there
+  // is no display, no key for "grave", or another client already holds one
+  // of the combinations (then nothing stays grabbed and nothing is
+  // reported).
+  bool Register(_XDisplay* display);
+  // Releases the grab; harmless when nothing is grabbed. Call it before the
+  // display is closed.
+  void Unregister();
+  bool Registered() const { return m_display != nullptr; }
+  // Drops the record of the grab without a word to the display, for when
+  // its connection is already gone (the server ended the grab with it).
+  void Forget() { m_display = nullptr; }
+
+  // True for a key press of the grabbed key with Shift (Caps Lock and Num
+  // Lock aside) delivered for the root window.
+  bool IsBossKeyEvent(const xcb_generic_event_t* event) const;
+  bool IsBossKeyEvent(const _XEvent& event) const;
+
+  uint8_t Keycode() const { return m_keycode; }
+  uint32_t Root() const { return m_root; }
+  // The modifier bit of Num Lock found on the display (Mod2 on most).
+  uint16_t NumLockMask() const { return m_numLockMask; }
+
+ private:
+  bool Matches(int type, uint32_t window, unsigned keycode, unsigned state) const;
+
+  _XDisplay* m_display = nullptr;
+  uint32_t m_root = 0;
+  uint8_t m_keycode = 0;
+  uint16_t m_numLockMask = 0;
+};
+
+}  // namespace velmarind

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "platform/qt/boss_key_filter.h"
+#include "platform/x11/boss_key.h"
+
+// Xlib last: its macros (None, Bool, Status) clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace velmarind {
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr OpenDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
+
+bool g_otherClientFailed = false;
+int RecordError(Display*, XErrorEvent*) {
+  g_otherClientFailed = true;
+  return 0;
+}
+
+// Another client's attempt to grab one combination of the key; true when
+// the server granted it.
+bool GrabAsOtherClient(Display* d, unsigned keycode, unsigned mods) {
+  XSync(d, False);
+  g_otherClientFailed = false;
+  XErrorHandler old = XSetErrorHandler(RecordError);
+  XGrabKey(d, static_cast<int>(keycode), mods, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  return !g_otherClientFailed;
+}
+
+xcb_key_press_event_t KeyEvent(uint8_t type, uint8_t keycode, uint32_t window, uint16_t state) {
+  xcb_key_press_event_t e{};
+  e.response_type = type;
+  e.detail = keycode;
+  e.event = window;
+  e.root = window;
+  e.state = state;
+  return e;
+}
+
+TEST(BossKeyFilterTest, WithoutX11NothingIsGrabbedOrCaught) {
+  if (BossKeyFilter::X11Display() != nullptr) GTEST_SKIP() << "Qt runs on X11 here";
+  int calls = 0;
+  BossKeyFilter filter([&] { ++calls; });
+  EXPECT_FALSE(filter.Register());
+  EXPECT_FALSE(filter.Registered());
+  xcb_key_press_event_t e = KeyEvent(XCB_KEY_PRESS, 49, 1, ShiftMask);
+  EXPECT_FALSE(filter.nativeEventFilter(QByteArray("xcb_generic_event_t"), &e, nullptr));
+  EXPECT_EQ(calls, 0);
+  BossKey key;
+  EXPECT_FALSE(key.Register(nullptr));
+}
+
+TEST(BossKeyTest, RecognisesOnlyShiftWithTheGrabbedKeyOnTheRoot) {
+  DisplayPtr d = OpenDisplay();
+  if (!d) GTEST_SKIP() << "no X server";
+  BossKey key;
+  ASSERT_TRUE(key.Register(d.get()));
+  ASSERT_TRUE(key.Registered());
+  const uint8_t kc = key.Keycode();
+  EXPECT_EQ(kc, XKeysymToKeycode(d.get(), XK_grave));
+  const uint32_t root = key.Root();
+  const uint16_t num = key.NumLockMask();
+  struct Case {
+    xcb_key_press_event_t event;
+    bool expected;
+  } cases[] = {
+      {KeyEvent(XCB_KEY_PRESS, kc, root, ShiftMask), true},
+      {KeyEvent(XCB_KEY_PRESS | 0x80, kc, root, ShiftMask), true},  // sent by another client
+      {KeyEvent(XCB_KEY_PRESS, kc, root, ShiftMask | LockMask), true},
+      {KeyEvent(XCB_KEY_PRESS, kc, root, static_cast<uint16_t>(ShiftMask | num)), true},
+      {KeyEvent(XCB_KEY_PRESS, kc, root, static_cast<uint16_t>(ShiftMask | LockMask | num)), true},
+      {KeyEvent(XCB_KEY_PRESS, kc, root, 0), false},
+      {KeyEvent(XCB_KEY_PRESS, kc, root, ShiftMask | ControlMask), false},
+      {KeyEvent(XCB_KEY_PRESS, kc, root, ShiftMask | Mod1Mask), false},
+      {KeyEvent(XCB_KEY_RELEASE, kc, root, ShiftMask), false},
+      {KeyEvent(XCB_KEY_PRESS, static_cast<uint8_t>(kc + 1), root, ShiftMask), false},
+      {KeyEvent(XCB_KEY_PRESS, kc, root + 1, ShiftMask), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(key.IsBossKeyEvent(reinterpret_cast<const xcb_generic_event_t*>(&c.event)), c.expected)
+        << "type " << int(c.event.response_type) << " key " << int(c.event.detail) << " state "
+        << c.event.state;
+  }
+  key.Unregister();
+  EXPECT_FALSE(key.Registered());
+  xcb_key_press_event_t e = KeyEvent(XCB_KEY_PRESS, kc, root, ShiftMask);
+  EXPECT_FALSE(key.IsBossKeyEvent(reinterpret_cast<const xcb_generic_event_t*>(&e)));
+}
+
+TEST(BossKeyTest, AKeyHeldByAnotherClientIsRefusedAndNothingStaysGrabbed) {
+  DisplayPtr holder = OpenDisplay();
+  DisplayPtr ours = OpenDisplay();
+  DisplayPtr third = OpenDisplay();
+  if (!holder || !ours || !third) GTEST_SKIP() << "no X server";
+  const unsigned kc = XKeysymToKeycode(holder.get(), XK_grave);
+  // Another program holds one of the four combinations: Shift + Caps Lock.
+  ASSERT_TRUE(GrabAsOtherClient(holder.get(), kc, ShiftMask | LockMask));
+
+  BossKey key;
+  EXPECT_FALSE(key.Register(ours.get()));
+  EXPECT_FALSE(key.Registered());
+  // The combinations that were granted before the refusal were given back.
+  EXPECT_TRUE(GrabAsOtherClient(third.get(), kc, ShiftMask));
+  XUngrabKey(third.get(), static_cast<int>(kc), ShiftMask, DefaultRootWindow(third.get()));
+  XSync(third.get(), False);
+
+  // Once the other program lets go, the key can be had.
+  XUngrabKey(holder.get(), static_cast<int>(kc), ShiftMask | LockMask, DefaultRootWindow(holder.get()));
+  XSync(holder.get(), False);
+  EXPECT_TRUE(key.Register(ours.get()));
+  // And now it is ours: the others are refused.
+  EXPECT_FALSE(GrabAsOtherClient(third.get(), kc, ShiftMask));
+  BossKey second;
+  EXPECT_FALSE(second.Register(holder.get()));
+  key.Unregister();
+  XSync(ours.get(), False);
+  EXPECT_TRUE(second.Register(holder.get()));
+}
+
+// The Qt glue on a real X11 connection (run with QT_QPA_PLATFORM=xcb).
+TEST(BossKeyFilterTest, OnX11APressReachesTheCallbackAndAHeldKeyIsRefused) {
+  Display* qtDisplay = BossKeyFilter::X11Display();
+  if (qtDisplay == nullptr) GTEST_SKIP() << "Qt does not run on X11 here";
+  int calls = 0;
+  {
+    DisplayPtr holder = OpenDisplay();
+    ASSERT_TRUE(holder);
+    const unsigned kc = XKeysymToKeycode(holder.get(), XK_grave);
+    ASSERT_TRUE(GrabAsOtherClient(holder.get(), kc, ShiftMask));
+    BossKeyFilter refused([&] { ++calls; });
+    EXPECT_FALSE(refused.Register());
+    EXPECT_FALSE(refused.Registered());
+  }  // the holder's connection closes, and its grab with it
+
+  BossKeyFilter filter([&] { ++calls; });
+  ASSERT_TRUE(filter.Register());
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(std::system("xdotool key shift+grave"), 0);
+  QElapsedTimer waited;
+  waited.start();
+  while (calls == 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(calls, 1);
+
+  // After unregistering, presses no longer reach the program.
+  filter.Unregister();
+  ASSERT_EQ(std::system("xdotool key shift+grave"), 0);
+  waited.restart();
+  while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(calls, 1);
+}
+
+// A real key press through the server (xdotool's XTEST), wherever the focus is.
+TEST(BossKeyTest, ARealShiftGravePressArrives) {
+  DisplayPtr d = OpenDisplay();
+  if (!d) GTEST_SKIP() << "no X server";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  BossKey key;
+  ASSERT_TRUE(key.Register(d.get()));
+  ASSERT_EQ(std::system("xdotool key shift+grave"), 0);
+  bool seen = false;
+  pollfd p{ConnectionNumber(d.get()), POLLIN, 0};
+  // Wait for the press (at most a few seconds; it normally comes at once).
+  for (int round = 0; round < 50 && !seen; ++round) {
+    while (XPending(d.get()) > 0) {
+      XEvent ev;
+      XNextEvent(d.get(), &ev);
+      if (key.IsBossKeyEvent(ev)) seen = true;
+    }
+    if (!seen) ::poll(&p, 1, 100);
+  }
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace velmarind
