@@ -90,17 +90,6 @@ Window Parent(Display* dpy, Window w) {
   return parent;
 }
 
-std::string ClassOf(Display* dpy, Window w) {
-  XClassHint hint{nullptr, nullptr};
-  std::string out;
-  if (XGetClassHint(dpy, w, &hint)) {
-    if (hint.res_class) out = hint.res_class;
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-  }
-  return out;
-}
-
 // The child of the root window that holds w (the window manager's frame
 // when it reparents, else w itself).
 Window TopLevelOf(Display* dpy, Window w) {
@@ -141,9 +130,9 @@ bool SameClient(Window a, Window b) {
 }
 
 // A viewable window of the tray host's client among the top-level windows
-// and their descendants (the window manager's frames hold the clients).
+// and their children (the window manager's frames hold the clients).
 Window FindHostWindow(Display* dpy, Window owner, int depth, Window under) {
-  if (depth > 3) return 0;
+  if (depth > 1) return 0;
   for (Window w : Children(dpy, under)) {
     if (SameClient(w, owner) && Visible(ReadWindow(dpy, w))) return w;
     if (Window found = FindHostWindow(dpy, owner, depth + 1, w)) return found;
@@ -155,27 +144,6 @@ Rect Scaled(Rect r, qreal ratio) {
   if (ratio == 1.0 || ratio <= 0) return r;
   auto s = [ratio](int v) { return static_cast<int>(v / ratio); };
   return Rect{s(r.left), s(r.top), s(r.right), s(r.bottom)};
-}
-
-constexpr int kMaxWindows = 512;
-
-// The tray host's frame and everything below it, each window by its WM_CLASS
-// class, except the notification window, which is named "TrayNotifyWnd".
-void ReadTree(Display* dpy, Window w, Window notifyWindow, qreal ratio, int& budget,
-              std::vector<DesktopWindow>& out) {
-  for (Window c : Children(dpy, w)) {
-    if (--budget < 0) return;
-    DesktopWindow node;
-    if (c == notifyWindow) {
-      node.className = "TrayNotifyWnd";
-      node.rect = Scaled(ReadWindow(dpy, c).rect, ratio);
-    } else {
-      node.className = ClassOf(dpy, c);
-      node.rect = Scaled(ReadWindow(dpy, c).rect, ratio);
-    }
-    ReadTree(dpy, c, notifyWindow, ratio, budget, node.children);
-    out.push_back(std::move(node));
-  }
 }
 
 }  // namespace
@@ -190,8 +158,9 @@ void ReadTree(Display* dpy, Window w, Window notifyWindow, qreal ratio, int& bud
 //    and dock the icons in a panel window of their own: then the first
 //    viewable window of the same X client is the notification area and its
 //    top-level window the taskbar;
-//  - every other window below the taskbar keeps its WM_CLASS class name, so
-//    none of them is taken for a clock ("TrayClockWClass").
+//  - no X11 window plays the clock ("TrayClockWClass"), and the other windows
+//    below the taskbar are not listed: reading them would cost a round trip
+//    to the server each and change nothing.
 DesktopSnapshot ReadDesktopSnapshot() {
   DesktopSnapshot snap;
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -219,13 +188,16 @@ DesktopSnapshot ReadDesktopSnapshot() {
   DesktopWindow taskbar;
   taskbar.className = "Shell_TrayWnd";
   taskbar.rect = Scaled(topWin.rect, ratio);
-  int budget = kMaxWindows;
+  DesktopWindow area;
+  area.className = "TrayNotifyWnd";
   if (notify == top) {
-    // The host's window is the whole taskbar; it is also the notification area.
-    DesktopWindow area{"TrayNotifyWnd", taskbar.rect, {}};
-    taskbar.children.push_back(std::move(area));
+    area.rect = taskbar.rect;  // the host's window is the whole taskbar
+  } else {
+    const XWin notifyWin = ReadWindow(dpy, notify);
+    if (!notifyWin.ok) return snap;
+    area.rect = Scaled(notifyWin.rect, ratio);
   }
-  ReadTree(dpy, top, notify, ratio, budget, taskbar.children);
+  taskbar.children.push_back(std::move(area));
   snap.topLevel.push_back(std::move(taskbar));
   return snap;
 }
