@@ -97,8 +97,8 @@ void SkinBackground::PaintMark(QPainter& painter, QPoint topLeft, int mark) cons
 }
 
 QSize SkinBackground::MarkSize(int mark) const {
-  if (mark != 1 && mark != 2) return {};
-  return m_bmpMark[mark - 1].isNull() ? QSize() : m_bmpMark[mark - 1].size();
+  if (mark != 1 && mark != 2) return {0, 0};
+  return m_bmpMark[mark - 1].isNull() ? QSize(0, 0) : m_bmpMark[mark - 1].size();
 }
 
 const QImage& SkinBackground::MarkImage(int mark) const {

@@ -48,7 +48,7 @@ class SkinBackground {
   // corner at topLeft, black left out. Nothing for other numbers or a mark
   // that was not loaded.
   void PaintMark(QPainter& painter, QPoint topLeft, int mark) const;
-  // Size of mark 1 or 2; empty when not loaded.
+  // Size of mark 1 or 2; 0 x 0 when not loaded.
   QSize MarkSize(int mark) const;
   // The mark as drawn: ARGB, pure black made transparent; null when not loaded.
   const QImage& MarkImage(int mark) const;
