@@ -1,0 +1,374 @@
+// The typing window, offscreen: its controls, the two layouts, answers
+// through the input line, the marks and their timers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+#include "core/random.h"
+#include "platform/qt/dialog_units.h"
+#include "review/batch.h"
+#include "support/test_support.h"
+#include "typing/qt/type_dialog.h"
+#include "typing/type_drill.h"
+#include "words/levels.h"
+#include "words/progress.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+namespace {
+
+QString Q(TextView t) { return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size())); }
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void PressKey(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// Records what the window asks its skin to draw.
+class RecordingSkin : public ITypeSkin {
+ public:
+  explicit RecordingSkin(std::vector<TypePaintState>* log) : m_log(log) {}
+  void Paint(QPainter&, QWidget&, const TypePaintState& state) override { m_log->push_back(state); }
+  int WrongMarkHeight() const override { return 40; }
+
+ private:
+  std::vector<TypePaintState>* m_log;
+};
+
+class TypingWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWordData();
+    ResetBatch();
+    SeedRandom(4711);
+    g_nLevelCount = 1;
+    g_nCurLevel = 0;
+    const char16_t* words[] = {u"apple", u"book", u"cat", u"dog", u"egg"};
+    int32_t n = 1;
+    for (const char16_t* w : words) {
+      WordEntry e;
+      e.nNumber = n++;
+      e.strWord = w;
+      e.strReading = u"r";
+      e.strNote = u"note";
+      g_listWords.push_back(e);
+    }
+    g_pFlags[0].emplace(g_listWords.size() + 1, 0);
+    g_nFlagCount[0] = static_cast<int32_t>(g_listWords.size());
+  }
+  void TearDown() override {
+    ResetWordData();
+    ResetBatch();
+  }
+
+  static QLabel* LabelOf(const CTypeDlg& dlg, int id) { return qobject_cast<QLabel*>(dlg.Control(id)); }
+
+  static void Answer(CTypeDlg& dlg, const QString& typed) {
+    dlg.InputLine()->setText(typed);
+    PressKey(dlg.InputLine(), Qt::Key_Return);
+  }
+
+  // As the window manager would: a new window state, then time for its
+  // echoes to arrive (a maximise echoed within a moment is one switch).
+  static void SetState(CTypeDlg& dlg, Qt::WindowStates state) {
+    dlg.setWindowState(state);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+
+  testing::TempDir m_dir;
+};
+
+TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
+  CTypeDlg dlg(nullptr, 30);
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("打字泡泡"));
+  EXPECT_EQ(dlg.size(), QSize(633, 568));
+  EXPECT_TRUE(g_bTypeFullLayout);
+  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_EQ(dlg.Mark(), 0);
+
+  EXPECT_EQ(LabelOf(dlg, 0)->text(),
+            QStringLiteral("如果你会此单词, 输入后,可按回车, 转到下一单词\n"
+                           "如果不会此单词, 可按空格+回车键显示解释, 再重新输入\n"
+                           "如果掌握此单词, 输入后,可按空格+回车键, 转到下一单词"));
+  EXPECT_EQ(LabelOf(dlg, 1024)->text(),
+            QStringLiteral("俗话说:好记性不如烂笔头\n多打打字,既能背单词,又能提高打字速度.\n点最大化按钮,可缩小界面"));
+  for (int id : {1020, 1021, 1022}) EXPECT_TRUE(LabelOf(dlg, id)->text().isEmpty()) << id;
+  EXPECT_FALSE(dlg.WordLine()->text().isEmpty());
+  EXPECT_EQ(dlg.WordLine()->text(), Q(g_curEntry.strWord));
+  EXPECT_TRUE(dlg.InputLine()->text().isEmpty());
+
+  auto* cancel = qobject_cast<QPushButton*>(dlg.Control(2));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+  EXPECT_TRUE(cancel->isHidden());
+
+  // Places converted from dialog units with the dialog font.
+  const DialogUnits du(DialogFont(8));
+  EXPECT_EQ(dlg.Control(1018)->geometry(), du.Map(7, 223, 224, 31));
+  EXPECT_EQ(dlg.Control(1020)->geometry(), du.Map(115, 298, 79, 14));
+  EXPECT_EQ(dlg.Control(1021)->geometry(), du.Map(115, 276, 79, 13));
+  EXPECT_EQ(dlg.Control(1022)->geometry(), du.Map(7, 90, 219, 59));
+  EXPECT_EQ(dlg.Control(0)->geometry(), du.Map(7, 52, 227, 28));
+  EXPECT_EQ(dlg.Control(1024)->geometry(), du.Map(7, 18, 201, 28));
+  EXPECT_EQ(dlg.Control(1023)->geometry(), du.Map(7, 150, 404, 66));
+
+  // Colours, fonts, plain text.
+  EXPECT_EQ(dlg.WordLine()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  for (int id : {0, 1020, 1021, 1022, 1024}) {
+    EXPECT_EQ(LabelOf(dlg, id)->palette().color(QPalette::WindowText), QColor(128, 0, 255)) << id;
+    EXPECT_EQ(LabelOf(dlg, id)->textFormat(), Qt::PlainText) << id;
+    EXPECT_FALSE(LabelOf(dlg, id)->autoFillBackground()) << id;
+  }
+  EXPECT_EQ(dlg.WordLine()->font().pointSize(), 24);
+  EXPECT_EQ(dlg.WordLine()->font().weight(), 600);
+  EXPECT_EQ(dlg.InputLine()->font().pointSizeF(), 25.0);
+  EXPECT_EQ(dlg.InputLine()->palette().color(QPalette::Text), QColor(0, 0, 255));
+}
+
+// The window manager's maximise (caption button or double click) switches
+// the layout; the window itself never stays maximised.
+TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
+  CTypeDlg dlg(nullptr, 30);
+  dlg.show();
+  Settle();
+  EXPECT_EQ(dlg.size(), QSize(633, 568));
+  const QRect word = dlg.WordRect(true), input = dlg.InputRect(true), explain = dlg.ExplainRect(true);
+  const QRect help = dlg.Control(0)->geometry(), shown = dlg.Control(1021)->geometry();
+
+  SetState(dlg, Qt::WindowMaximized);
+  EXPECT_EQ(dlg.size(), QSize(633, 100));
+  EXPECT_FALSE(dlg.windowState().testFlag(Qt::WindowMaximized));
+  EXPECT_FALSE(g_bTypeFullLayout);
+  EXPECT_EQ(dlg.WordLine()->geometry(), QRect(0, 0, 633, 20));
+  EXPECT_EQ(dlg.InputLine()->geometry(), QRect(0, 25, 633, 20));
+  EXPECT_EQ(dlg.Control(1022)->geometry(), QRect(0, 50, 633, 50));
+  EXPECT_FALSE(dlg.Control(1024)->isVisible());
+  EXPECT_EQ(dlg.Control(1021)->geometry(), shown);  // left where it was, out of sight
+  EXPECT_GE(shown.top(), 100);
+  EXPECT_EQ(dlg.WordLine()->font().pointSize(), 10);
+  EXPECT_EQ(dlg.WordLine()->font().weight(), 300);
+  EXPECT_EQ(dlg.InputLine()->font().pointSizeF(), DialogFont(8).pointSizeF());
+  EXPECT_EQ(dlg.InputLine()->palette().color(QPalette::Text), QColor(0, 0, 255));
+  // Centred over the work area.
+  const QRect area = dlg.screen()->availableGeometry();
+  EXPECT_NEAR(dlg.frameGeometry().center().x(), area.center().x(), 1);
+  EXPECT_NEAR(dlg.frameGeometry().center().y(), area.center().y(), 1);
+
+  SetState(dlg, Qt::WindowMaximized);
+  EXPECT_EQ(dlg.size(), QSize(633, 568));
+  EXPECT_FALSE(dlg.windowState().testFlag(Qt::WindowMaximized));
+  EXPECT_TRUE(g_bTypeFullLayout);
+  EXPECT_EQ(dlg.WordLine()->geometry(), word);
+  EXPECT_EQ(dlg.InputLine()->geometry(), input);
+  EXPECT_EQ(dlg.Control(1022)->geometry(), explain);
+  EXPECT_EQ(dlg.Control(0)->geometry(), help);
+  EXPECT_TRUE(dlg.Control(1024)->isVisible());
+  EXPECT_TRUE(dlg.Control(0)->isVisible());
+  EXPECT_EQ(dlg.WordLine()->font().pointSize(), 24);
+  EXPECT_EQ(dlg.InputLine()->font().pointSizeF(), 25.0);
+  EXPECT_NEAR(dlg.frameGeometry().center().x(), area.center().x(), 1);
+}
+
+TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
+  CTypeDlg dlg(nullptr, 30);
+  dlg.show();
+  Settle();
+  // Minimised from the full layout: nothing changes yet.
+  SetState(dlg, Qt::WindowMinimized);
+  EXPECT_TRUE(g_bTypeFullLayout);
+  SetState(dlg, Qt::WindowNoState);
+  EXPECT_FALSE(g_bTypeFullLayout);
+  EXPECT_EQ(dlg.size(), QSize(633, 100));
+  EXPECT_FALSE(dlg.Control(1024)->isVisible());
+  EXPECT_EQ(dlg.WordLine()->geometry(), QRect(0, 0, 633, 20));
+}
+
+TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
+  CTypeDlg dlg(nullptr, 30);
+  dlg.show();
+  Settle();
+  const QString typed = dlg.WordLine()->text();
+
+  Answer(dlg, typed);
+  EXPECT_EQ(dlg.Mark(), kMarkRight);
+  EXPECT_TRUE(dlg.MarkTimer(1).isActive());
+  EXPECT_EQ(dlg.MarkTimer(1).interval(), 10000);
+  EXPECT_TRUE(dlg.MarkTimer(1).isSingleShot());
+  EXPECT_TRUE(dlg.InputLine()->text().isEmpty());
+  EXPECT_NE(dlg.WordLine()->text(), typed);
+  EXPECT_EQ(LabelOf(dlg, 1022)->text(), typed + QStringLiteral("\nr\nnote\n"));
+  EXPECT_EQ(LabelOf(dlg, 1020)->text(), QStringLiteral("掌握:0 / 5"));
+  EXPECT_EQ(LabelOf(dlg, 1021)->text(), QStringLiteral("显示:2 / 3"));
+  EXPECT_TRUE(dlg.isVisible());  // Enter never closes the window
+
+  Answer(dlg, QStringLiteral("nope"));
+  EXPECT_EQ(dlg.Mark(), kMarkWrong);
+  EXPECT_EQ(dlg.InputLine()->text(), QStringLiteral("nope"));
+  EXPECT_TRUE(dlg.MarkTimer(2).isActive());
+
+  // Mastered through the window, in the compact strip: one-line explanation.
+  SetState(dlg, Qt::WindowMaximized);  // to the compact strip
+  ASSERT_FALSE(g_bTypeFullLayout);
+  const QString word = dlg.WordLine()->text();
+  const int32_t number = g_curEntry.nNumber;
+  Answer(dlg, word + QStringLiteral("\u3000"));
+  EXPECT_TRUE(IsMastered(0, number));
+  EXPECT_EQ(LabelOf(dlg, 1022)->text(), word + QStringLiteral(" r note "));
+  EXPECT_EQ(LabelOf(dlg, 1020)->text(), QStringLiteral("掌握1 / 4"));
+  EXPECT_FALSE(testing::ReadBytes("dat/WordK1.dat").empty());
+}
+
+TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
+  CTypeDlg dlg(nullptr, 30);
+  dlg.show();
+  Settle();
+  PressKey(dlg.InputLine(), Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
+  CTypeDlg dlg(nullptr, 30);
+  Answer(dlg, dlg.WordLine()->text());
+  Answer(dlg, QStringLiteral("nope"));
+  ASSERT_EQ(dlg.Mark(), kMarkWrong);
+  ASSERT_TRUE(dlg.MarkTimer(1).isActive());
+
+  dlg.OnTimer(1);  // the right mark's timer, started first, fires first
+  EXPECT_EQ(dlg.Mark(), 0);
+  EXPECT_FALSE(dlg.MarkTimer(1).isActive());
+  EXPECT_TRUE(dlg.MarkTimer(2).isActive());
+
+  // The timers are wired to the handler: a short one really fires.
+  dlg.MarkTimer(2).setInterval(5);
+  Answer(dlg, QStringLiteral("again"));
+  ASSERT_EQ(dlg.Mark(), kMarkWrong);
+  QElapsedTimer clock;
+  clock.start();
+  while (dlg.Mark() != 0 && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(dlg.Mark(), 0);
+  EXPECT_FALSE(dlg.MarkTimer(2).isActive());
+}
+
+TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
+  CTypeDlg dlg(nullptr, 30);
+  dlg.show();
+  Settle();
+  Answer(dlg, QStringLiteral("nope"));  // wrong mark, no explanation
+  const QPoint at = dlg.MarkTopLeft();
+  EXPECT_EQ(at, QPoint(dlg.InputLine()->x() + 5, dlg.InputLine()->geometry().bottom() + 1 + 5));
+
+  // Built-in cross: red in the middle of its box.
+  QImage full = dlg.grab().toImage();
+  const QColor mid = full.pixelColor(at + QPoint(16, 16));
+  EXPECT_GT(mid.red(), 150);
+  EXPECT_LT(mid.green(), 100);
+
+  SetState(dlg, Qt::WindowMaximized);  // to the compact strip
+  ASSERT_FALSE(g_bTypeFullLayout);
+  QImage compact = dlg.grab().toImage();
+  const QPoint atCompact = dlg.MarkTopLeft();
+  EXPECT_EQ(compact.pixelColor(atCompact + QPoint(16, 16)), dlg.palette().color(QPalette::Window));
+  EXPECT_EQ(dlg.Mark(), kMarkWrong);  // still up, just not drawn
+
+  // With a skin, the window hands it the state to draw.
+  std::vector<TypePaintState> log;
+  dlg.SetSkin(std::make_unique<RecordingSkin>(&log));
+  dlg.grab();
+  ASSERT_FALSE(log.empty());
+  EXPECT_FALSE(log.back().bFullLayout);
+  EXPECT_EQ(log.back().nMark, kMarkWrong);
+  SetState(dlg, Qt::WindowMaximized);
+  dlg.grab();
+  EXPECT_TRUE(log.back().bFullLayout);
+  EXPECT_EQ(log.back().markTopLeft, dlg.MarkTopLeft());
+  EXPECT_EQ(log.back().client, dlg.rect());
+  // Mark area: under the input line, down to the wrong mark's height + 50.
+  const QRect in = dlg.InputLine()->geometry();
+  EXPECT_EQ(dlg.MarkArea(), QRect(in.x() + 5, in.y() + in.height() + 5, in.width() - 5, 40 + 50 - 5));
+}
+
+TEST_F(TypingWindowTest, MarkPicturesLeaveBlackOut) {
+  CTypeDlg dlg(nullptr, 30);
+  dlg.show();
+  Settle();
+  QImage wrong(12, 12, QImage::Format_RGB32);
+  wrong.fill(Qt::black);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) wrong.setPixelColor(x, y, QColor(200, 0, 0));
+  // A missing right picture: the right mark never shows.
+  dlg.SetMarkImages(QImage(), wrong);
+  Answer(dlg, QStringLiteral("nope"));
+  const QPoint at = dlg.MarkTopLeft();
+  QImage img = dlg.grab().toImage();
+  EXPECT_EQ(img.pixelColor(at + QPoint(5, 5)), QColor(200, 0, 0));
+  EXPECT_EQ(img.pixelColor(at + QPoint(1, 1)), dlg.palette().color(QPalette::Window));
+
+  Answer(dlg, dlg.WordLine()->text());
+  ASSERT_EQ(dlg.Mark(), kMarkRight);
+  img = dlg.grab().toImage();
+  EXPECT_EQ(img.pixelColor(at + QPoint(5, 5)), dlg.palette().color(QPalette::Window));
+}
+
+TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
+  CTypeDlg dlg(nullptr, 30);
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.setPixelColor(0, 0, QColor(10, 20, 30));
+  tile.setPixelColor(1, 0, QColor(40, 50, 60));
+  tile.setPixelColor(0, 1, QColor(70, 80, 90));
+  tile.setPixelColor(1, 1, QColor(100, 110, 120));
+  dlg.SetBackground(tile);
+  dlg.show();
+  Settle();
+  const QImage img = dlg.grab().toImage();
+  EXPECT_EQ(img.pixelColor(0, 0), QColor(10, 20, 30));
+  EXPECT_EQ(img.pixelColor(3, 0), QColor(40, 50, 60));
+  EXPECT_EQ(img.pixelColor(2, 3), QColor(70, 80, 90));
+  EXPECT_EQ(img.pixelColor(631, 567), QColor(100, 110, 120));
+}
+
+TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
+  {
+    CTypeDlg first(nullptr, 30);
+    first.show();
+    Settle();
+    SetState(first, Qt::WindowMaximized);
+    ASSERT_FALSE(g_bTypeFullLayout);
+    first.reject();
+  }
+  CTypeDlg second(nullptr, 30);
+  second.show();
+  Settle();
+  EXPECT_TRUE(g_bTypeFullLayout);
+  EXPECT_EQ(second.size(), QSize(633, 568));
+  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_TRUE(LabelOf(second, 1022)->text().isEmpty());
+}
+
+TEST_F(TypingWindowTest, NothingLeftToPractiseShowsAnEmptyWordLine) {
+  for (size_t n = 1; n <= g_listWords.size(); ++n) (*g_pFlags[0])[n] = 1;
+  CTypeDlg dlg(nullptr, 30);
+  EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
+  Answer(dlg, QString());
+  EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
+  EXPECT_EQ(dlg.Mark(), 0);
+}
+
+}  // namespace
+}  // namespace velmarind

@@ -1,0 +1,387 @@
+#include "typing/qt/type_dialog.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+#include "platform/qt/dialog_units.h"
+
+namespace velmarind {
+
+namespace {
+
+const QColor kWordColour(0, 0, 255);
+const QColor kLabelColour(128, 0, 255);
+const QColor kInputColour(0, 0, 255);
+constexpr int kTemplatePointSize = 8;
+constexpr qreal kFullInputPointSize = 25;
+constexpr int kBuiltInMarkSize = 32;
+
+QString ToQString(TextView t) { return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size())); }
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, const char* name) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  // Word files are plain text: never let a word be taken for markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setWordWrap(true);
+  // No background of its own: the label's text lies straight on the
+  // window's background picture.
+  label->setAutoFillBackground(false);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  label->setPalette(pal);
+  return label;
+}
+
+// A mark picture as drawn: what the loader left transparent becomes black,
+// and black is left out.
+QPixmap MarkPixmap(const QImage& picture) {
+  if (picture.isNull()) return QPixmap();
+  QImage base(picture.size(), QImage::Format_RGB32);
+  base.fill(Qt::black);
+  {
+    QPainter p(&base);
+    p.drawImage(0, 0, picture);
+  }
+  QPixmap pm = QPixmap::fromImage(base);
+  pm.setMask(pm.createMaskFromColor(Qt::black, Qt::MaskInColor));
+  return pm;
+}
+
+}  // namespace
+
+CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord) : QDialog(parent), m_drill(*this, maxWord) {
+  // A normal top-level window rather than a dialog-type one, so that window
+  // managers offer the maximise button (some give dialogs none).
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle(ToQString(kTypeCaption));
+  setFont(DialogFont(kTemplatePointSize));
+  CreateControls();
+
+  for (int i = 0; i < 2; ++i) {
+    m_timerMark[static_cast<size_t>(i)].setSingleShot(true);
+    m_timerMark[static_cast<size_t>(i)].setInterval(kTypeMarkMs);
+    connect(&m_timerMark[static_cast<size_t>(i)], &QTimer::timeout, this, [this, i] { OnTimer(i + 1); });
+  }
+
+  // The input line's two character formats: the size it was made with for
+  // the compact strip, 25 point for the full layout; blue in both.
+  m_cfCompact.pointSize = m_editInput->font().pointSizeF();
+  m_cfCompact.colour = kInputColour;
+  m_cfFull = m_cfCompact;
+  m_cfFull.pointSize = kFullInputPointSize;
+  ApplyCharFormat(m_cfFull);
+
+  // The word line: 10 point light in the strip, 24 point semi-bold in the
+  // full layout; otherwise the dialog font.
+  m_fontWord[0] = m_staticWord->font();
+  m_fontWord[0].setPointSize(10);
+  m_fontWord[0].setWeight(QFont::Weight(300));
+  m_fontWord[1] = m_staticWord->font();
+  m_fontWord[1].setPointSize(24);
+  m_fontWord[1].setWeight(QFont::Weight(600));
+  m_staticWord->setFont(m_fontWord[1]);
+
+  m_drill.Open();
+
+  // The full rectangles are the template positions the controls have now.
+  m_rcWordFull = m_staticWord->geometry();
+  m_rcInputFull = m_editInput->geometry();
+  m_rcExplainFull = m_staticExplain->geometry();
+
+  // The largest size the window may take is the full layout: a window
+  // manager's maximise gives exactly that, like the maximised-size request
+  // of the original window. The width never changes.
+  setMinimumSize(kTypeFullWidth, kTypeCompactHeight);
+  setMaximumSize(kTypeFullWidth, kTypeFullHeight);
+
+  // Opens in the full layout, centred (the size the original window had
+  // when shown maximised).
+  g_bTypeFullLayout = true;
+  ApplyLayout(true);
+  m_editInput->setFocus();
+}
+
+CTypeDlg::~CTypeDlg() = default;
+
+void CTypeDlg::CreateControls() {
+  const DialogUnits du(font());
+
+  m_btnCancel = new QPushButton(QStringLiteral("取消"), this);
+  m_btnCancel->setObjectName(QStringLiteral("2"));
+  m_btnCancel->setGeometry(du.Map(261, 1, 50, 14));
+  m_btnCancel->setAutoDefault(false);
+  m_btnCancel->hide();
+  connect(m_btnCancel, &QPushButton::clicked, this, &CTypeDlg::OnCancel);
+
+  m_editInput = new QLineEdit(this);
+  m_editInput->setObjectName(QStringLiteral("1018"));
+  m_editInput->setGeometry(du.Map(7, 223, 224, 31));
+  connect(m_editInput, &QLineEdit::returnPressed, this, &CTypeDlg::OnCheckInput);
+
+  m_staticMastered = MakeLabel(this, QString(), kLabelColour, "1020");
+  m_staticMastered->setGeometry(du.Map(115, 298, 79, 14));
+  m_staticShown = MakeLabel(this, QString(), kLabelColour, "1021");
+  m_staticShown->setGeometry(du.Map(115, 276, 79, 13));
+  m_staticExplain = MakeLabel(this, QString(), kLabelColour, "1022");
+  m_staticExplain->setGeometry(du.Map(7, 90, 219, 59));
+  m_staticHelp = MakeLabel(this, ToQString(kTypeHelpText), kLabelColour, "help");
+  m_staticHelp->setGeometry(du.Map(7, 52, 227, 28));
+  m_staticHint = MakeLabel(this, ToQString(kTypeHintText), kLabelColour, "1024");
+  m_staticHint->setGeometry(du.Map(7, 18, 201, 28));
+  m_staticWord = MakeLabel(this, QStringLiteral("静态"), kWordColour, "1023");
+  m_staticWord->setGeometry(du.Map(7, 150, 404, 66));
+}
+
+QWidget* CTypeDlg::Control(int id) const {
+  switch (id) {
+    case 2: return m_btnCancel;
+    case kIdTypeInput: return m_editInput;
+    case kIdTypeMastered: return m_staticMastered;
+    case kIdTypeShown: return m_staticShown;
+    case kIdTypeExplain: return m_staticExplain;
+    case kIdTypeWord: return m_staticWord;
+    case kIdTypeHint: return m_staticHint;
+    case 0: return m_staticHelp;
+    default: return nullptr;
+  }
+}
+
+QTimer& CTypeDlg::MarkTimer(int id) { return m_timerMark[id == kMarkWrong ? 1 : 0]; }
+
+void CTypeDlg::SetSkin(std::unique_ptr<ITypeSkin> skin) {
+  m_skin = std::move(skin);
+  update();
+}
+
+void CTypeDlg::SetBackground(const QImage& picture) {
+  m_bmpBackground = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+  update();
+}
+
+void CTypeDlg::SetMarkImages(const QImage& right, const QImage& wrong) {
+  m_bMarkPicturesSet = true;
+  m_bmpMark[0] = MarkPixmap(right);
+  m_bmpMark[1] = MarkPixmap(wrong);
+  update(MarkArea());
+}
+
+// ---- layouts ---------------------------------------------------------------
+
+// The two layouts and the window manager. On X11 the window manager owns
+// maximise and restore: its caption button, a double click on the caption
+// and its window menu all end as a change of the window state
+// (_NET_WM_STATE_MAXIMIZED_*), which Qt reports as WindowStateChange. A
+// maximised window, though, is sized and placed by the window manager (or
+// the platform), not by the program, so the window never stays maximised:
+// the layout is kept in g_bTypeFullLayout, and
+//   maximise (button or caption double click) -> the state is put back to
+//       normal at once and the layout switches: full 633 x 568 <-> compact
+//       strip 633 x 100, centred on the screen;
+//   coming back from being minimised          -> compact strip;
+//   minimise                                  -> nothing.
+// So the caption always offers the maximise button, which is what the hint
+// label tells the user to press to make the window small. The maximum size
+// hint (633 x 568) keeps the short maximised moment from filling the screen.
+void CTypeDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || m_bDroppingMaximised) return;
+  const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  const Qt::WindowStates now = windowState();
+  if (now.testFlag(Qt::WindowMinimized)) return;
+  const bool fromMinimised = old.testFlag(Qt::WindowMinimized);
+  const bool maximised = now.testFlag(Qt::WindowMaximized) && !old.testFlag(Qt::WindowMaximized);
+  if (now.testFlag(Qt::WindowMaximized)) {
+    m_bDroppingMaximised = true;
+    setWindowState(now & ~Qt::WindowMaximized);
+    m_bDroppingMaximised = false;
+  }
+  if (fromMinimised) {
+    ApplyLayout(false);
+  } else if (maximised) {
+    // Some platforms echo the maximised state once more after it was put
+    // back; one maximise is one switch.
+    if (m_clockSwitch.isValid() && m_clockSwitch.elapsed() < kSwitchEchoMs) return;
+    m_clockSwitch.start();
+    ApplyLayout(!g_bTypeFullLayout);
+  }
+}
+
+void CTypeDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_bPlacedOnce || event->spontaneous()) return;
+  m_bPlacedOnce = true;
+  // The platform applies the opening state once the window is shown.
+  m_nSizeCorrections = kSizeCorrections;
+  QTimer::singleShot(0, this, [this] { PlaceWindow(LayoutHeight()); });
+}
+
+// The controls are placed by the layout switch only. But a platform that
+// maximises to the whole screen (ignoring the maximum size) resizes the
+// window after the state change: put the layout's size back, a bounded
+// number of times, so that a window manager that insists is not fought.
+void CTypeDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (m_nSizeCorrections <= 0 || windowState().testFlag(Qt::WindowMinimized)) return;
+  if (size() == QSize(kTypeFullWidth, LayoutHeight())) return;
+  --m_nSizeCorrections;
+  QTimer::singleShot(0, this, [this] { PlaceWindow(LayoutHeight()); });
+}
+
+int CTypeDlg::LayoutHeight() const { return g_bTypeFullLayout ? kTypeFullHeight : kTypeCompactHeight; }
+
+void CTypeDlg::PlaceWindow(int height) {
+  const QSize size(kTypeFullWidth, height);
+  QWindow* handle = windowHandle();
+  const QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
+  QRect target(QPoint(0, 0), size);
+  // Centred over the work area: the main window is hidden while the drill runs.
+  QScreen* scr = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (scr != nullptr) {
+    const QRect area = scr->availableGeometry();
+    const int outerW = size.width() + frame.left() + frame.right();
+    const int outerH = size.height() + frame.top() + frame.bottom();
+    target.moveTopLeft(QPoint(area.x() + (area.width() - outerW) / 2 + frame.left(),
+                              area.y() + (area.height() - outerH) / 2 + frame.top()));
+  }
+  if (geometry() == target) return;
+  setGeometry(target);
+}
+
+void CTypeDlg::ApplyLayout(bool full) {
+  m_nSizeCorrections = kSizeCorrections;
+  PlaceWindow(full ? kTypeFullHeight : kTypeCompactHeight);
+  m_staticWord->setGeometry(full ? m_rcWordFull : m_rcWordCompact);
+  m_editInput->setGeometry(full ? m_rcInputFull : m_rcInputCompact);
+  m_staticExplain->setGeometry(full ? m_rcExplainFull : m_rcExplainCompact);
+  ApplyCharFormat(full ? m_cfFull : m_cfCompact);
+  m_staticWord->setFont(m_fontWord[full ? 1 : 0]);
+  m_staticHint->setVisible(full);
+  // The other labels keep their places; the help text would show through
+  // the strip's explanation line, so it goes with the hint.
+  m_staticHelp->setVisible(full);
+  g_bTypeFullLayout = full;
+  update();
+}
+
+void CTypeDlg::ApplyCharFormat(const TypeCharFormat& cf) {
+  QFont f = m_editInput->font();
+  f.setPointSizeF(cf.pointSize);
+  m_editInput->setFont(f);
+  QPalette pal = m_editInput->palette();
+  pal.setColor(QPalette::Text, cf.colour);
+  m_editInput->setPalette(pal);
+}
+
+// ---- drill -----------------------------------------------------------------
+
+void CTypeDlg::OnCheckInput() { m_drill.OnCheckInput(); }
+
+Text CTypeDlg::WordText() const { return m_staticWord->text().toStdU16String(); }
+
+void CTypeDlg::SetWordText(TextView text) { m_staticWord->setText(ToQString(text)); }
+
+Text CTypeDlg::InputText() const { return m_editInput->text().toStdU16String(); }
+
+void CTypeDlg::SetInputText(TextView text) { m_editInput->setText(ToQString(text)); }
+
+void CTypeDlg::SetLabelText(int id, TextView text) {
+  if (auto* label = qobject_cast<QLabel*>(Control(id))) {
+    label->setText(ToQString(text));
+    update(label->geometry());
+  }
+}
+
+void CTypeDlg::RepaintWordArea() { update(m_staticWord->geometry()); }
+
+void CTypeDlg::RepaintMarkArea() { update(MarkArea()); }
+
+// ---- marks -----------------------------------------------------------------
+
+void CTypeDlg::ShowMark(int mark) {
+  if (mark != kMarkRight && mark != kMarkWrong) return;
+  m_nMark = mark;
+  MarkTimer(mark).start();  // restarts a running timer
+  RepaintMarkArea();
+}
+
+void CTypeDlg::OnTimer(int id) {
+  if (id != kMarkRight && id != kMarkWrong) return;
+  MarkTimer(id).stop();
+  m_nMark = kMarkNone;
+  RepaintMarkArea();
+}
+
+QPoint CTypeDlg::MarkTopLeft() const {
+  const QRect in = m_editInput->geometry();
+  return QPoint(in.x() + 5, in.y() + in.height() + 5);
+}
+
+int CTypeDlg::WrongMarkHeight() const {
+  if (m_skin) return m_skin->WrongMarkHeight();
+  if (m_bMarkPicturesSet) return m_bmpMark[1].height();
+  return kBuiltInMarkSize;
+}
+
+QRect CTypeDlg::MarkArea() const {
+  const QRect in = m_editInput->geometry();
+  const QPoint tl = MarkTopLeft();
+  const int right = in.x() + in.width();
+  const int bottom = in.y() + in.height() + WrongMarkHeight() + 50;
+  return QRect(tl.x(), tl.y(), right - tl.x(), bottom - tl.y());
+}
+
+void CTypeDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  TypePaintState state;
+  state.client = rect();
+  state.nMark = m_nMark;
+  state.bFullLayout = g_bTypeFullLayout;
+  state.markTopLeft = MarkTopLeft();
+  if (m_skin) {
+    m_skin->Paint(p, *this, state);
+    return;
+  }
+  // Tiled from the top-left corner, cut at the right and bottom edges.
+  if (!m_bmpBackground.isNull()) p.drawTiledPixmap(rect(), m_bmpBackground);
+  if (state.bFullLayout && (m_nMark == kMarkRight || m_nMark == kMarkWrong)) PaintMark(p);
+}
+
+void CTypeDlg::PaintMark(QPainter& p) {
+  const QPoint at = MarkTopLeft();
+  if (m_bMarkPicturesSet) {
+    const QPixmap& pm = m_bmpMark[m_nMark == kMarkRight ? 0 : 1];
+    if (!pm.isNull()) p.drawPixmap(at, pm);
+    return;
+  }
+  // No pictures given: a plain green tick or red cross.
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(at, QSizeF(kBuiltInMarkSize, kBuiltInMarkSize));
+  if (m_nMark == kMarkRight) {
+    p.setPen(QPen(QColor(0, 160, 0), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(box.left() + 4, box.top() + box.height() * 0.55);
+    tick.lineTo(box.left() + box.width() * 0.4, box.bottom() - 5);
+    tick.lineTo(box.right() - 3, box.top() + 5);
+    p.drawPath(tick);
+  } else {
+    p.setPen(QPen(QColor(220, 0, 0), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(box.topLeft() + QPointF(5, 5), box.bottomRight() - QPointF(5, 5));
+    p.drawLine(box.topRight() + QPointF(-5, 5), box.bottomLeft() + QPointF(5, -5));
+  }
+  p.restore();
+}
+
+}  // namespace velmarind
