@@ -71,15 +71,23 @@ long ResidentBytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
+// Drops the loaded level and hands the freed memory back to the system, so
+// that every iteration starts cold, as a level switch in the program does
+// (without this the allocator hands out the same warm pages again and the
+// floor looks several times cheaper than a real first read).
 void ClearLevel() {
   ResetBatch();
   g_listWords.clear();
   g_listWords.shrink_to_fit();
+  ::malloc_trim(0);
 }
 
 void BM_ReadAndDecode(benchmark::State& state) {
   const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
   for (auto _ : state) {
+    state.PauseTiming();
+    ClearLevel();
+    state.ResumeTiming();
     Text text;
     ReadWordFile(p, text);
     benchmark::DoNotOptimize(text.data());
@@ -105,6 +113,34 @@ void BM_LoadLevel(benchmark::State& state) {
   ClearLevel();
 }
 
+// The parts of a level switch on their own.
+void BM_SplitOnly(benchmark::State& state) {
+  const fs::path p = LevelFile(state.range(0), false);
+  Text text;
+  ReadWordFile(p, text);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearLevel();
+    state.ResumeTiming();
+    SplitWordText(text);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ClearLevel();
+}
+
+void BM_RebuildOnly(benchmark::State& state) {
+  const fs::path p = LevelFile(state.range(0), false);
+  ClearLevel();
+  Text text;
+  ReadWordFile(p, text);
+  SplitWordText(text);
+  g_nCurLevel = 0;
+  SeedRandom(1);
+  for (auto _ : state) benchmark::DoNotOptimize(RebuildBatch(static_cast<uint32_t>(state.range(1))));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ClearLevel();
+}
+
 // Resident memory that a loaded level keeps (the word list and its batch).
 void BM_LevelResidentMemory(benchmark::State& state) {
   const fs::path p = LevelFile(state.range(0), false);
@@ -113,7 +149,6 @@ void BM_LevelResidentMemory(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ClearLevel();
-    ::malloc_trim(0);
     const long before = ResidentBytes();
     state.ResumeTiming();
     {
@@ -134,6 +169,8 @@ void BM_LevelResidentMemory(benchmark::State& state) {
 
 BENCHMARK(BM_ReadAndDecode)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitOnly)->Arg(10'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildOnly)->ArgsProduct({{200'000, 1'000'000}, {30, 1000, 100'000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelResidentMemory)->Arg(10'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

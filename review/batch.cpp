@@ -15,6 +15,9 @@ bool g_bBatchOver = false;
 
 namespace {
 
+// Batches up to this size are picked by replaying the removals backwards.
+constexpr size_t kSmallBatch = 128;
+
 // Positions 0..n-1 that are still in the list, with "find the k-th one
 // left" and "remove" in O(log n): a Fenwick tree of 0/1 counts.
 class RemainingPositions {
@@ -62,20 +65,42 @@ int RebuildBatch(uint32_t maxWord) {
   }
   // Same draws, in the same order, as removing entries at random positions
   // one by one until maxWord are left; only the survivors are copied.
-  size_t left = candidates.size();
-  if (left > maxWord) {
-    std::vector<char> dropped(candidates.size(), 0);
-    RemainingPositions remaining(candidates.size());
-    while (left > maxWord) {
-      const size_t k = static_cast<size_t>(NextRandom()) % left;
-      dropped[remaining.RemoveKth(k)] = 1;
-      --left;
+  const size_t total = candidates.size();
+  if (total > maxWord) {
+    const size_t keep = maxWord;
+    std::vector<char> dropped;
+    if (keep <= kSmallBatch) {
+      // Few survivors: draw every position first, then replay the removals
+      // backwards. Undoing the removal at k moves every survivor at or after
+      // k one place on; at the end each survivor sits at its place in the
+      // candidate list. O(drops * keep), cache-friendly.
+      std::vector<uint32_t> draws;
+      draws.reserve(total - keep);
+      for (size_t left = total; left > keep; --left) {
+        draws.push_back(static_cast<uint32_t>(static_cast<uint32_t>(NextRandom()) % static_cast<uint32_t>(left)));
+      }
+      uint32_t where[kSmallBatch];
+      for (size_t i = 0; i < keep; ++i) where[i] = static_cast<uint32_t>(i);
+      for (size_t j = draws.size(); j-- > 0;) {
+        const uint32_t k = draws[j];
+        for (size_t i = 0; i < keep; ++i) where[i] += where[i] >= k ? 1u : 0u;
+      }
+      std::vector<uint32_t> kept(keep);
+      for (size_t i = 0; i < keep; ++i) kept[i] = candidates[where[i]];
+      candidates.swap(kept);
+    } else {
+      dropped.assign(total, 0);
+      RemainingPositions remaining(total);
+      for (size_t left = total; left > keep; --left) {
+        const size_t k = static_cast<size_t>(static_cast<uint32_t>(NextRandom()) % static_cast<uint32_t>(left));
+        dropped[remaining.RemoveKth(k)] = 1;
+      }
+      size_t out = 0;
+      for (size_t i = 0; i < total; ++i) {
+        if (!dropped[i]) candidates[out++] = candidates[i];
+      }
+      candidates.resize(out);
     }
-    size_t out = 0;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-      if (!dropped[i]) candidates[out++] = candidates[i];
-    }
-    candidates.resize(out);
   }
   g_listPending.reserve(candidates.size());
   for (uint32_t i : candidates) g_listPending.push_back(g_listWords[i]);

@@ -127,7 +127,7 @@ TEST_F(BatchTest, SameChoiceAsLiteralRemovalForManySeedsAndSizes) {
     uint32_t maxWord;
   } cases[] = {{0, 0},   {0, 30},   {1, 0},    {1, 1},     {2, 1},      {7, 0},     {10, 9},
                {31, 30}, {100, 30}, {100, 99}, {257, 1},   {1000, 30},  {1000, 500}, {1000, 2000},
-               {4097, 4096}, {40000, 30}, {40000, 39000}, {70000, 1000}};
+               {300, 128},   {300, 129},  {4097, 4096}, {40000, 30}, {40000, 39000}, {70000, 1000}};
   for (const Case& c : cases) {
     MakeWords(c.size);
     std::vector<int32_t> all = Numbers(g_listWords);
