@@ -92,6 +92,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 CAboutDlg::~CAboutDlg() { OnDestroy(); }
 
 void CAboutDlg::ShowFrame(const QImage& frame, int y) {
+  if (m_bDestroyed) return;  // sent just before the close
   m_frame = frame;
   m_frameY = y;
   ++m_nFrames;

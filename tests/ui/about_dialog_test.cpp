@@ -1,0 +1,176 @@
+// The About box: opens black with its caption and size, receives frames
+// from its drawing thread, reacts to the mouse and closes with the thread
+// joined.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <functional>
+
+#include "about/credits.h"
+#include "about/qt/about_dialog.h"
+#include "platform/qt/dialog_units.h"
+
+namespace velmarind {
+namespace {
+
+// Runs the event loop until cond holds (the deadline only keeps a broken
+// build from hanging; nothing here measures time).
+bool PumpUntil(const std::function<bool()>& cond) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > 20000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+int GreenPixels(const QImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGreen(img.pixel(x, y)) > 120 && qRed(img.pixel(x, y)) < 60) ++n;
+  return n;
+}
+
+void Click(QWidget& w, Qt::MouseButton b, QEvent::Type type = QEvent::MouseButtonPress) {
+  QMouseEvent e(type, QPointF(20, 20), w.mapToGlobal(QPointF(20, 20)), b, b, Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+
+class AboutBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetCreditState(); }
+  void TearDown() override { ResetCreditState(); }
+};
+
+TEST_F(AboutBoxTest, OpensScrollsAndClosesWithTheThreadJoined) {
+  CAboutDlg dlg;
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("关于 Velmarind"));
+  const DialogUnits du(DialogFont(9));
+  EXPECT_EQ(dlg.size(), QSize(du.X(245), du.Y(273)));
+  EXPECT_EQ(g_nAboutPaints, 0);
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.FramesReceived() > 0; }));
+  EXPECT_TRUE(dlg.ThreadRunning());
+  EXPECT_EQ(g_nAboutPaints, 1);
+  ASSERT_NE(QtCreditSurface::Current(), nullptr);
+  const int first = dlg.LastFrameY();
+  EXPECT_LE(first, dlg.height() - 100);
+  EXPECT_GT(first, dlg.height() - 140);
+  EXPECT_EQ(dlg.LastFrame().size(), dlg.frameGeometry().size());
+  EXPECT_GT(GreenPixels(dlg.LastFrame()), 50);
+  // Text colour exactly RGB(0, 255, 125) somewhere in the frame.
+  bool exact = false;
+  const QImage f = dlg.LastFrame();
+  for (int y = 0; y < f.height() && !exact; ++y)
+    for (int x = 0; x < f.width() && !exact; ++x) exact = f.pixel(x, y) == qRgb(0, 255, 125);
+  EXPECT_TRUE(exact);
+
+  ASSERT_TRUE(PumpUntil([&] { return dlg.LastFrameY() < first - 3; }));
+  const QImage shot = dlg.grab().toImage();
+  EXPECT_EQ(shot.pixel(dlg.width() - 2, 2), qRgb(0, 0, 0));  // above the text: black
+  EXPECT_GT(GreenPixels(shot), 50);
+  if (!qEnvironmentVariableIsEmpty("VELMARIND_SCREENSHOT_DIR"))
+    shot.save(QDir(qEnvironmentVariable("VELMARIND_SCREENSHOT_DIR")).filePath("about_scroll.png"));
+
+  dlg.reject();
+  EXPECT_FALSE(dlg.ThreadRunning());
+  EXPECT_TRUE(dlg.ThreadJoined());
+  EXPECT_EQ(g_nAboutPaints, 999);
+  // No frame reaches the closed box.
+  const int frames = dlg.FramesReceived();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(dlg.FramesReceived(), frames);
+}
+
+TEST_F(AboutBoxTest, MouseButtonsPauseSwitchAndGreet) {
+  CAboutDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.FramesReceived() > 0; }));
+  ASSERT_TRUE(PumpUntil([] {
+    std::lock_guard lock(g_mxCredits);
+    return g_bCreditsShown;
+  }));
+  Click(dlg, Qt::LeftButton);
+  EXPECT_TRUE(g_bCreditsPaused);
+  Click(dlg, Qt::LeftButton, QEvent::MouseButtonDblClick);  // second press of a double click
+  EXPECT_TRUE(g_bCreditsPaused);
+  Click(dlg, Qt::LeftButton);
+  EXPECT_FALSE(g_bCreditsPaused);
+
+  Click(dlg, Qt::RightButton);  // personal note
+  {
+    std::lock_guard lock(g_mxCredits);
+    EXPECT_EQ(g_nCreditLines, 5);
+    EXPECT_FALSE(g_bCreditsShown);
+  }
+  Click(dlg, Qt::RightButton);  // credits
+  // A double click on the credits: its press brings up the note, the double
+  // click then leaves the note.
+  Click(dlg, Qt::RightButton);
+  Click(dlg, Qt::RightButton, QEvent::MouseButtonDblClick);
+  {
+    std::lock_guard lock(g_mxCredits);
+    EXPECT_EQ(g_nCreditLines, 5);
+  }
+  // On the note: the press brings up the credits, the double click the greeting.
+  Click(dlg, Qt::RightButton);
+  Click(dlg, Qt::RightButton, QEvent::MouseButtonDblClick);
+  {
+    std::lock_guard lock(g_mxCredits);
+    EXPECT_EQ(g_nCreditLines, 1);
+    EXPECT_EQ(g_strCreditLines[0], GreetingText());
+  }
+  Click(dlg, Qt::LeftButton);  // paused at close
+  dlg.accept();
+  EXPECT_TRUE(dlg.ThreadJoined());
+}
+
+TEST_F(AboutBoxTest, SecondBoxReusesTheSurfaceAndStartsFromTheCredits) {
+  QSize firstOuter;
+  ICreditSurface* surface = nullptr;
+  {
+    CAboutDlg first;
+    first.show();
+    ASSERT_TRUE(PumpUntil([&] { return first.FramesReceived() > 0; }));
+    firstOuter = first.frameGeometry().size();
+    surface = QtCreditSurface::Current();
+    Click(first, Qt::RightButton);
+    Click(first, Qt::LeftButton);
+    first.reject();
+  }
+  {
+    CAboutDlg never;  // closed before its first paint
+  }
+  EXPECT_EQ(g_nAboutPaints, 999);
+  CAboutDlg second;
+  second.show();
+  ASSERT_TRUE(PumpUntil([&] { return second.FramesReceived() > 0; }));
+  EXPECT_EQ(g_nAboutPaints, 1000);
+  EXPECT_EQ(QtCreditSurface::Current(), surface);
+  EXPECT_EQ(g_sizeCredits.cx, firstOuter.width());
+  EXPECT_FALSE(g_bCreditsPaused);
+  {
+    std::lock_guard lock(g_mxCredits);
+    EXPECT_EQ(g_nCreditLines, 15);
+    EXPECT_TRUE(g_bCreditsShown);
+  }
+  second.reject();
+  EXPECT_TRUE(second.ThreadJoined());
+}
+
+TEST_F(AboutBoxTest, DestroyedWithoutCloseStillStopsTheThread) {
+  auto* dlg = new CAboutDlg;
+  dlg->show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->FramesReceived() > 0; }));
+  delete dlg;  // frames already queued for it are dropped with it
+  EXPECT_EQ(g_nAboutPaints, 999);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+}  // namespace velmarind
