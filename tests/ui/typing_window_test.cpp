@@ -268,6 +268,7 @@ TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
 
 TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
   CTypeDlg dlg(nullptr, 30);
+  dlg.SetSkin(nullptr);  // the window's own drawing
   dlg.show();
   Settle();
   Answer(dlg, QStringLiteral("nope"));  // wrong mark, no explanation
@@ -306,6 +307,7 @@ TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
 
 TEST_F(TypingWindowTest, MarkPicturesLeaveBlackOut) {
   CTypeDlg dlg(nullptr, 30);
+  dlg.SetSkin(nullptr);  // the window's own drawing
   dlg.show();
   Settle();
   QImage wrong(12, 12, QImage::Format_RGB32);
@@ -328,6 +330,7 @@ TEST_F(TypingWindowTest, MarkPicturesLeaveBlackOut) {
 
 TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
   CTypeDlg dlg(nullptr, 30);
+  dlg.SetSkin(nullptr);  // the window's own drawing
   QImage tile(2, 2, QImage::Format_RGB32);
   tile.setPixelColor(0, 0, QColor(10, 20, 30));
   tile.setPixelColor(1, 0, QColor(40, 50, 60));

@@ -13,6 +13,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "platform/qt/dialog_units.h"
+#include "skins/qt/typing_skin.h"
 
 namespace velmarind {
 
@@ -68,6 +69,8 @@ CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord) : QDialog(parent), m_drill
   setWindowTitle(ToQString(kTypeCaption));
   setFont(DialogFont(kTemplatePointSize));
   CreateControls();
+  // Background from typepic, marks from kpic, chosen at the first paint.
+  m_skin = std::make_unique<CTypeSkin>();
 
   for (int i = 0; i < 2; ++i) {
     m_timerMark[static_cast<size_t>(i)].setSingleShot(true);

@@ -56,7 +56,8 @@ class CTypeDlg : public QDialog, private ITypeView {
   CTypeDlg(QWidget* parent, uint32_t maxWord);
   ~CTypeDlg() override;
 
-  // Skinning: a skin draws background and marks; without one the window
+  // Skinning: a skin draws background and marks (the window starts with
+  // the typepic/kpic skin; SetSkin(nullptr) removes it); without one the window
   // tiles the background picture and draws the mark pictures (black left
   // out). Until mark pictures are given, plain built-in marks are drawn; a
   // null picture means that mark never shows.
