@@ -25,11 +25,17 @@ class CProfile {
   void SetFile(const std::filesystem::path& file) { m_szFile = file; }
   const std::filesystem::path& File() const { return m_szFile; }
 
-  // The value, or the default when the key is absent; at most capacity - 1
-  // characters are kept (capacity 0: unlimited).
+  // The value, or the default (without its trailing blanks) when the key
+  // is absent; a whole value in matching single or double quotes loses
+  // them. At most capacity - 1 characters are kept (capacity 0: unlimited),
+  // never half a surrogate pair.
   Text GetString(TextView section, TextView key, TextView def, size_t capacity = 0) const;
   // The default when the key is absent; see ParseProfileInt for the reading.
   int32_t GetInt(TextView section, TextView key, int32_t def) const;
+  // False when the write did not happen: no file name, a missing folder, a
+  // read-only or unreadable file, or a name or value that would not read
+  // back the same (a line break in any of them, '=' in the key, a key
+  // beginning with '[' or ';', an empty section or key).
   bool WriteString(TextView section, TextView key, TextView value) const;
   bool WriteInt(TextView section, TextView key, int32_t value) const;
 
