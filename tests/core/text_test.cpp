@@ -1,0 +1,46 @@
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+namespace velmarind {
+namespace {
+
+TEST(ParseDecimalInt, LikeAtoiButSaturating) {
+  struct Case {
+    const char16_t* text;
+    int32_t value;
+  } cases[] = {
+      {u"42", 42},          {u"  \u3000 7x", 7},          {u"-3", -3},       {u"+5", 5},
+      {u"", 0},             {u"abc", 0},                  {u"- 3", 0},       {u"0012", 12},
+      {u"2147483647", 2147483647}, {u"2147483648", 2147483647}, {u"-2147483648", -2147483647 - 1},
+      {u"-99999999999", -2147483647 - 1}, {u"99999999999999999999", 2147483647},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseDecimalInt(c.text), c.value) << ToUtf8(c.text);
+}
+
+TEST(TrimView, RemovesWideSpaceOnBothEnds) {
+  EXPECT_EQ(TrimView(u" \t\r\n\v\f\u3000a b\u3000 "), u"a b");
+  EXPECT_EQ(TrimView(u"\u3000\u3000"), u"");
+  EXPECT_EQ(TrimView(u""), u"");
+  EXPECT_EQ(Trim(u"x"), u"x");
+  EXPECT_FALSE(IsWideSpace(u'a'));
+  EXPECT_FALSE(IsWideSpace(0));
+}
+
+TEST(FormatInts, FillsPercentDInOrder) {
+  EXPECT_EQ(FormatInts(u"你已掌握单词数:%d   还剩下:%d", {3, 27}), u"你已掌握单词数:3   还剩下:27");
+  EXPECT_EQ(FormatInts(u"%d%%", {50}), u"50%");
+  EXPECT_EQ(FormatInts(u"%d and %d", {1}), u"1 and %d");
+  EXPECT_EQ(FormatInts(u"%d", {-5}), u"-5");
+}
+
+TEST(Utf8, RoundTripAndReplacement) {
+  const Text text = u"猫ねこ cat \U0001F600 é";
+  EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+  EXPECT_EQ(ToUtf8(u"\xD800"), "\xEF\xBF\xBD");
+  EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(FromUtf8("\xE7\x8C"), u"\uFFFD");
+}
+
+}  // namespace
+}  // namespace velmarind
