@@ -19,31 +19,43 @@ namespace {
 constexpr size_t kSmallBatch = 128;
 
 // Positions 0..n-1 that are still in the list, with "find the k-th one
-// left" and "remove" in O(log n): a Fenwick tree of 0/1 counts.
+// left and remove it" in O(log n): a bit per position in 64-bit blocks, and
+// a Fenwick tree of the blocks' counts (small enough to stay in cache).
 class RemainingPositions {
  public:
-  explicit RemainingPositions(size_t n) : m_tree(n + 1) {
-    for (size_t i = 1; i <= n; ++i) m_tree[i] = static_cast<uint32_t>(i & (~i + 1));
-    m_top = n == 0 ? 0 : std::bit_floor(n);
+  explicit RemainingPositions(size_t n) : m_bits((n + 63) / 64, ~uint64_t{0}), m_tree(m_bits.size() + 1) {
+    if (n % 64 != 0) m_bits.back() = (uint64_t{1} << (n % 64)) - 1;
+    // Fenwick tree built in O(blocks).
+    for (size_t i = 1; i < m_tree.size(); ++i) {
+      m_tree[i] += static_cast<uint32_t>(std::popcount(m_bits[i - 1]));
+      const size_t parent = i + (i & (~i + 1));
+      if (parent < m_tree.size()) m_tree[parent] += m_tree[i];
+    }
+    m_top = m_bits.empty() ? 0 : std::bit_floor(m_bits.size());
   }
 
   // Removes the k-th (0-based) remaining position and returns it.
   size_t RemoveKth(size_t k) {
-    size_t pos = 0;
-    size_t rest = k + 1;
+    size_t block = 0;
+    size_t rest = k;  // remaining positions to skip
     for (size_t step = m_top; step != 0; step >>= 1) {
-      const size_t next = pos + step;
-      if (next < m_tree.size() && m_tree[next] < rest) {
-        pos = next;
+      const size_t next = block + step;
+      if (next < m_tree.size() && m_tree[next] <= rest) {
+        block = next;
         rest -= m_tree[next];
       }
     }
-    // pos + 1 is the 1-based index of the position found.
-    for (size_t i = pos + 1; i < m_tree.size(); i += i & (~i + 1)) --m_tree[i];
-    return pos;
+    // block is now the 0-based index of the block holding the position.
+    uint64_t word = m_bits[block];
+    for (size_t i = 0; i < rest; ++i) word &= word - 1;  // drop the lowest set bits
+    const unsigned bit = static_cast<unsigned>(std::countr_zero(word));
+    m_bits[block] &= ~(uint64_t{1} << bit);
+    for (size_t i = block + 1; i < m_tree.size(); i += i & (~i + 1)) --m_tree[i];
+    return block * 64 + bit;
   }
 
  private:
+  std::vector<uint64_t> m_bits;
   std::vector<uint32_t> m_tree;
   size_t m_top = 0;
 };
