@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
 
   // The lock is held until the process ends, however it ends.
   velmarind::InstanceLock lock;
-  if (lock.Acquire(u"Velmarind1") == velmarind::InstanceLock::Result::HeldElsewhere) {
+  if (!lock.Acquire("Velmarind1")) {
     messageBoxes.Show(u"Tobrelun(Velmarind)已经运行啦!\n\t--Quenmarl", u"", velmarind::MessageIcon::Warning,
                       velmarind::MessageButtons::Ok);
     return 0;

@@ -1,5 +1,7 @@
 #include "tray/qt/tray_animation.h"
 
+#include "platform/qt/window_visibility.h"
+
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -94,12 +96,7 @@ void PlayTrayAnimation(const QRect& from, const QRect& to) {
 void AnimateToTray(QWidget* window) {
   if (!window) return;
   PlayTrayAnimation(window->frameGeometry(), NotifyAreaQRect());
-  // Hidden through the native window: QWidget::hide on a dialog would end
-  // its modal run, and with it the program.
-  if (QWindow* handle = window->windowHandle(); handle && window->isWindow())
-    handle->hide();
-  else
-    window->hide();
+  HideKeepingModalRun(window);
 }
 
 void AnimateFromTray(QWidget* window) {

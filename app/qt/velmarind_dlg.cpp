@@ -1,0 +1,589 @@
+#include "app/qt/velmarind_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <unistd.h>
+
+#include "about/qt/about_dialog.h"
+#include "app/data_exchange.h"
+#include "app/dialog_state.h"
+#include "platform/autostart.h"
+#include "platform/message_box.h"
+#include "platform/qt/dialog_units.h"
+#include "platform/qt/window_visibility.h"
+#include "core/random.h"
+#include "review/batch.h"
+#include "platform/qt/boss_key_filter.h"
+#include "skins/qt/skin_background.h"
+#include "tray/qt/qt_tray_shell.h"
+#include "tray/qt/tray_animation.h"
+#include "tray/qt/tray_desktop_x11.h"
+#include "typing/qt/type_dialog.h"
+#include "typing/type_drill.h"
+#include "words/levels.h"
+#include "words/progress.h"
+#include "words/word_file.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+
+namespace {
+
+QString Q(TextView t) { return QString::fromStdU16String(Text(t)); }
+Text T(const QString& s) { return s.toStdU16String(); }
+
+enum class Kind { DefButton, Button, HiddenButton, Edit, Check, Label, CentredLabel, Group, Combo };
+
+struct ControlSpec {
+  int id;  // 0: a label without id
+  Kind kind;
+  const char16_t* text;
+  int x, y, w, h;
+  int bitmap;  // resource number of the button's picture, 0 none
+};
+
+// Dialog template 102, in template order (also the tab order).
+constexpr ControlSpec kTemplate102[] = {
+    {CVelmarindDlg::IDOK, Kind::DefButton, u"开始", 92, 191, 50, 18, 134},
+    {CVelmarindDlg::IDCANCEL, Kind::HiddenButton, u"取消", 146, 90, 50, 18, 0},
+    {CVelmarindDlg::IDC_TIME1, Kind::Edit, u"", 58, 44, 17, 14, 0},
+    {CVelmarindDlg::IDC_P1_WORD, Kind::Check, u"日文", 59, 61, 31, 10, 0},
+    {CVelmarindDlg::IDC_P1_READING, Kind::Check, u"假名", 59, 87, 32, 10, 0},
+    {CVelmarindDlg::IDC_P1_POS, Kind::Check, u"词性", 59, 74, 32, 10, 0},
+    {CVelmarindDlg::IDC_P1_NOTE, Kind::Check, u"注释", 59, 100, 32, 10, 0},
+    {CVelmarindDlg::IDC_TWO_PARTS, Kind::Check, u"分两部分显示", 169, 6, 64, 10, 0},
+    {CVelmarindDlg::IDC_P2_WORD, Kind::Check, u"日文", 198, 61, 31, 10, 0},
+    {CVelmarindDlg::IDC_P2_READING, Kind::Check, u"假名", 198, 87, 32, 10, 0},
+    {CVelmarindDlg::IDC_P2_POS, Kind::Check, u"词性", 198, 74, 32, 10, 0},
+    {CVelmarindDlg::IDC_P2_NOTE, Kind::Check, u"注释", 198, 100, 32, 10, 0},
+    {0, Kind::Label, u"秒", 81, 47, 9, 8, 0},
+    {CVelmarindDlg::IDC_GROUP1, Kind::Group, u"", 6, 31, 85, 82, 0},
+    {CVelmarindDlg::IDC_GROUP2, Kind::Group, u"", 143, 31, 89, 82, 0},
+    {CVelmarindDlg::IDC_ABOUT, Kind::Button, u"关于", 179, 162, 50, 18, 131},
+    {CVelmarindDlg::IDC_EXIT, Kind::Button, u"退出", 179, 133, 50, 18, 133},
+    {CVelmarindDlg::IDC_LEVEL, Kind::Combo, u"", 51, 4, 105, 208, 0},
+    {0, Kind::Label, u"选择级别", 7, 6, 33, 8, 0},
+    {CVelmarindDlg::IDC_TIME2, Kind::Edit, u"", 198, 44, 18, 14, 0},
+    {0, Kind::Label, u"秒", 221, 47, 9, 8, 0},
+    {CVelmarindDlg::IDC_RELEARN, Kind::Button, u"重背掌握单词", 178, 191, 50, 18, 132},
+    {0, Kind::Label, u"等候时间:", 148, 45, 37, 8, 0},
+    {0, Kind::Label, u"等候时间:", 10, 46, 37, 8, 0},
+    {0, Kind::Label, u"显示选项:", 10, 76, 37, 8, 0},
+    {0, Kind::Label, u"显示选项:", 148, 75, 37, 8, 0},
+    {CVelmarindDlg::IDC_STATUS, Kind::Label, u"", 10, 137, 144, 8, 0},
+    {0, Kind::Label, u"加油哇!只要每天抽点时间,很快就会把单词背完!!", 4, 117, 177, 8, 0},
+    {CVelmarindDlg::IDC_TYPING, Kind::Button, u"打字", 6, 191, 50, 18, 130},
+    {0, Kind::Label, u"按下老板键Shift+~ (Esc下面那个键)隐藏\n再按下,显示界面", 10, 162, 155, 23, 0},
+    {0, Kind::Label, u"第1部分小泡泡设置", 14, 25, 69, 8, 0},
+    {0, Kind::Label, u"第2部分小泡泡设置", 155, 25, 69, 8, 0},
+    {0, Kind::Label, u"本次数量", 98, 25, 33, 8, 0},
+    {CVelmarindDlg::IDC_MAXWORD, Kind::Edit, u"", 97, 45, 39, 14, 0},
+    {0, Kind::CentredLabel, u"注意:", 95, 69, 43, 11, 0},
+    {CVelmarindDlg::IDC_GROUP_BATCH, Kind::Group, u"", 91, 31, 52, 82, 0},
+    {0, Kind::CentredLabel, u"一次背单词量不宜太多哦！", 94, 83, 49, 25, 0},
+    {CVelmarindDlg::IDC_AUTORUN, Kind::Check, u"开机运行", 188, 117, 48, 10, 0},
+};
+
+const QColor kLabelColour(128, 0, 255);
+
+}  // namespace
+
+CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
+    : QDialog(parent), m_env(std::move(env)), m_cycle(*this) {
+  g_curEntry.Clear();
+  setWindowTitle(QStringLiteral("Tobrelunv1.3"));
+  // A fixed-size dialog with a caption and a system menu, no minimise or
+  // maximise boxes.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon(QStringLiteral(":/icons/velmarind.png")));
+  setFont(DialogFont(9));
+  BuildControls();
+  m_background = std::make_unique<SkinBackground>("bkpic");
+  ITrayShell* shell = m_env.trayShell;
+  if (!shell) {
+    m_qtTrayShell = std::make_unique<QtTrayShell>(QIcon(QStringLiteral(":/icons/velmarind.png")));
+    // The shell's callback message 32778 goes to the tray object's handler.
+    m_qtTrayShell->SetEventCallback([this](uint32_t wParam, uint32_t lParam) { OnIconNotify(wParam, lParam); });
+    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { m_tray->OnTaskbarCreated(); });
+    shell = m_qtTrayShell.get();
+  }
+  m_tray = std::make_unique<CSystemTray>(*shell);
+  m_timer1.setTimerType(Qt::CoarseTimer);
+  connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+CVelmarindDlg::~CVelmarindDlg() = default;
+
+void CVelmarindDlg::BuildControls() {
+  DialogUnits du(font());
+  setFixedSize(du.X(237), du.Y(217));
+  QPalette labelPalette = palette();
+  labelPalette.setColor(QPalette::WindowText, kLabelColour);
+  labelPalette.setColor(QPalette::ButtonText, kLabelColour);
+
+  QWidget* previous = nullptr;
+  for (const ControlSpec& c : kTemplate102) {
+    QWidget* w = nullptr;
+    const QString text = Q(c.text);
+    QRect r = du.Map(c.x, c.y, c.w, c.h);
+    switch (c.kind) {
+      case Kind::DefButton:
+      case Kind::Button:
+      case Kind::HiddenButton: {
+        auto* b = new QPushButton(this);
+        b->setAccessibleName(text);
+        if (c.bitmap) {
+          // The button shows only its picture; its text is its name.
+          b->setIcon(QIcon(QStringLiteral(":/bitmaps/%1.bmp").arg(c.bitmap)));
+          b->setIconSize(QSize(75, 28));
+        } else {
+          b->setText(text);
+        }
+        b->setAutoDefault(false);
+        if (c.kind == Kind::DefButton) b->setDefault(true);
+        if (c.kind == Kind::HiddenButton) b->hide();
+        w = b;
+        break;
+      }
+      case Kind::Edit: {
+        auto* e = new QLineEdit(this);
+        e->setAlignment(Qt::AlignCenter);
+        e->setMaxLength(32767);
+        w = e;
+        break;
+      }
+      case Kind::Check: {
+        auto* cb = new QCheckBox(text, this);
+        cb->setPalette(labelPalette);
+        w = cb;
+        break;
+      }
+      case Kind::Label:
+      case Kind::CentredLabel: {
+        auto* l = new QLabel(text, this);
+        l->setPalette(labelPalette);
+        l->setAlignment((c.kind == Kind::CentredLabel ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        l->setWordWrap(c.kind == Kind::CentredLabel);
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        w = l;
+        break;
+      }
+      case Kind::Group: {
+        auto* g = new QGroupBox(this);
+        g->setFlat(false);
+        w = g;
+        break;
+      }
+      case Kind::Combo: {
+        auto* cb = new QComboBox(this);
+        cb->setEditable(true);  // drop-down with an edit field
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->setMaxVisibleItems(std::max(1, (du.Y(c.h) - du.Y(14)) / std::max(1, fontMetrics().height())));
+        r.setHeight(std::max(du.Y(14), cb->sizeHint().height()));
+        w = cb;
+        break;
+      }
+    }
+    w->setGeometry(r);
+    if (c.id) {
+      w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
+      w->setProperty("ctrlId", c.id);
+      m_controls[c.id] = w;
+    }
+    if (w->focusPolicy() != Qt::NoFocus) {
+      if (previous) QWidget::setTabOrder(previous, w);
+      previous = w;
+    }
+  }
+  // Groups were created after some of the controls they frame: keep them
+  // behind everything else.
+  for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) m_controls[id]->lower();
+
+  auto button = [this](int id) { return static_cast<QPushButton*>(m_controls[id]); };
+  connect(button(IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(button(IDCANCEL), &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(button(IDC_EXIT), &QPushButton::clicked, this, [this] { OnExit(); });
+  connect(button(IDC_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
+  connect(button(IDC_RELEARN), &QPushButton::clicked, this, [this] { OnResetMastered(); });
+  connect(button(IDC_TYPING), &QPushButton::clicked, this, [this] { OnTyping(); });
+  connect(static_cast<QCheckBox*>(m_controls[IDC_TWO_PARTS]), &QCheckBox::clicked, this,
+          [this] { OnTwoParts(); });
+  connect(static_cast<QCheckBox*>(m_controls[IDC_AUTORUN]), &QCheckBox::clicked, this,
+          [this] { OnAutoRun(); });
+  connect(static_cast<QComboBox*>(m_controls[IDC_LEVEL]), QOverload<int>::of(&QComboBox::activated),
+          this, [this](int) { OnSelchangeLevel(); });
+}
+
+QWidget* CVelmarindDlg::Control(int id) const {
+  auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+bool CVelmarindDlg::IsChecked(int id) const {
+  auto* cb = qobject_cast<QCheckBox*>(Control(id));
+  return cb && cb->isChecked();
+}
+
+void CVelmarindDlg::SetChecked(int id, bool on) {
+  if (auto* cb = qobject_cast<QCheckBox*>(Control(id))) cb->setChecked(on);
+}
+
+bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
+  auto edit = [this](int id) { return static_cast<QLineEdit*>(m_controls[id]); };
+  const int ids[3] = {IDC_TIME1, IDC_TIME2, IDC_MAXWORD};
+  if (!saveAndValidate) {
+    edit(IDC_TIME1)->setText(QString::number(m_nTime1));
+    edit(IDC_TIME2)->setText(QString::number(m_nTime2));
+    edit(IDC_MAXWORD)->setText(QString::number(m_nMaxWord));
+    return true;
+  }
+  std::array<Text, 3> texts;
+  for (int i = 0; i < 3; ++i) texts[i] = T(edit(ids[i])->text());
+  ExchangeResult result = ReadEdits(texts, m_nTime1, m_nTime2, m_nMaxWord);
+  if (result.ok) return true;
+  MessageBoxes().Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);
+  QLineEdit* failed = edit(ids[result.failedIndex]);
+  failed->setFocus();
+  failed->selectAll();
+  return false;
+}
+
+void CVelmarindDlg::reject() { OnOK(); }  // Esc
+
+void CVelmarindDlg::closeEvent(QCloseEvent* event) {
+  // The close box starts the review like Enter and Esc; only Exit ends.
+  event->ignore();
+  OnOK();
+}
+
+void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // X11 gives a program no system menu of its own: the About item lives in
+  // the dialog's context menu and reaches the same command.
+  QMenu menu(this);
+  QAction* about = menu.addAction(QStringLiteral("关于 Velmarind(&A)..."));
+  if (menu.exec(event->globalPos()) == about) OnSysCommand(kAboutCommand);
+}
+
+void CVelmarindDlg::OnSysCommand(int command) {
+  if ((command & 0xFFF0) == kAboutCommand) OnAbout();
+}
+
+void CVelmarindDlg::OnTwoParts() {
+  const bool on = IsChecked(IDC_TWO_PARTS);
+  for (int id : {IDC_P2_WORD, IDC_P2_READING, IDC_P2_NOTE, IDC_P2_POS}) Control(id)->setEnabled(on);
+}
+
+void CVelmarindDlg::OnExit() {
+  if (!UpdateData(true)) return;
+  OnDestroy();
+  accept();
+}
+
+}  // namespace velmarind
+
+// ---- start-up and shutdown -------------------------------------------------
+
+namespace velmarind {
+
+namespace {
+constexpr char16_t kSetting[] = u"Setting";
+constexpr char16_t kWord[] = u"Word";
+}  // namespace
+
+bool CVelmarindDlg::OnInitDialog() {
+  // 1. The edits show the constructor's values.
+  UpdateData(false);
+  // 2-4. The About item, the icons and the button pictures were set up with
+  // the controls.
+  // 5. The working folder is the executable's folder; the settings file
+  // lies in its dat folder.
+  std::error_code ec;
+  std::filesystem::path folder = WorkingFolderFromExe(m_env.executable);
+  if (!folder.empty()) std::filesystem::current_path(folder, ec);
+  m_szCurDir = std::filesystem::current_path(ec);
+  m_profile.SetFile(SettingsPathFor(m_szCurDir));
+  // 6-7.
+  m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
+  m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
+  m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
+  m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
+  UpdateData(false);
+  // 8. Run at log-on.
+  if (m_bAutoRun != 0) {
+    SetChecked(IDC_AUTORUN, true);
+    OnAutoRun();
+  }
+  // 9. The tray icon; without it the start-up ends here.
+  if (!m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10)) {
+    return false;
+  }
+  m_trayCreated = true;
+  // 10.
+  m_tray->SetNotifyTarget(this);
+  // 11.
+  SeedRandom(TickCountMs());
+  // 12. The boss key.
+  if (m_env.enableBossKey) RegisterBossKey();
+  // 13-15.
+  LoadLevelList();
+  LoadFlags();
+  SelectStartLevel();
+  // 16. Focus on the first control in tab order, "开始".
+  Control(IDOK)->setFocus();
+  return true;
+}
+
+void CVelmarindDlg::OnDestroy() {
+  SaveFlags();
+  m_tray->DeleteIcon();
+  m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1);
+  m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1));
+  m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2));
+  m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+  UnregisterBossKey();
+  for (int i = 0; i < g_nLevelCount; ++i) {
+    SaveProgressFile(ProgressFilePath(i), i);
+    DropProgress(i);
+  }
+  m_levelFiles.clear();
+  m_timer1.stop();
+}
+
+void CVelmarindDlg::LoadFlags() {
+  DisplayBoxes b = UnpackFlags(m_profile.GetInt(kSetting, u"Flag1", 0), m_profile.GetInt(kSetting, u"Flag2", 0));
+  SetChecked(IDC_TWO_PARTS, b.twoParts);
+  SetChecked(IDC_P1_WORD, b.part1.word);
+  SetChecked(IDC_P1_READING, b.part1.reading);
+  SetChecked(IDC_P1_NOTE, b.part1.note);
+  SetChecked(IDC_P1_POS, b.part1.pos);
+  SetChecked(IDC_P2_WORD, b.part2.word);
+  SetChecked(IDC_P2_READING, b.part2.reading);
+  SetChecked(IDC_P2_NOTE, b.part2.note);
+  SetChecked(IDC_P2_POS, b.part2.pos);
+  OnTwoParts();
+}
+
+void CVelmarindDlg::SaveFlags() {
+  DisplayBoxes b;
+  b.twoParts = IsChecked(IDC_TWO_PARTS);
+  b.part1 = Part1();
+  b.part2 = Part2();
+  int32_t f1 = 0, f2 = 0;
+  PackFlags(b, f1, f2);
+  m_profile.WriteInt(kSetting, u"Flag1", f1);
+  m_profile.WriteInt(kSetting, u"Flag2", f2);
+}
+
+// ---- levels --------------------------------------------------------------
+
+void CVelmarindDlg::LoadLevelList() {
+  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
+  if (!combo) return;
+  const int32_t count = m_profile.GetInt(kWord, u"Count", 0);
+  // The flag arrays have room for 256 levels: only the first 256 are listed.
+  g_nLevelCount = std::clamp<int32_t>(count, 0, kMaxLevels);
+  for (int n = 1; n <= g_nLevelCount; ++n) {
+    Text name = m_profile.GetString(kWord, FormatInts(u"WA%d", {n}), u"", 256);
+    Text file = m_profile.GetString(kWord, FormatInts(u"WB%d", {n}), u"", 256);
+    combo->addItem(Q(name));
+    m_levelFiles.push_back(Q(file));
+    LoadProgressFile(ProgressFilePath(n - 1), n - 1);
+  }
+}
+
+void CVelmarindDlg::SelectStartLevel() {
+  g_nCurLevel = -1;
+  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
+  const int32_t curWord = m_profile.GetInt(kSetting, u"CurWord", 1);
+  if (combo) combo->setCurrentIndex(curWord >= 1 && curWord <= combo->count() ? curWord - 1 : -1);
+  OnSelchangeLevel();
+}
+
+void CVelmarindDlg::RelabelLevel(TextView levelName) {
+  const LevelLabels labels = LabelsForLevelName(levelName);
+  auto set = [this](int id, const char16_t* text) {
+    if (auto* cb = qobject_cast<QCheckBox*>(Control(id))) cb->setText(Q(text));
+  };
+  set(IDC_P1_WORD, labels.word);
+  set(IDC_P2_WORD, labels.word);
+  set(IDC_P1_READING, labels.reading);
+  set(IDC_P2_READING, labels.reading);
+  set(IDC_P1_NOTE, labels.note);
+  set(IDC_P2_NOTE, labels.note);
+  set(IDC_P1_POS, labels.pos);
+  set(IDC_P2_POS, labels.pos);
+}
+
+void CVelmarindDlg::OnSelchangeLevel() {
+  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
+  if (!combo) return;
+  const int index = combo->currentIndex();
+  if (index < 0 || index == g_nCurLevel || index >= m_levelFiles.size()) return;
+  g_nCurLevel = index;
+  RelabelLevel(T(combo->itemText(index)));
+  const std::filesystem::path path = std::filesystem::path("dat") / m_levelFiles[index].toStdString();
+  g_listWords.clear();
+  Text text;
+  ReadWordFile(path, text);
+  SplitWordText(text);
+  ShowMasteredStatus(RebuildBatch(m_nMaxWord));
+  update();
+}
+
+void CVelmarindDlg::ShowMasteredStatus(int mastered) {
+  if (auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS))) status->setText(Q(MasteredStatusText(mastered)));
+  update();  // the skinned background is repainted under the text
+}
+
+void CVelmarindDlg::OnResetMastered() {
+  if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) ==
+      MessageAnswer::Yes) {
+    if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels) DropProgress(g_nCurLevel);
+    std::error_code ec;
+    std::filesystem::remove(m_szCurDir / "dat" / ("WordK" + std::to_string(g_nCurLevel + 1) + ".dat"), ec);
+  }
+  ShowMasteredStatus(CountMastered());
+}
+
+}  // namespace velmarind
+
+// ---- the review cycle ------------------------------------------------------
+
+namespace velmarind {
+
+void CVelmarindDlg::PrepareBatchForRun() {
+  UpdateData(true);  // goes on with whatever values it got
+  const auto stored = static_cast<uint32_t>(m_profile.GetInt(u"Setting", u"MaxWord", 30));
+  bool storeMaxWord = false;
+  int mastered = 0;
+  if (PrepareBatch(stored, m_nMaxWord, storeMaxWord, mastered)) {
+    if (storeMaxWord) m_profile.WriteInt(u"Setting", u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+    ShowMasteredStatus(mastered);
+  }
+}
+
+void CVelmarindDlg::OnOK() {
+  PrepareBatchForRun();
+  AnimateToTray();
+  m_cycle.Start(m_nTime1);
+}
+
+void CVelmarindDlg::OnTimer() { m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord); }
+
+bool CVelmarindDlg::TwoParts() const { return IsChecked(IDC_TWO_PARTS); }
+
+PartBoxes CVelmarindDlg::Part1() const {
+  return {IsChecked(IDC_P1_WORD), IsChecked(IDC_P1_READING), IsChecked(IDC_P1_NOTE), IsChecked(IDC_P1_POS)};
+}
+
+PartBoxes CVelmarindDlg::Part2() const {
+  return {IsChecked(IDC_P2_WORD), IsChecked(IDC_P2_READING), IsChecked(IDC_P2_NOTE), IsChecked(IDC_P2_POS)};
+}
+
+void CVelmarindDlg::ArmTimer1(uint32_t seconds) {
+  m_timer1.stop();
+  m_timer1.start(static_cast<int>(TimerPeriodMs(seconds)));
+}
+
+void CVelmarindDlg::StopTimer1() { m_timer1.stop(); }
+
+void CVelmarindDlg::ShowBalloonTip(TextView text, uint32_t timeoutSec) {
+  m_strTip = Text(text);
+  m_tray->ShowBalloonTip(m_strTip, nullptr, 0, timeoutSec);
+}
+
+void CVelmarindDlg::SetTooltip(TextView text) { m_tray->SetTooltip(text); }
+
+long CVelmarindDlg::OnIconNotify(uint32_t wParam, uint32_t lParam) { return m_tray->OnIconNotify(wParam, lParam); }
+
+long CVelmarindDlg::SendMessage(uint32_t message) {
+  if (message == WM_MARK_MASTERED) return m_cycle.OnMarkMastered();
+  if (message == WM_REPEAT_ENTRY) return m_cycle.OnRepeatEntry();
+  return 0;
+}
+
+Point CVelmarindDlg::CursorPos() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+}  // namespace velmarind
+
+// ---- tray, boss key, run at log-on, the other windows ------------------
+
+namespace velmarind {
+
+void CVelmarindDlg::AnimateToTray() { velmarind::AnimateToTray(this); }
+
+void CVelmarindDlg::AnimateFromTray() { velmarind::AnimateFromTray(this); }
+
+Rect CVelmarindDlg::NotifyAreaRect() { return NotifyAreaRectNow(); }
+
+void CVelmarindDlg::RegisterBossKey() {
+  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); });
+  m_bossKey->Register();  // a refused grab leaves the boss key doing nothing
+}
+
+void CVelmarindDlg::UnregisterBossKey() {
+  if (m_bossKey) m_bossKey->Unregister();
+}
+
+long CVelmarindDlg::OnHotKey() {
+  if (!m_bossHidden) {
+    StopTimer1();
+    m_tray->DeleteIcon();
+  } else {
+    m_tray->InsertIcon();
+    AnimateFromTray();
+    StopTimer1();
+  }
+  m_bossHidden = !m_bossHidden;
+  return 0;
+}
+
+void CVelmarindDlg::OnAutoRun() {
+  if (IsChecked(IDC_AUTORUN)) {
+    // Without the right to write the entry nothing changes and nothing is
+    // reported; the box and the setting follow the click all the same.
+    WriteAutostartEntry(m_env.executable);
+    m_bAutoRun = 1;
+  } else {
+    RemoveAutostartEntry();
+    m_bAutoRun = 0;
+  }
+  m_profile.WriteInt(u"Setting", u"AutoRun", m_bAutoRun);
+}
+
+void CVelmarindDlg::OnTyping() {
+  PrepareBatchForRun();
+  CTypeDlg dlg(nullptr, m_nMaxWord);
+  HideKeepingModalRun(this);
+  dlg.exec();
+  show();
+  ShowMasteredStatus(FinishTypingDrill());
+}
+
+void CVelmarindDlg::OnAbout() {
+  CAboutDlg dlg(this);
+  dlg.exec();
+}
+
+void CVelmarindDlg::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  m_background->Paint(painter, this);
+  QDialog::paintEvent(event);
+}
+
+}  // namespace velmarind

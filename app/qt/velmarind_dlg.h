@@ -1,0 +1,145 @@
+// CVelmarindDlg: the main dialog "Tobrelunv1.3" and owner of everything
+// that runs while it sits in the tray: the settings file, the tray icon,
+// the bubble timer, the boss key and the level list. The window is thin:
+// each handler calls into the plain logic of its subsystem.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/profile.h"
+#include "review/bubble_cycle.h"
+#include "tray/system_tray.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmarind {
+
+class QtTrayShell;
+class TrayHostWatcher;
+class SkinBackground;
+class BossKeyFilter;
+
+// Where the program runs from; tests point it at a temporary folder.
+struct AppEnvironment {
+  std::filesystem::path executable;  // full path of the executable
+  ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
+  bool enableBossKey = true;
+};
+
+class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarget {
+  Q_OBJECT
+
+ public:
+  // Control ids of dialog template 102.
+  enum : int {
+    IDOK = 1, IDCANCEL = 2, IDC_TIME1 = 1000, IDC_P1_WORD = 1001, IDC_P1_NOTE = 1002,
+    IDC_P1_READING = 1003, IDC_P1_POS = 1004, IDC_P2_WORD = 1006, IDC_P2_NOTE = 1007,
+    IDC_P2_READING = 1008, IDC_P2_POS = 1009, IDC_TWO_PARTS = 1011, IDC_ABOUT = 1012,
+    IDC_EXIT = 1013, IDC_TIME2 = 1014, IDC_LEVEL = 1015, IDC_RELEARN = 1016,
+    IDC_STATUS = 1017, IDC_TYPING = 1018, IDC_MAXWORD = 1019, IDC_GROUP1 = 1025,
+    IDC_GROUP2 = 1026, IDC_GROUP_BATCH = 1027, IDC_AUTORUN = 1028,
+  };
+  static constexpr int kAboutCommand = 16;  // the About item's command number
+
+  explicit CVelmarindDlg(AppEnvironment env, QWidget* parent = nullptr);
+  ~CVelmarindDlg() override;
+
+  // The start-up in its fixed order; false when the tray icon could not be
+  // created (the rest of the start-up is then skipped).
+  bool OnInitDialog();
+  // The shutdown in its fixed order (after a successful Exit).
+  void OnDestroy();
+
+  // Exchange with the three edits: showing (false) or reading (true).
+  bool UpdateData(bool saveAndValidate);
+
+  // Handlers.
+  void OnOK();  // Start
+  void OnExit();
+  void OnAbout();
+  void OnSysCommand(int command);
+  void OnTwoParts();
+  void OnSelchangeLevel();
+  void OnResetMastered();
+  void OnTyping();
+  void OnAutoRun();
+  long OnHotKey();
+  void OnTimer();
+  long OnIconNotify(uint32_t wParam, uint32_t lParam);
+  void ShowMasteredStatus(int mastered) override;
+
+  QWidget* Control(int id) const;
+  bool IsChecked(int id) const;
+  void SetChecked(int id, bool on);
+  const CProfile& Profile() const { return m_profile; }
+  CSystemTray& Tray() { return *m_tray; }
+  bool Timer1Active() const { return m_timer1.isActive(); }
+  int Timer1IntervalMs() const { return m_timer1.interval(); }
+  const std::filesystem::path& CurDir() const { return m_szCurDir; }
+
+  uint32_t m_nTime1 = 5;
+  uint32_t m_nTime2 = 5;
+  uint32_t m_nMaxWord = 30;
+  int32_t m_bAutoRun = 0;
+
+  // IBubbleHost
+  bool TwoParts() const override;
+  PartBoxes Part1() const override;
+  PartBoxes Part2() const override;
+  void ArmTimer1(uint32_t seconds) override;
+  void StopTimer1() override;
+  void ShowBalloonTip(TextView text, uint32_t timeoutSec) override;
+  void SetTooltip(TextView text) override;
+
+  // ITrayNotifyTarget
+  void AnimateFromTray() override;
+  long SendMessage(uint32_t message) override;
+  Rect NotifyAreaRect() override;
+  Point CursorPos() override;
+
+ protected:
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void BuildControls();
+  void LoadFlags();
+  void SaveFlags();
+  void LoadLevelList();
+  void SelectStartLevel();
+  void AnimateToTray();
+  void RelabelLevel(TextView levelName);
+  void RegisterBossKey();
+  void UnregisterBossKey();
+  // The batch steps shared by Start and the typing drill.
+  void PrepareBatchForRun();
+
+  AppEnvironment m_env;
+  std::filesystem::path m_szCurDir;
+  CProfile m_profile;
+  std::unique_ptr<QtTrayShell> m_qtTrayShell;
+  std::unique_ptr<TrayHostWatcher> m_trayHostWatcher;
+  std::unique_ptr<CSystemTray> m_tray;
+  Text m_strTip;
+  std::unique_ptr<SkinBackground> m_background;
+  std::unique_ptr<BossKeyFilter> m_bossKey;
+  BubbleCycle m_cycle;
+  QTimer m_timer1;
+  std::map<int, QWidget*> m_controls;
+  QList<QString> m_levelFiles;  // item data of 1015: each level's file name
+  bool m_trayCreated = false;
+  bool m_bossHidden = false;
+};
+
+}  // namespace velmarind

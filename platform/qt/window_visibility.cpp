@@ -1,0 +1,16 @@
+#include "platform/qt/window_visibility.h"
+
+#include <QWidget>
+#include <QWindow>
+
+namespace velmarind {
+
+void HideKeepingModalRun(QWidget* window) {
+  if (!window) return;
+  if (QWindow* handle = window->windowHandle(); handle && window->isWindow())
+    handle->hide();
+  else
+    window->hide();
+}
+
+}  // namespace velmarind

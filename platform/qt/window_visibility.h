@@ -1,0 +1,12 @@
+// Hiding a dialog without ending its modal run: QWidget::hide on a dialog
+// ends its exec(), and for the main dialog that would end the program. The
+// native window is hidden instead.
+#pragma once
+
+class QWidget;
+
+namespace velmarind {
+
+void HideKeepingModalRun(QWidget* window);
+
+}  // namespace velmarind

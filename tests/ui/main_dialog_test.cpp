@@ -1,0 +1,260 @@
+// The main dialog offscreen: its controls from template 102, the tab order,
+// the edits' exchange, the start-up and the shutdown orders as seen in the
+// files they leave.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/qt/velmarind_dlg.h"
+#include "platform/fake_message_box.h"
+#include "platform/qt/dialog_units.h"
+#include "review/batch.h"
+#include "support/test_support.h"
+#include "tray/fake_tray_shell.h"
+#include "words/levels.h"
+#include "words/progress.h"
+#include "words/word_list.h"
+
+namespace velmarind {
+namespace {
+
+using testing::TempDir;
+using testing::Utf16LeWithBom;
+using testing::WriteBytes;
+
+class MainDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWordData();
+    ResetBatch();
+    env.executable = dir.path() / "velmarind";
+    env.trayShell = &shell;
+    env.enableBossKey = false;
+    // Keep the run-at-log-on entry inside the test folder.
+    setenv("XDG_CONFIG_DIRS", (dir.path() / "xdg").c_str(), 1);
+  }
+  void TearDown() override {
+    ResetWordData();
+    ResetBatch();
+  }
+  void WriteSettings(const std::string& ini) { WriteBytes(dir.path() / "dat/Velmarind.ini", ini); }
+  std::string Settings() { return testing::ReadBytes(dir.path() / "dat/Velmarind.ini"); }
+
+  TempDir dir;
+  FakeTrayShell shell;
+  FakeMessageBox boxes;
+  AppEnvironment env;
+};
+
+TEST_F(MainDialogTest, ControlsSitWhereTheTemplatePutsThem) {
+  CVelmarindDlg dlg(env);
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tobrelunv1.3"));
+  DialogUnits du(dlg.font());
+  EXPECT_EQ(dlg.size(), QSize(du.X(237), du.Y(217)));
+  struct Expect {
+    int id;
+    int x, y, w, h;
+  };
+  for (Expect e : {Expect{1, 92, 191, 50, 18}, Expect{1000, 58, 44, 17, 14}, Expect{1001, 59, 61, 31, 10},
+                   Expect{1011, 169, 6, 64, 10}, Expect{1013, 179, 133, 50, 18}, Expect{1017, 10, 137, 144, 8},
+                   Expect{1019, 97, 45, 39, 14}, Expect{1027, 91, 31, 52, 82}, Expect{1028, 188, 117, 48, 10}}) {
+    QWidget* w = dlg.Control(e.id);
+    ASSERT_NE(w, nullptr) << e.id;
+    EXPECT_EQ(w->geometry(), du.Map(e.x, e.y, e.w, e.h)) << e.id;
+  }
+  EXPECT_TRUE(dlg.Control(2)->isHidden());
+  EXPECT_EQ(qobject_cast<QCheckBox*>(dlg.Control(1011))->text(), QStringLiteral("分两部分显示"));
+  EXPECT_EQ(dlg.Control(1013)->accessibleName(), QStringLiteral("退出"));
+  EXPECT_TRUE(qobject_cast<QPushButton*>(dlg.Control(1))->isDefault());
+  EXPECT_FALSE(qobject_cast<QPushButton*>(dlg.Control(1))->icon().isNull());
+  auto* combo = qobject_cast<QComboBox*>(dlg.Control(1015));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->isEditable());
+  QLabel* label = dlg.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(128, 0, 255));
+}
+
+TEST_F(MainDialogTest, TabOrderFollowsTheTemplate) {
+  CVelmarindDlg dlg(env);
+  const int order[] = {1, 1000, 1001, 1003, 1004, 1002, 1011, 1006, 1008, 1009, 1007, 1012, 1013, 1015, 1014, 1016, 1018, 1019, 1028};
+  QWidget* w = dlg.Control(1);
+  for (size_t i = 1; i < std::size(order); ++i) {
+    QWidget* next = w->nextInFocusChain();
+    // Skip the hidden button, the labels and group boxes, and the combo box's own line edit.
+    while (next && (next->focusPolicy() == Qt::NoFocus || next->property("ctrlId").toInt() == 0 ||
+                    next->property("ctrlId").toInt() == 2))
+      next = next->nextInFocusChain();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->property("ctrlId").toInt(), order[i]) << "after " << order[i - 1];
+    w = next;
+  }
+}
+
+struct ExchangeCase {
+  const char* time1;
+  const char* time2;
+  const char* maxWord;
+  bool ok;
+  int failedId;
+  const char16_t* message;
+};
+
+class ExchangeTest : public MainDialogTest, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(ExchangeTest, ReadsTheEditsOrWarnsOnTheFirstBadOne) {
+  const ExchangeCase& c = GetParam();
+  CVelmarindDlg dlg(env);
+  dlg.show();
+  qobject_cast<QLineEdit*>(dlg.Control(1000))->setText(QString::fromUtf8(c.time1));
+  qobject_cast<QLineEdit*>(dlg.Control(1014))->setText(QString::fromUtf8(c.time2));
+  qobject_cast<QLineEdit*>(dlg.Control(1019))->setText(QString::fromUtf8(c.maxWord));
+  EXPECT_EQ(dlg.UpdateData(true), c.ok);
+  if (c.ok) {
+    EXPECT_TRUE(boxes.shown.empty());
+    return;
+  }
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Text(c.message));
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+  auto* failed = qobject_cast<QLineEdit*>(dlg.Control(c.failedId));
+  EXPECT_EQ(failed->selectedText(), failed->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ExchangeTest,
+    ::testing::Values(ExchangeCase{" 12abc", "-1", "30", true, 0, u""},
+                      ExchangeCase{"", "5", "30", false, 1000, u"请输入一个正整数。"},
+                      ExchangeCase{"5", "abc", "30", false, 1014, u"请输入一个正整数。"},
+                      ExchangeCase{"5", "5", "0", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
+                      ExchangeCase{"5", "5", "1000001", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
+                      ExchangeCase{"0", "0", "1000000", true, 0, u""}));
+
+TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
+  WriteSettings(
+      "[Setting]\nTime1=7\nTime2=9\nMaxWord=2\nAutoRun=0\nFlag1=3\nFlag2=0\nCurWord=2\n"
+      "[Word]\nCount=2\nWA1=日语一\nWB1=ja.txt\nWA2=英语四级\nWB2=en.txt\n");
+  WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n3\tsun\t/sʌn/\t太阳\tn.\n"));
+  WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_EQ(dlg.m_nTime1, 7u);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1014))->text(), QStringLiteral("9"));
+  EXPECT_EQ(g_nLevelCount, 2);
+  EXPECT_EQ(g_nCurLevel, 1);
+  EXPECT_EQ(g_listWords.size(), 3u);
+  EXPECT_EQ(g_listPending.size(), 2u);  // MaxWord 2 of the two not mastered
+  EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
+  EXPECT_EQ(qobject_cast<QCheckBox*>(dlg.Control(1001))->text(), QStringLiteral("英文"));
+  EXPECT_EQ(qobject_cast<QCheckBox*>(dlg.Control(1008))->text(), QStringLiteral("音标"));
+  EXPECT_TRUE(dlg.IsChecked(1011));
+  EXPECT_TRUE(dlg.IsChecked(1001));
+  EXPECT_TRUE(dlg.Control(1006)->isEnabled());
+  ASSERT_FALSE(shell.calls.empty());
+  EXPECT_EQ(shell.calls[0].command, TrayCommand::Add);
+  EXPECT_EQ(FieldView(shell.calls[0].data.szTip), TextView(u"Tobrelun"));
+}
+
+TEST_F(MainDialogTest, ExitStoresSettingsInOrderAndEveryProgressFile) {
+  WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=2\nWA1=a\nWB1=a.txt\nWA2=b\nWB2=b.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+  WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0", 8));
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.SetChecked(1011, true);
+  dlg.SetChecked(1009, true);
+  dlg.OnExit();
+  const std::string ini = Settings();
+  const size_t f1 = ini.find("Flag1=1"), f2 = ini.find("Flag2=16"), cw = ini.find("CurWord=1"),
+               t1 = ini.find("Time1=5"), t2 = ini.find("Time2=5"), mw = ini.find("MaxWord=30");
+  ASSERT_NE(f1, std::string::npos) << ini;
+  ASSERT_NE(f2, std::string::npos) << ini;
+  ASSERT_NE(cw, std::string::npos) << ini;
+  ASSERT_NE(t1, std::string::npos) << ini;
+  ASSERT_NE(t2, std::string::npos) << ini;
+  ASSERT_NE(mw, std::string::npos) << ini;
+  // New keys are appended to [Setting] in the order they were first written.
+  EXPECT_LT(f1, f2);
+  EXPECT_LT(f2, t1);
+  EXPECT_LT(t1, t2);
+  EXPECT_LT(t2, mw);
+  EXPECT_EQ(shell.Last().command, TrayCommand::Delete);
+  // Level 2's progress is written back; level 1 had none and stays without.
+  EXPECT_EQ(testing::ReadBytes(dir.path() / "dat/WordK2.dat"), std::string("\0\0\0\0\1\0\0\0", 8));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
+  EXPECT_FALSE(g_pFlags[1].has_value());
+}
+
+TEST_F(MainDialogTest, FailedTrayStopsTheStartUpButExitStillSaves) {
+  WriteSettings("[Setting]\nTime1=8\nAutoRun=0\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  shell.defaultAnswer = false;
+  CVelmarindDlg dlg(env);
+  EXPECT_FALSE(dlg.OnInitDialog());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1000))->text(), QStringLiteral("8"));
+  EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 0);
+  EXPECT_EQ(g_nCurLevel, 0);
+  EXPECT_TRUE(dlg.Control(1006)->isEnabled());  // boxes as the template has them
+  dlg.OnExit();
+  EXPECT_NE(Settings().find("CurWord=1"), std::string::npos);
+  EXPECT_NE(Settings().find("Time1=8"), std::string::npos);
+}
+
+TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
+  WriteSettings("[Setting]\nAutoRun=0\nTime1=3\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  QDialog& base = dlg;
+  base.reject();  // Esc
+  EXPECT_TRUE(dlg.Timer1Active());
+  EXPECT_EQ(dlg.Timer1IntervalMs(), 3000);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), 0);
+  dlg.show();
+  dlg.close();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_TRUE(dlg.Timer1Active());
+  // The hint balloon went to the shell, and no balloon is left in the record.
+  EXPECT_EQ(shell.Last().command, TrayCommand::Modify);
+  EXPECT_EQ(FieldView(shell.Last().data.szInfo), TextView(kStartHint));
+  EXPECT_EQ(shell.Last().data.uTimeout, 20000u);
+  EXPECT_TRUE(FieldView(dlg.Tray().Record().szInfo).empty());
+}
+
+TEST_F(MainDialogTest, TwoPartsEnablesThePartTwoBoxes) {
+  CVelmarindDlg dlg(env);
+  dlg.SetChecked(1011, false);
+  dlg.OnTwoParts();
+  for (int id : {1006, 1007, 1008, 1009}) EXPECT_FALSE(dlg.Control(id)->isEnabled()) << id;
+  dlg.SetChecked(1011, true);
+  dlg.OnTwoParts();
+  for (int id : {1006, 1007, 1008, 1009}) EXPECT_TRUE(dlg.Control(id)->isEnabled()) << id;
+}
+
+TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
+  WriteSettings("[Setting]\nAutoRun=0\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+  WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\1\0\0\0", 12));
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  auto* status = qobject_cast<QLabel*>(dlg.Control(1017));
+  EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:2   还剩下:0"));
+  boxes.answers.push_back(MessageAnswer::No);
+  dlg.OnResetMastered();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
+  EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:2   还剩下:0"));
+  boxes.answers.push_back(MessageAnswer::Yes);
+  dlg.OnResetMastered();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, Text(u"是否要清除你已掌握的单词?"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
+  EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:0   还剩下:2"));
+}
+
+}  // namespace
+}  // namespace velmarind
