@@ -102,3 +102,57 @@ ini_get() {
 }
 
 screenshot() { import -window root "$E2E_TMP/$1.png" 2>/dev/null || true; }
+
+# Word file from lines of "number<TAB>word<TAB>reading<TAB>note<TAB>pos" given
+# as UTF-8 on stdin, written as the program reads it (UTF-16LE with BOM).
+#   write_word_file <path>
+write_word_file() {
+  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$1"
+}
+
+# Visible windows of the program (the tray icon's window included).
+app_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null || true; }
+
+# Geometry of a window as "X Y W H".
+geometry() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Waits for a balloon of the program: a visible window of its own, taller
+# than the tray icon and clear of the tray host at the bottom of the screen.
+wait_balloon() {
+  local id g
+  for _ in $(seq 1 80); do
+    for id in $(app_windows); do
+      read -r x y w h <<<"$(geometry "$id")"
+      if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then
+        echo "$id"; return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Little-endian 32-bit slot k of a progress file.
+progress_slot() {
+  od -An -t d4 -j $(( $2 * 4 )) -N 4 "$1" 2>/dev/null | tr -d ' '
+}
+
+# True when a viewable window of the program sits inside the tray host's
+# window (trayer docks each icon in a socket window of its panel).
+icon_docked() {
+  local w a root
+  root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
+  for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    a=$(printf '0x%x' "$w")
+    while [ -n "$a" ] && [ "$a" != "$root" ]; do
+      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && return 0
+      a=$(xwininfo -tree -id "$a" 2>/dev/null | awk '/Parent window id:/ {print $4; exit}')
+    done
+  done
+  return 1
+}

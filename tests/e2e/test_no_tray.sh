@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Without any tray host the icon cannot be added: the start-up stops at that
+# step, the dialog still shows, no level is loaded, and "退出" still runs the
+# shutdown (CurWord 1, no progress file written).
+source "$(dirname "$0")/lib.sh" "$@"
+start_x
+start_wm
+make_program_dir
+cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
+[Setting]
+Time1=4
+AutoRun=0
+CurWord=1
+Flag1=31
+
+[Word]
+Count=1
+WA1=英语
+WB1=Test.txt
+INI
+printf '1\tcat\t/kæt/\t猫\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear without a tray"
+pass "dialog shown without a tray host"
+xdotool windowactivate --sync "$win"
+sleep 0.3
+# The boxes stay as the template has them: the part-2 boxes enabled.
+xdotool key --clearmodifiers --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end"; }
+ini="$E2E_APP/dat/Velmarind.ini"
+[ "$(ini_get "$ini" Setting CurWord)" = 1 ] || fail "CurWord"
+[ "$(ini_get "$ini" Setting Flag1)" = 0 ] || fail "Flag1 should be written from the cleared boxes"
+[ "$(ini_get "$ini" Setting Time1)" = 4 ] || fail "Time1"
+[ ! -e "$E2E_APP/dat/WordK1.dat" ] || fail "a progress file was written"
+[ ! -e "$XDG_CONFIG_DIRS/autostart/Velmarind.desktop" ] || fail "autostart written with AutoRun=0"
+pass "shutdown after a failed tray start-up"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# With a real tray host: the icon docks, Enter starts the review, a balloon
+# comes after Time1, a click on it masters the entry at once (its flag is in
+# the progress file), the boss key hides everything and brings the dialog
+# back, and "退出" stores the seven settings. Run at log-on writes its entry.
+source "$(dirname "$0")/lib.sh" "$@"
+start_x
+start_wm
+start_tray
+make_program_dir
+cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
+[Setting]
+Time1=1
+Time2=1
+MaxWord=30
+Flag1=3
+Flag2=12
+
+[Word]
+Count=1
+WA1=日语测试
+WB1=Test.txt
+INI
+printf '1\t行く\tいく\t去\t14\n2\t見る\tみる\t看\t15\n3\t食べる\tたべる\t吃\t15\n' | write_word_file "$E2E_APP/dat/Test.txt"
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
+# The icon is docked in the tray host.
+icon_docked || fail "the icon is not docked in the tray host"
+pass "icon docked"
+# Run at log-on: AutoRun defaults to 1, so the entry is written at start.
+grep -q "^Exec=\"$E2E_APP/velmarind\"$" "$XDG_CONFIG_DIRS/autostart/Velmarind.desktop" \
+  || fail "autostart entry missing or wrong"
+pass "autostart entry written"
+
+xdotool windowactivate --sync "$win" key --clearmodifiers Return
+sleep 0.8
+[ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "dialog still visible after Start"
+pass "dialog went to the tray"
+# The hint balloon first, then the first entry (part 1) a second later.
+sleep 1.5
+balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+screenshot balloon
+read -r bx by bw bh <<<"$(geometry "$balloon")"
+xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+sleep 0.5
+[ -f "$E2E_APP/dat/WordK1.dat" ] || fail "no progress file after the click"
+set_count=0
+for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done
+[ "$set_count" = 1 ] || fail "expected one mastered flag, found $set_count"
+[ "$(stat -c %s "$E2E_APP/dat/WordK1.dat")" = 16 ] || fail "progress file size"
+pass "balloon click mastered an entry"
+
+# Boss key: everything of the program vanishes, then the dialog comes back.
+xdotool key --clearmodifiers shift+grave
+sleep 0.8
+! icon_docked || fail "icon still docked after the boss key"
+[ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "dialog visible while hidden"
+pass "boss key hid the icon"
+xdotool key --clearmodifiers shift+grave
+win=$(wait_window "Tobrelunv1.3") || fail "boss key did not bring the dialog back"
+pass "boss key restored the dialog"
+
+# Exit through the keyboard: Tab from 开始 to 退出.
+xdotool windowactivate --sync "$win"
+sleep 0.3
+xdotool key --clearmodifiers --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end"; }
+ini="$E2E_APP/dat/Velmarind.ini"
+for kv in Time1=1 Time2=1 MaxWord=30 AutoRun=1 CurWord=1 Flag1=3 Flag2=12; do
+  [ "$(ini_get "$ini" Setting "${kv%%=*}")" = "${kv#*=}" ] || fail "setting $kv not stored: $(cat "$ini")"
+done
+pass "seven settings stored"
