@@ -571,7 +571,7 @@ void CVelmarindDlg::OnTyping() {
   CTypeDlg dlg(nullptr, m_nMaxWord);
   HideKeepingModalRun(this);
   dlg.exec();
-  show();
+  ShowAfterHide(this);
   ShowMasteredStatus(FinishTypingDrill());
 }
 

@@ -13,4 +13,11 @@ void HideKeepingModalRun(QWidget* window) {
     window->hide();
 }
 
+void ShowAfterHide(QWidget* window) {
+  if (!window) return;
+  if (QWindow* handle = window->windowHandle(); handle && window->isWindow() && !handle->isVisible())
+    handle->show();
+  window->show();
+}
+
 }  // namespace velmarind

@@ -8,5 +8,7 @@ class QWidget;
 namespace velmarind {
 
 void HideKeepingModalRun(QWidget* window);
+// Shows a window hidden that way again.
+void ShowAfterHide(QWidget* window);
 
 }  // namespace velmarind

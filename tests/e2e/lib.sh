@@ -10,9 +10,11 @@ E2E_PROGRAM_DIR=$2
 E2E_TMP=$(mktemp -d /tmp/velmarind-e2e.XXXXXX)
 E2E_PIDS=()
 E2E_FAILED=0
-export XDG_CONFIG_DIRS="$E2E_TMP/xdg"   # autostart entries land here, not in /etc
+# The program's run-at-log-on entry lands here, not in /etc/xdg (only the
+# program gets this setting: openbox still reads its own configuration).
+E2E_XDG_CONFIG="$E2E_TMP/xdg"
 export XDG_RUNTIME_DIR="$E2E_TMP/run"
-mkdir -p "$XDG_CONFIG_DIRS" "$XDG_RUNTIME_DIR"
+mkdir -p "$E2E_XDG_CONFIG" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
@@ -70,7 +72,7 @@ make_program_dir() {
 }
 
 start_app() {
-  "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+  XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
   E2E_PIDS+=($E2E_APP_PID)
 }
@@ -113,11 +115,10 @@ write_word_file() {
 # Visible windows of the program (the tray icon's window included).
 app_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null || true; }
 
-# Geometry of a window as "X Y W H".
+# Geometry of a window's client area on the screen as "X Y W H".
 geometry() {
-  local X Y WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-  echo "$X $Y $WIDTH $HEIGHT"
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+                           /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
 }
 
 # Waits for a balloon of the program: a visible window of its own, taller

@@ -12,7 +12,7 @@ pass "main dialog shown"
 
 # A second copy shows its message and ends when it is closed.
 before=$(sha256sum "$E2E_APP/dat/Velmarind.ini" | cut -d' ' -f1)
-"$E2E_APP/velmarind" >"$E2E_TMP/second.log" 2>&1 &
+XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" "$E2E_APP/velmarind" >"$E2E_TMP/second.log" 2>&1 &
 second=$!
 E2E_PIDS+=($second)
 box=$(wait_window "^velmarind$") || fail "second copy showed no message"

@@ -28,7 +28,7 @@ win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 icon_docked || fail "the icon is not docked in the tray host"
 pass "icon docked"
 # Run at log-on: AutoRun defaults to 1, so the entry is written at start.
-grep -q "^Exec=\"$E2E_APP/velmarind\"$" "$XDG_CONFIG_DIRS/autostart/Velmarind.desktop" \
+grep -q "^Exec=\"$E2E_APP/velmarind\"$" "$E2E_XDG_CONFIG/autostart/Velmarind.desktop" \
   || fail "autostart entry missing or wrong"
 pass "autostart entry written"
 

@@ -103,9 +103,7 @@ void AnimateFromTray(QWidget* window) {
   if (!window) return;
   if (window->parentWidget() && !window->isWindow()) window->setParent(nullptr, window->windowFlags() | Qt::Window);
   PlayTrayAnimation(NotifyAreaQRect(), window->frameGeometry());
-  if (QWindow* handle = window->windowHandle(); handle && window->isWindow() && !window->isVisible())
-    handle->show();
-  window->show();
+  ShowAfterHide(window);
   window->raise();
   window->activateWindow();
   window->repaint();

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The typing drill through the keyboard: a right answer, a wrong one, a
+# mastered one (space and Enter), the compact and full layouts through a
+# caption double click, then back to the main dialog; the progress file
+# holds the mastered entry. Then the About box opens and closes.
+source "$(dirname "$0")/lib.sh" "$@"
+start_x
+start_wm
+start_tray
+make_program_dir
+cp -r "$E2E_PROGRAM_DIR/bkpic" "$E2E_PROGRAM_DIR/typepic" "$E2E_PROGRAM_DIR/kpic" "$E2E_APP/" 2>/dev/null || true
+cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
+[Setting]
+AutoRun=0
+MaxWord=30
+Flag1=3
+Flag2=12
+
+[Word]
+Count=1
+WA1=英语测试
+WB1=Test.txt
+INI
+# Every entry has the same word, so the word on screen is known.
+printf '1\tcat\t/kæt/\t猫\tn.\n2\tcat\t/kæt/\t猫\tn.\n3\tcat\t/kæt/\t猫\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
+xdotool windowactivate --sync "$win"
+sleep 0.3
+# 开始 → … → 重背掌握单词 → 打字 (16 Tabs in template order), then Space.
+xdotool key --clearmodifiers --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing window did not open"; }
+[ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "main dialog still shown"
+read -r _ _ w h <<<"$(geometry "$type")"
+[ "$w" = 633 ] && [ "$h" = 568 ] || fail "full layout is ${w}x${h}"
+pass "typing window opened in the full layout"
+xdotool windowactivate --sync "$type"
+sleep 0.3
+xdotool type --delay 40 "cat"; xdotool key Return          # known
+sleep 0.3
+xdotool type --delay 40 "dog"; xdotool key Return          # wrong, input kept
+sleep 0.3
+screenshot typing-full
+xdotool key ctrl+a BackSpace
+xdotool type --delay 40 "cat "; xdotool key Return         # mastered
+sleep 0.5
+[ "$(stat -c %s "$E2E_APP/dat/WordK1.dat" 2>/dev/null)" = 16 ] || fail "no progress file after a mastered answer"
+set_count=0
+for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done
+[ "$set_count" = 1 ] || fail "expected one mastered entry, found $set_count"
+pass "space and Enter mastered the entry"
+
+# A double click on the caption switches to the compact strip and back.
+read -r x y w h <<<"$(geometry "$type")"
+xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
+sleep 0.8
+read -r _ _ w h <<<"$(geometry "$type")"
+[ "$w" = 633 ] && [ "$h" = 100 ] || { screenshot compact-failed; fail "compact layout is ${w}x${h}"; }
+screenshot typing-compact
+pass "compact layout"
+read -r x y w h <<<"$(geometry "$type")"
+xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
+sleep 0.8
+read -r _ _ w h <<<"$(geometry "$type")"
+[ "$w" = 633 ] && [ "$h" = 568 ] || fail "full layout again is ${w}x${h}"
+pass "full layout again"
+
+xdotool windowactivate --sync "$type" key Escape
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not come back"
+pass "drill closed, main dialog back"
+screenshot main-after-drill
+
+# About: the focus is still on 打字; → 1019 → 1028 → 开始 → … → 关于 is 14 Tabs.
+xdotool windowactivate --sync "$win"
+sleep 0.3
+xdotool key --clearmodifiers --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+about=$(wait_window "关于 Velmarind") || fail "About box did not open"
+sleep 1.5
+screenshot about
+xdotool windowactivate --sync "$about" key Escape
+sleep 0.5
+[ -z "$(xdotool search --onlyvisible --name '关于 Velmarind' 2>/dev/null)" ] || fail "About box did not close"
+pass "About box opened and closed"
+
+# The focus is back on 关于; 退出 is next.
+xdotool windowactivate --sync "$win"
+sleep 0.3
+xdotool key --clearmodifiers --delay 50 Tab space
+wait_gone "$E2E_APP_PID" || fail "program did not end"
+[ "$(progress_slot "$E2E_APP/dat/WordK1.dat" 0)" = 0 ] || fail "slot 0 written"
+pass "exit"
