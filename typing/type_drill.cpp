@@ -79,6 +79,18 @@ bool TypeDrill::RefillAfterAnswer() {
   return true;
 }
 
+void TypeDrill::NextAfterRightAnswer() {
+  DrawEntry();
+  m_bHasEntry = true;
+  ++g_nTypeShown;
+  m_view.SetWordText(g_curEntry.strWord);
+  m_view.SetLabelText(kIdTypeShown, CounterText(kTypeShownFormat, g_nTypeShown,
+                                                static_cast<long long>(g_listPending.size())));
+  m_view.ShowMark(kMarkRight);
+  m_view.RepaintWordArea();
+  m_view.RepaintMarkArea();
+}
+
 void TypeDrill::ShowExplanation() {
   if (g_curEntry.strWord.empty()) return;
   m_view.SetLabelText(kIdTypeExplain, ExplanationText(g_curEntry, g_bTypeFullLayout));
@@ -100,16 +112,8 @@ void TypeDrill::OnCheckInput() {
   if (input == word) {
     if (!RefillAfterAnswer()) return;
     ShowExplanation();
-    DrawEntry();
-    m_bHasEntry = true;
-    ++g_nTypeShown;
-    m_view.SetWordText(g_curEntry.strWord);
     m_view.SetLabelText(kIdTypeMastered, MasteredCounter(kTypeKnownFormat));
-    m_view.SetLabelText(kIdTypeShown, CounterText(kTypeShownFormat, g_nTypeShown,
-                                                  static_cast<long long>(g_listPending.size())));
-    m_view.ShowMark(kMarkRight);
-    m_view.RepaintWordArea();
-    m_view.RepaintMarkArea();
+    NextAfterRightAnswer();
     return;
   }
 
@@ -123,15 +127,7 @@ void TypeDrill::OnCheckInput() {
       MarkCurrentMastered(mastered);  // saves the level's progress file
       m_view.SetLabelText(kIdTypeMastered, MasteredCounter(kTypeMasteredFormat));
       if (!RefillAfterAnswer()) return;
-      DrawEntry();
-      m_bHasEntry = true;
-      ++g_nTypeShown;
-      m_view.SetWordText(g_curEntry.strWord);
-      m_view.SetLabelText(kIdTypeShown, CounterText(kTypeShownFormat, g_nTypeShown,
-                                                    static_cast<long long>(g_listPending.size())));
-      m_view.ShowMark(kMarkRight);
-      m_view.RepaintWordArea();
-      m_view.RepaintMarkArea();
+      NextAfterRightAnswer();
       return;
     }
     m_view.ShowMark(kMarkWrong);

@@ -75,6 +75,9 @@ class TypeDrill {
   // After a right answer: the word and input lines emptied; false when the
   // drill ran out (no new batch could be built).
   bool RefillAfterAnswer();
+  // A right answer (known or mastered): the next entry, the shown counter
+  // and the right mark.
+  void NextAfterRightAnswer();
 
   ITypeView& m_view;
   uint32_t m_nMaxWord;
