@@ -1,6 +1,9 @@
 #include "app/dialog_state.h"
 
 namespace velmarind {
+
+bool g_bBossHidden = false;
+
 namespace {
 PartBoxes UnpackPart(int32_t f) {
   PartBoxes p;

@@ -541,7 +541,7 @@ void CVelmarindDlg::UnregisterBossKey() {
 }
 
 long CVelmarindDlg::OnHotKey() {
-  if (!m_bossHidden) {
+  if (!g_bBossHidden) {
     StopTimer1();
     m_tray->DeleteIcon();
   } else {
@@ -549,7 +549,7 @@ long CVelmarindDlg::OnHotKey() {
     AnimateFromTray();
     StopTimer1();
   }
-  m_bossHidden = !m_bossHidden;
+  g_bBossHidden = !g_bBossHidden;
   return 0;
 }
 

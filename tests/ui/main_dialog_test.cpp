@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/dialog_state.h"
 #include "app/qt/velmarind_dlg.h"
 #include "platform/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
@@ -36,6 +37,7 @@ class MainDialogTest : public ::testing::Test {
     env.trayShell = &shell;
     env.enableBossKey = false;
     // Keep the run-at-log-on entry inside the test folder.
+    std::filesystem::create_directories(dir.path() / "xdg");
     setenv("XDG_CONFIG_DIRS", (dir.path() / "xdg").c_str(), 1);
   }
   void TearDown() override {
@@ -254,6 +256,43 @@ TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
   EXPECT_EQ(boxes.shown[1].text, Text(u"是否要清除你已掌握的单词?"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
   EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:0   还剩下:2"));
+}
+
+TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
+  WriteSettings("[Setting]\nAutoRun=0\nTime1=2\n");
+  g_bBossHidden = false;
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  dlg.OnOK();  // in the tray, bubbles running
+  ASSERT_TRUE(dlg.Timer1Active());
+  dlg.OnHotKey();
+  EXPECT_TRUE(g_bBossHidden);
+  EXPECT_FALSE(dlg.Timer1Active());
+  EXPECT_EQ(shell.Last().command, TrayCommand::Delete);
+  EXPECT_TRUE(dlg.Tray().IconDeleted());
+  dlg.OnHotKey();
+  EXPECT_FALSE(g_bBossHidden);
+  EXPECT_EQ(shell.Last().command, TrayCommand::Add);
+  EXPECT_FALSE(dlg.Tray().IconDeleted());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_FALSE(dlg.Timer1Active());  // bubbles wait for the next Start
+}
+
+TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
+  WriteSettings("[Setting]\nTime1=5\n");  // AutoRun absent: 1
+  const auto entry = dir.path() / "xdg/autostart/Velmarind.desktop";
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_TRUE(dlg.IsChecked(1028));
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  EXPECT_NE(testing::ReadBytes(entry).find("Exec=\"" + env.executable.string() + "\""), std::string::npos);
+  EXPECT_NE(Settings().find("AutoRun=1"), std::string::npos);
+  dlg.SetChecked(1028, false);
+  dlg.OnAutoRun();
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_EQ(dlg.m_bAutoRun, 0);
+  EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
 }
 
 }  // namespace
