@@ -157,3 +157,14 @@ icon_docked() {
   done
   return 1
 }
+
+# Polls a command every 0.1 s until it succeeds, for at most N tenths.
+#   wait_until <tenths> <command...>
+wait_until() {
+  local n=$1; shift
+  for _ in $(seq 1 "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+no_window() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+file_size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
+size_is() { local g; g=$(geometry "$1"); set -- $g "$2" "$3"; [ "$3" = "$5" ] && [ "$4" = "$6" ]; }

@@ -33,8 +33,7 @@ grep -q "^Exec=\"$E2E_APP/velmarind\"$" "$E2E_XDG_CONFIG/autostart/Velmarind.des
 pass "autostart entry written"
 
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-sleep 0.8
-[ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "dialog still visible after Start"
+wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
 # The hint balloon first, then the first entry (part 1) a second later.
 sleep 1.5
@@ -42,8 +41,7 @@ balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
 screenshot balloon
 read -r bx by bw bh <<<"$(geometry "$balloon")"
 xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
-sleep 0.5
-[ -f "$E2E_APP/dat/WordK1.dat" ] || fail "no progress file after the click"
+wait_until 30 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after the click"
 set_count=0
 for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done
 [ "$set_count" = 1 ] || fail "expected one mastered flag, found $set_count"
@@ -52,8 +50,7 @@ pass "balloon click mastered an entry"
 
 # Boss key: everything of the program vanishes, then the dialog comes back.
 xdotool key --clearmodifiers shift+grave
-sleep 0.8
-! icon_docked || fail "icon still docked after the boss key"
+wait_until 50 eval '! icon_docked' || fail "icon still docked after the boss key"
 [ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "dialog visible while hidden"
 pass "boss key hid the icon"
 xdotool key --clearmodifiers shift+grave

@@ -43,8 +43,7 @@ sleep 0.3
 screenshot typing-full
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 "cat "; xdotool key Return         # mastered
-sleep 0.5
-[ "$(stat -c %s "$E2E_APP/dat/WordK1.dat" 2>/dev/null)" = 16 ] || fail "no progress file after a mastered answer"
+wait_until 30 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after a mastered answer"
 set_count=0
 for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done
 [ "$set_count" = 1 ] || fail "expected one mastered entry, found $set_count"
@@ -53,16 +52,13 @@ pass "space and Enter mastered the entry"
 # A double click on the caption switches to the compact strip and back.
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-sleep 0.8
-read -r _ _ w h <<<"$(geometry "$type")"
-[ "$w" = 633 ] && [ "$h" = 100 ] || { screenshot compact-failed; fail "compact layout is ${w}x${h}"; }
+wait_until 30 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
+sleep 0.3
 screenshot typing-compact
 pass "compact layout"
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-sleep 0.8
-read -r _ _ w h <<<"$(geometry "$type")"
-[ "$w" = 633 ] && [ "$h" = 568 ] || fail "full layout again is ${w}x${h}"
+wait_until 30 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
 pass "full layout again"
 
 xdotool windowactivate --sync "$type" key Escape
@@ -78,8 +74,7 @@ about=$(wait_window "关于 Velmarind") || fail "About box did not open"
 sleep 1.5
 screenshot about
 xdotool windowactivate --sync "$about" key Escape
-sleep 0.5
-[ -z "$(xdotool search --onlyvisible --name '关于 Velmarind' 2>/dev/null)" ] || fail "About box did not close"
+wait_until 30 no_window '关于 Velmarind' || fail "About box did not close"
 pass "About box opened and closed"
 
 # The focus is back on 关于; 退出 is next.
