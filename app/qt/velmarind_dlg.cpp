@@ -96,6 +96,8 @@ constexpr ControlSpec kTemplate102[] = {
 };
 
 const QColor kLabelColour(128, 0, 255);
+constexpr char16_t kSetting[] = u"Setting";
+constexpr char16_t kWord[] = u"Word";
 
 }  // namespace
 
@@ -291,16 +293,7 @@ void CVelmarindDlg::OnExit() {
   accept();
 }
 
-}  // namespace velmarind
-
 // ---- start-up and shutdown -------------------------------------------------
-
-namespace velmarind {
-
-namespace {
-constexpr char16_t kSetting[] = u"Setting";
-constexpr char16_t kWord[] = u"Word";
-}  // namespace
 
 bool CVelmarindDlg::OnInitDialog() {
   // 1. The edits show the constructor's values.
@@ -457,19 +450,15 @@ void CVelmarindDlg::OnResetMastered() {
   ShowMasteredStatus(CountMastered());
 }
 
-}  // namespace velmarind
-
 // ---- the review cycle ------------------------------------------------------
-
-namespace velmarind {
 
 void CVelmarindDlg::PrepareBatchForRun() {
   UpdateData(true);  // goes on with whatever values it got
-  const auto stored = static_cast<uint32_t>(m_profile.GetInt(u"Setting", u"MaxWord", 30));
+  const auto stored = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
   bool storeMaxWord = false;
   int mastered = 0;
   if (PrepareBatch(stored, m_nMaxWord, storeMaxWord, mastered)) {
-    if (storeMaxWord) m_profile.WriteInt(u"Setting", u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+    if (storeMaxWord) m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
     ShowMasteredStatus(mastered);
   }
 }
@@ -519,11 +508,7 @@ Point CVelmarindDlg::CursorPos() {
   return {p.x(), p.y()};
 }
 
-}  // namespace velmarind
-
 // ---- tray, boss key, run at log-on, the other windows ------------------
-
-namespace velmarind {
 
 void CVelmarindDlg::AnimateToTray() { velmarind::AnimateToTray(this); }
 
@@ -563,7 +548,7 @@ void CVelmarindDlg::OnAutoRun() {
     RemoveAutostartEntry();
     m_bAutoRun = 0;
   }
-  m_profile.WriteInt(u"Setting", u"AutoRun", m_bAutoRun);
+  m_profile.WriteInt(kSetting, u"AutoRun", m_bAutoRun);
 }
 
 void CVelmarindDlg::OnTyping() {
