@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
+using testing::RunUnprivileged;
 using testing::TempDir;
 using testing::Utf16LeWithBom;
 using testing::WriteBytes;
@@ -29,20 +30,6 @@ class ProfileTest : public ::testing::Test {
 
   TempDir dir;
 };
-
-// Runs fn without root rights when the tests run as root (root ignores
-// file permissions), so that permission checks can be seen either way.
-bool RunUnprivileged(const std::function<bool()>& fn) {
-  if (::geteuid() != 0) return fn();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(fn() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 TEST_F(ProfileTest, MissingFolderFileSectionOrKeyGiveTheDefault) {
   CProfile p = Profile();

@@ -20,24 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
+using testing::RunUnprivileged;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-
-// Runs fn without root rights when the tests run as root (root ignores
-// folder permissions), so that "no rights" can be seen either way.
-bool RunUnprivileged(const std::function<bool()>& fn) {
-  if (::geteuid() != 0) return fn();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(fn() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // How a desktop session reads an Exec value back into arguments: first the
 // string escapes of the file, then the quoting rules, then the field codes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ class ScopedEnv {
   std::string m_name;
   std::optional<std::string> m_old;
 };
+
+// Runs fn without root rights when the tests run as root (root ignores file
+// and folder permissions), so that "no rights" can be seen either way. True
+// when fn returned true.
+bool RunUnprivileged(const std::function<bool()>& fn);
 
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& p);

@@ -6,26 +6,12 @@
 #include <vector>
 
 #include "tray/fake_tray_shell.h"
+#include "tray/fake_tray_target.h"
 
 namespace velmarind {
 namespace {
 
-// The main dialog as the tray sees it: records what the icon asks of it.
-class RecordingTarget : public ITrayNotifyTarget {
- public:
-  void AnimateFromTray() override { log.push_back("animate"); }
-  void StopTimer1() override { log.push_back("stop1"); }
-  long SendMessage(uint32_t message) override {
-    log.push_back("send " + std::to_string(message));
-    return 0;
-  }
-  Rect NotifyAreaRect() override { return area; }
-  Point CursorPos() override { return cursor; }
 
-  std::vector<std::string> log;
-  Rect area{900, 740, 980, 768};
-  Point cursor{500, 500};
-};
 
 Text Repeat(char16_t c, size_t n) { return Text(n, c); }
 
@@ -45,7 +31,7 @@ class SystemTrayTest : public ::testing::Test {
 
   FakeTrayShell shell;
   CSystemTray tray{shell};
-  RecordingTarget target;
+  FakeTrayTarget target;
 };
 
 // --- Create -------------------------------------------------------------

@@ -15,9 +15,11 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "tray/fake_tray_target.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/qt/tray_desktop_x11.h"
+#include "tray/fake_tray_target.h"
 #include "tray/system_tray.h"
 
 namespace velmarind {
@@ -135,25 +137,12 @@ TEST(QtTrayShellIcon, ResourceIconOfTheProgram) {
   EXPECT_FALSE(injected.IconFor(5).isNull());
 }
 
-// The main dialog as the tray sees it.
-class RecordingTarget : public ITrayNotifyTarget {
- public:
-  void AnimateFromTray() override { log.push_back("animate"); }
-  void StopTimer1() override { log.push_back("stop1"); }
-  long SendMessage(uint32_t message) override {
-    log.push_back("send " + std::to_string(message));
-    return 0;
-  }
-  Rect NotifyAreaRect() override { return area; }
-  Point CursorPos() override { return cursor; }
-  std::vector<std::string> log;
-  Rect area{700, 580, 800, 600};
-  Point cursor{100, 100};
-};
 
 TEST_F(QtTrayShellTest, ClicksReachTheTargetThroughTheTray) {
   CSystemTray tray(shell);
-  RecordingTarget target;
+  FakeTrayTarget target;
+  target.area = Rect{700, 580, 800, 600};
+  target.cursor = Point{100, 100};
   shell.SetEventCallback([&tray](uint32_t w, uint32_t l) { tray.OnIconNotify(w, l); });
   ASSERT_EQ(tray.Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false), 1);
   tray.SetNotifyTarget(&target);
