@@ -168,3 +168,21 @@ wait_until() {
 no_window() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
 file_size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
 size_is() { local g; g=$(geometry "$1"); set -- $g "$2" "$3"; [ "$3" = "$5" ] && [ "$4" = "$6" ]; }
+
+# Moves the keyboard focus of the main dialog forward n times in tab order
+# and presses the focused button with Space.
+#   press_after_tabs <window> <n>
+press_after_tabs() {
+  local keys=()
+  for _ in $(seq 1 "$2"); do keys+=(Tab); done
+  xdotool windowactivate --sync "$1"
+  sleep 0.3
+  xdotool key --clearmodifiers --delay 60 "${keys[@]}" space
+}
+
+# "退出" from the focus at start ("开始") with the part-2 boxes enabled:
+# 1000, 1001 1003 1004 1002, 1011, 1006 1008 1009 1007, 关于, 退出.
+exit_from_start() {
+  press_after_tabs "$1" 12
+  wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end through 退出"; }
+}

@@ -22,11 +22,8 @@ printf '1\tcat\t/kæt/\t猫\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear without a tray"
 pass "dialog shown without a tray host"
-xdotool windowactivate --sync "$win"
-sleep 0.3
 # The boxes stay as the template has them: the part-2 boxes enabled.
-xdotool key --clearmodifiers --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end"; }
+exit_from_start "$win"
 ini="$E2E_APP/dat/Velmarind.ini"
 [ "$(ini_get "$ini" Setting CurWord)" = 1 ] || fail "CurWord"
 [ "$(ini_get "$ini" Setting Flag1)" = 0 ] || fail "Flag1 should be written from the cleared boxes"

@@ -24,11 +24,7 @@ kill -0 "$E2E_APP_PID" || fail "first copy ended"
 pass "second copy refused"
 
 # Tab from "开始" (focus at start) to "退出" in template order, then Space.
-xdotool windowactivate --sync "$win"
-sleep 0.3
-# 开始 -> edit 1000 -> 1001 1003 1004 1002 1011 1006 1008 1009 1007 -> 关于 -> 退出
-xdotool key --clearmodifiers --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end through 退出"; }
+exit_from_start "$win"
 pass "ended through 退出"
 [ "$(ini_get "$E2E_APP/dat/Velmarind.ini" Setting Time1)" = 5 ] || fail "Time1 not stored"
 pass "settings stored"

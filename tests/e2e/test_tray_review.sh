@@ -58,10 +58,7 @@ win=$(wait_window "Tobrelunv1.3") || fail "boss key did not bring the dialog bac
 pass "boss key restored the dialog"
 
 # Exit through the keyboard: Tab from 开始 to 退出.
-xdotool windowactivate --sync "$win"
-sleep 0.3
-xdotool key --clearmodifiers --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end"; }
+exit_from_start "$win"
 ini="$E2E_APP/dat/Velmarind.ini"
 for kv in Time1=1 Time2=1 MaxWord=30 AutoRun=1 CurWord=1 Flag1=3 Flag2=12; do
   [ "$(ini_get "$ini" Setting "${kv%%=*}")" = "${kv#*=}" ] || fail "setting $kv not stored: $(cat "$ini")"

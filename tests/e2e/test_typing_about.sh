@@ -25,10 +25,8 @@ INI
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tcat\t/kæt/\t猫\tn.\n3\tcat\t/kæt/\t猫\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
-xdotool windowactivate --sync "$win"
-sleep 0.3
 # 开始 → … → 重背掌握单词 → 打字 (16 Tabs in template order), then Space.
-xdotool key --clearmodifiers --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+press_after_tabs "$win" 16
 type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing window did not open"; }
 [ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "main dialog still shown"
 read -r _ _ w h <<<"$(geometry "$type")"
@@ -67,9 +65,7 @@ pass "drill closed, main dialog back"
 screenshot main-after-drill
 
 # About: the focus is still on 打字; → 1019 → 1028 → 开始 → … → 关于 is 14 Tabs.
-xdotool windowactivate --sync "$win"
-sleep 0.3
-xdotool key --clearmodifiers --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+press_after_tabs "$win" 14
 about=$(wait_window "关于 Velmarind") || fail "About box did not open"
 sleep 1.5
 screenshot about
@@ -78,9 +74,7 @@ wait_until 30 no_window '关于 Velmarind' || fail "About box did not close"
 pass "About box opened and closed"
 
 # The focus is back on 关于; 退出 is next.
-xdotool windowactivate --sync "$win"
-sleep 0.3
-xdotool key --clearmodifiers --delay 50 Tab space
+press_after_tabs "$win" 1
 wait_gone "$E2E_APP_PID" || fail "program did not end"
 [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" 0)" = 0 ] || fail "slot 0 written"
 pass "exit"
