@@ -12,9 +12,11 @@ What a learner relies on, checked for every entry:
     (1..21) for Japanese, a Chinese name (CJK and "/") for the others;
   - nothing longer than the program keeps: the part of speech fits its
     20 units, a bubble with every part ticked fits the balloon's 255 units;
-  - each level holds at least the entries it promises.
+  - each level holds at least the entries it promises;
+  - with a program's dat folder: the default settings file (resources/dat)
+    lists every level by its name, and each level's word file was built.
 
-  check_wordlists.py <wordlists folder>          exit 0 when all is well
+  check_wordlists.py <wordlists folder> [<built dat folder>]   exit 0 when all is well
 """
 import os
 import subprocess
@@ -108,8 +110,28 @@ def traditional_notes(entries):
     return [(e, s) for e, s in zip(entries, converted) if e[3] != s]
 
 
-def main(folder):
+def check_settings(dat, errors):
+    """The default [Word] section names every level; each file was built."""
+    path = os.path.join(os.path.dirname(__file__), "..", "resources", "dat", "Velmarind.ini")
+    with open(path, encoding="utf-8") as f:
+        values = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    count = int(values.get("Count", "0"))
+    names = [values.get(f"WA{n}", "") for n in range(1, count + 1)]
+    for n in range(1, count + 1):
+        word_file = os.path.join(dat, values.get(f"WB{n}", ""))
+        if not os.path.isfile(word_file):
+            errors.append(f"{path}: level {n} ({names[n - 1]}): word file {word_file} missing")
+    for level, _, _ in LISTS.values():
+        if level not in names:
+            errors.append(f"{path}: level {level} is not listed")
+    if names and names[0] != LISTS["ja_n5"][0]:
+        errors.append(f"{path}: the first level should be {LISTS['ja_n5'][0]}, not {names[0]}")
+
+
+def main(folder, dat=None):
     errors = []
+    if dat:
+        check_settings(dat, errors)
     loaded = {}
     for name, (level, minimum, base) in LISTS.items():
         path = os.path.join(folder, name + ".tsv")
@@ -137,10 +159,11 @@ def main(folder):
         print(f"{name}: {len(entries)} entries ({level})")
     for name, (_, _, base) in LISTS.items():
         if base and name in loaded and base in loaded:
-            earlier = {(w, r): where for where, w, r, *_ in loaded[base]}
+            # "Arctic" in one level and "arctic" in the next is the same word.
+            earlier = {(w.lower(), r): where for where, w, r, *_ in loaded[base]}
             for where, word, reading, *_ in loaded[name]:
-                if (word, reading) in earlier:
-                    errors.append(f"{where}: {word} {reading} is already in {earlier[(word, reading)]}")
+                if (word.lower(), reading) in earlier:
+                    errors.append(f"{where}: {word} {reading} is already in {earlier[(word.lower(), reading)]}")
     for e in errors:
         print(e, file=sys.stderr)
     print(f"{len(errors)} problems")
@@ -148,7 +171,7 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__.strip().splitlines()[-1].strip(), file=sys.stderr)
         sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:]))
