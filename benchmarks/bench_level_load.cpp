@@ -1,6 +1,7 @@
 // Loading a level: one plain read of its word file into a buffer that is
 // already there (the floor), reading and decoding it, and the whole switch
-// (read, cut into entries, first batch of 30).
+// (LoadWordList as the program's level switch calls it, then the first
+// batch of 30).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -115,9 +116,12 @@ void BM_ReadAndDecode(benchmark::State& state) {
     state.PauseTiming();
     ClearLevel();
     state.ResumeTiming();
-    Text text;
-    ReadWordFile(p, text);
-    benchmark::DoNotOptimize(text.data());
+    WordText text;
+    if (!ReadWordText(p, text)) {
+      state.SkipWithError("cannot read the level file");
+      break;
+    }
+    benchmark::DoNotOptimize(text.units());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -130,9 +134,7 @@ void BM_LoadLevel(benchmark::State& state) {
     state.PauseTiming();
     ClearLevel();
     state.ResumeTiming();
-    Text text;
-    ReadWordFile(p, text);
-    SplitWordText(text);
+    LoadWordList(p);
     benchmark::DoNotOptimize(RebuildBatch(30));
   }
   if (g_listWords.size() != static_cast<size_t>(state.range(0))) state.SkipWithError("wrong entry count");
@@ -178,12 +180,8 @@ void BM_LevelResidentMemory(benchmark::State& state) {
     ClearLevel();
     const long before = ResidentBytes();
     state.ResumeTiming();
-    {
-      Text text;
-      ReadWordFile(p, text);
-      SplitWordText(text);
-      RebuildBatch(30);
-    }
+    LoadWordList(p);
+    RebuildBatch(30);
     state.PauseTiming();
     ::malloc_trim(0);
     perEntry = static_cast<double>(ResidentBytes() - before) / static_cast<double>(state.range(0));

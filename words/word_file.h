@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "words/level_memory.h"
 
 namespace velmarind {
 
@@ -32,6 +33,37 @@ bool DecodeScrambledWordBytes(std::string_view bytes, Text& strText, bool* refus
 
 // Builds a scrambled file image from a plain file image (BOM + UTF-16LE).
 std::string ScrambleWordBytes(std::string_view plainBytes);
+
+// A decoded word file in a buffer of its own: unit 0 is the byte-order mark,
+// the text (up to the first zero unit) follows it. The word list keeps the
+// buffer as the loaded level's text.
+class WordText {
+ public:
+  char16_t* units() const noexcept { return static_cast<char16_t*>(m_buffer.data()); }
+  // The text after the byte-order mark.
+  TextView view() const noexcept { return m_size == 0 ? TextView() : TextView(units() + 1, m_size); }
+  size_t size() const noexcept { return m_size; }
+  // Line feeds in view().
+  size_t lines() const noexcept { return m_lines; }
+  LevelBuffer& buffer() noexcept { return m_buffer; }
+
+  // A copy of text, laid out as a decoded file.
+  static WordText Copy(TextView text);
+
+ private:
+  friend struct WordTextReader;
+  LevelBuffer m_buffer;
+  size_t m_size = 0;
+  size_t m_lines = 0;
+};
+
+// Reads and decodes a word file, the reader chosen by name, straight into
+// text. False where ReadWordFile leaves its text unchanged (with the same
+// message for a scrambled file's bad trailer).
+bool ReadWordText(const std::filesystem::path& path, WordText& text);
+
+// Line feeds in text.
+size_t CountLineFeeds(TextView text);
 
 // Reads a scrambled file; strText assigned only when the file passes every
 // test. A bad trailer (also a file shorter than the trailer) shows the

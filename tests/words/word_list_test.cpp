@@ -84,7 +84,8 @@ TEST(PosText, CodesNamesAndOwnText) {
   for (const Case& c : cases) EXPECT_EQ(PosText(c.pos), c.shown) << ToUtf8(c.pos);
   // A whole szPos buffer: the text stops at its first zero unit.
   WordEntry e = ParseWordLine(u"12\tword\treading\tnote\t7");
-  EXPECT_EQ(PosText(TextView(e.szPos.data(), e.szPos.size())), u"名词");
+  const std::array<char16_t, kPosUnits> units = e.szPos.Units();
+  EXPECT_EQ(PosText(TextView(units.data(), units.size())), u"名词");
 }
 
 TEST(PosNames, TableRowsNumberedByPosition) {
