@@ -99,7 +99,7 @@ TextView EntryText::view() const noexcept {
 }
 
 void EntryText::AssignInLevel(size_t offset, TextView units) {
-  if (units.size() <= kMaxInline || units.size() > kMaxInLevelSize || offset > UINT32_MAX) {
+  if (!FitsInLevel(offset, units.size())) {
     assign(units);
     return;
   }

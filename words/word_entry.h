@@ -20,6 +20,11 @@ constexpr size_t kPosUnits = 20;
 // copied out of the level (a batch, the current entry) stays valid after the
 // level is switched, and changing a copy never changes the level's entry.
 class EntryText {
+  // Low two bits of the first unit: 0 a block of its own (or nothing),
+  // 1 a range of the level's text, 2 up to three units inline.
+  enum : uint16_t { kOwned = 0, kInLevel = 1, kInline = 2 };
+  static constexpr uint64_t kMaxInLevelSize = (uint64_t{1} << 30) - 1;
+
  public:
   EntryText() noexcept = default;
   explicit EntryText(TextView t) { Set(t); }
@@ -57,16 +62,23 @@ class EntryText {
   // Makes this a field of the level's entries: units, which sit at offset in
   // the level's text buffer. Only the word list makes these.
   void AssignInLevel(size_t offset, TextView units);
+  // The word list's fast forms of the above, on an empty field: units is
+  // short (at most kMaxInline units), or long and placed at offset.
+  static constexpr size_t kMaxInline = 3;
+  void InitShort(const char16_t* units, size_t n) noexcept {
+    m_u[0] = static_cast<char16_t>(kInline | (n << 2));
+    for (size_t i = 0; i < n; ++i) m_u[1 + i] = units[i];
+  }
+  static bool FitsInLevel(size_t offset, size_t n) noexcept {
+    return n > kMaxInline && n <= kMaxInLevelSize && offset <= UINT32_MAX;
+  }
+  void InitInLevel(size_t offset, size_t n) noexcept {
+    SetBits(kInLevel | (static_cast<uint64_t>(n) << 2) | (static_cast<uint64_t>(offset) << 32));
+  }
   // Base of the level's text buffer; set by the word list alone.
   static const char16_t* s_levelText;
 
  private:
-  // Low two bits of the first unit: 0 a block of its own (or nothing),
-  // 1 a range of the level's text, 2 up to three units inline.
-  enum : uint16_t { kOwned = 0, kInLevel = 1, kInline = 2 };
-  static constexpr size_t kMaxInline = 3;
-  static constexpr uint64_t kMaxInLevelSize = (uint64_t{1} << 30) - 1;
-
   uint64_t Bits() const noexcept {
     uint64_t b;
     std::memcpy(&b, m_u.data(), sizeof b);
@@ -94,6 +106,7 @@ class PosField {
   std::array<char16_t, kPosUnits> Units() const noexcept;
   // For the word list: at most 20 units of the level's text (no zero unit).
   void AssignInLevel(size_t offset, TextView units) { m_text.AssignInLevel(offset, units); }
+  EntryText& Field() noexcept { return m_text; }  // for the word list's cutter
 
  private:
   friend struct WordEntry;

@@ -20,8 +20,11 @@ constexpr size_t kNone = SIZE_MAX;
 constexpr size_t kMaxTabs = 5;
 
 inline bool IsSpaceUnit(char16_t c) {
-  // No white space lies between the space and U+0085.
-  return !(c > 0x20 && c < 0x85) && IsWideSpace(c);
+  // No white space lies between the space and U+0085; the usual ones are
+  // the space, TAB and CR.
+  if (c > 0x20 && c < 0x85) return false;
+  if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return true;
+  return IsWideSpace(c);
 }
 
 struct Span {
@@ -131,67 +134,134 @@ WordList& WordList::operator=(std::vector<WordEntry> entries) {
   return *this;
 }
 
-void WordList::Cut(size_t from, size_t to) {
-  char16_t* text = static_cast<char16_t*>(m_text.data());
-  EntryText::s_levelText = text;
-  size_t w = m_used;  // fields are moved down to here; never past the line being read
-  size_t tabs[kMaxTabs];
-  size_t nTabs = 0;
-  size_t lineStart = from;
+namespace {
 
-  auto line = [&](size_t lf) {
-    const LineFields f = ReadColumns(text, lineStart, lf, tabs, nTabs);
-    WordEntry& e = m_entries.emplace_back();
-    e.nNumber = f.number;
-    // Short fields live in the entry: take them before any text moves.
+// Cuts lines of the level's text into entries, moving each entry's long
+// fields down to a write position that never passes the line being read.
+class Cutter {
+ public:
+  Cutter(char16_t* text, size_t write, WordList::Storage& entries) : m_text(text), m_w(write), m_entries(entries) {}
+  size_t Written() const { return m_w; }
+
+  [[gnu::always_inline]] inline void Line(size_t s, size_t e, const size_t* tabs, size_t nTabs) {
+    WordEntry& entry = m_entries.emplace_back();
+    if (nTabs >= 4) {
+      // Five columns or more (the usual line): five pieces, in order.
+      const Span number = Trimmed(m_text, s, tabs[0]);
+      entry.nNumber = Number(number);
+      const Span word = Trimmed(m_text, tabs[0] + 1, tabs[1]);
+      const Span reading = Trimmed(m_text, tabs[1] + 1, tabs[2]);
+      const Span note = Trimmed(m_text, tabs[2] + 1, tabs[3]);
+      const Span pos = PosSpan(Trimmed(m_text, tabs[3] + 1, nTabs > 4 ? tabs[4] : e));
+      // In order, so each piece moves down over what was read already.
+      Put(entry.strWord, word);
+      Put(entry.strReading, reading);
+      Put(entry.strNote, note);
+      Put(entry.szPos.Field(), pos);
+      return;
+    }
+    General(entry, s, e, tabs, nTabs);
+  }
+
+ private:
+  int32_t Number(const Span& s) const {
+    // Up to nine plain digits here; anything else the general way.
+    if (s.size == 0 || s.size > 9) return ParseDecimalInt(At(m_text, s));
+    int32_t v = 0;
+    for (size_t i = 0; i < s.size; ++i) {
+      const unsigned d = static_cast<unsigned>(m_text[s.start + i]) - u'0';
+      if (d > 9) return ParseDecimalInt(At(m_text, s));
+      v = v * 10 + static_cast<int32_t>(d);
+    }
+    return v;
+  }
+
+  Span PosSpan(Span field) const {
+    // At most 20 units, and none from a zero unit on.
+    size_t n = 0;
+    while (n < field.size && n < kPosUnits && m_text[field.start + n] != 0) ++n;
+    return {field.start, n};
+  }
+
+  // A field read from s: short ones go into the entry, long ones move down.
+  [[gnu::always_inline]] inline void Put(EntryText& field, const Span& s) {
+    if (s.size <= EntryText::kMaxInline) {
+      if (s.size != 0) field.InitShort(m_text + s.start, s.size);
+      return;
+    }
+    const size_t at = MoveDown(s);
+    if (EntryText::FitsInLevel(at, s.size)) {
+      field.InitInLevel(at, s.size);
+    } else {
+      field.assign(TextView(m_text + at, s.size));
+    }
+  }
+
+  size_t MoveDown(const Span& s) {
+    const size_t at = m_w;
+    if (at != s.start) {
+      char16_t* d = m_text + at;
+      const char16_t* src = m_text + s.start;
+      for (size_t i = 0; i < s.size; ++i) d[i] = src[i];  // d < src: forward is safe
+    }
+    m_w += s.size;
+    return at;
+  }
+
+  // Lines of fewer than five columns: columns may repeat text from the
+  // line's start, so the pieces are moved once each, in text order.
+  void General(WordEntry& entry, size_t s, size_t e, const size_t* tabs, size_t nTabs) {
+    const LineFields f = ReadColumns(m_text, s, e, tabs, nTabs);
+    entry.nNumber = f.number;
     const Span* const fields[4] = {&f.word, &f.reading, &f.note, &f.pos};
-    EntryText* const targets[3] = {&e.strWord, &e.strReading, &e.strNote};
+    EntryText* const targets[4] = {&entry.strWord, &entry.strReading, &entry.strNote, &entry.szPos.Field()};
     Span moving[4];
     size_t nMoving = 0;
     for (size_t i = 0; i < 4; ++i) {
-      const Span& s = *fields[i];
-      if (s.size <= 3) {
-        if (s.size == 0) continue;
-        if (i < 3) {
-          targets[i]->assign(At(text, s));
-        } else {
-          e.szPos.AssignInLevel(0, At(text, s));  // short: kept inline
-        }
+      const Span& f = *fields[i];
+      if (f.size <= EntryText::kMaxInline) {
+        // Short fields live in the entry: taken before any text moves.
+        if (f.size != 0) targets[i]->InitShort(m_text + f.start, f.size);
         continue;
       }
       // Columns are TAB-separated pieces of one line: two fields either
       // are the same piece or do not overlap.
       bool seen = false;
-      for (size_t k = 0; k < nMoving; ++k) seen = seen || moving[k].Same(s);
-      if (!seen) moving[nMoving++] = s;
+      for (size_t k = 0; k < nMoving; ++k) seen = seen || moving[k].Same(f);
+      if (!seen) moving[nMoving++] = f;
     }
-    for (size_t k = 1; k < nMoving; ++k) {  // in text order (usually already)
+    for (size_t k = 1; k < nMoving; ++k) {  // in text order
       for (size_t j = k; j > 0 && moving[j].start < moving[j - 1].start; --j) std::swap(moving[j], moving[j - 1]);
     }
     size_t moved[4];
-    for (size_t k = 0; k < nMoving; ++k) {
-      // w never passes moving[k].start: everything before it was cut from
-      // earlier pieces, which are no longer than the text they came from.
-      if (w != moving[k].start) std::memmove(text + w, text + moving[k].start, moving[k].size * sizeof(char16_t));
-      moved[k] = w;
-      w += moving[k].size;
-    }
+    for (size_t k = 0; k < nMoving; ++k) moved[k] = MoveDown(moving[k]);
     for (size_t i = 0; i < 4; ++i) {
-      const Span& s = *fields[i];
-      if (s.size <= 3) continue;
+      const Span& f = *fields[i];
+      if (f.size <= EntryText::kMaxInline) continue;
       size_t k = 0;
-      while (!moving[k].Same(s)) ++k;
-      const TextView units(text + moved[k], s.size);
-      if (i < 3) {
-        targets[i]->AssignInLevel(moved[k], units);
+      while (!moving[k].Same(f)) ++k;
+      if (EntryText::FitsInLevel(moved[k], f.size)) {
+        targets[i]->InitInLevel(moved[k], f.size);
       } else {
-        e.szPos.AssignInLevel(moved[k], units);
+        targets[i]->assign(TextView(m_text + moved[k], f.size));
       }
     }
-    lineStart = lf + 1;
-    nTabs = 0;
-  };
+  }
 
+  char16_t* m_text;
+  size_t m_w;
+  WordList::Storage& m_entries;
+};
+
+}  // namespace
+
+void WordList::Cut(size_t from, size_t to) {
+  char16_t* text = static_cast<char16_t*>(m_text.data());
+  EntryText::s_levelText = text;
+  Cutter cutter(text, m_used, m_entries);
+  size_t tabs[kMaxTabs];
+  size_t nTabs = 0;
+  size_t lineStart = from;
   size_t i = from;
 #if defined(__SSE2__)
   // Eight units a step: a bit per TAB or line feed.
@@ -199,29 +269,38 @@ void WordList::Cut(size_t from, size_t to) {
   const __m128i lf = _mm_set1_epi16(static_cast<short>(u'\n'));
   for (; i + 8 <= to; i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    unsigned bits = static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, lf)))) &
-                    0x5555u;
-    while (bits != 0) {
-      const size_t p = i + static_cast<size_t>(std::countr_zero(bits)) / 2;
-      bits &= bits - 1;
-      if (text[p] == u'\n') {
-        line(p);
-      } else if (nTabs < kMaxTabs) {
-        tabs[nTabs++] = p;
+    const unsigned lfBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf))) & 0x5555u;
+    unsigned tabBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, tab))) & 0x5555u;
+    unsigned lfLeft = lfBits;
+    for (;;) {
+      // TABs before the next line feed of this step belong to the current line.
+      const unsigned before = lfLeft != 0 ? (lfLeft & (~lfLeft + 1)) - 1 : ~0u;
+      unsigned t = tabBits & before;
+      tabBits &= ~before;
+      while (t != 0) {
+        if (nTabs < kMaxTabs) tabs[nTabs++] = i + static_cast<size_t>(std::countr_zero(t)) / 2;
+        t &= t - 1;
       }
+      if (lfLeft == 0) break;
+      const size_t p = i + static_cast<size_t>(std::countr_zero(lfLeft)) / 2;
+      lfLeft &= lfLeft - 1;
+      cutter.Line(lineStart, p, tabs, nTabs);
+      lineStart = p + 1;
+      nTabs = 0;
     }
   }
 #endif
   for (; i < to; ++i) {
     if (text[i] == u'\n') {
-      line(i);
+      cutter.Line(lineStart, i, tabs, nTabs);
+      lineStart = i + 1;
+      nTabs = 0;
     } else if (text[i] == u'\t' && nTabs < kMaxTabs) {
       tabs[nTabs++] = i;
     }
   }
   // Text after the last line feed is no line.
-  m_used = w;
+  m_used = cutter.Written();
 }
 
 void WordList::Adopt(WordText&& text) {
