@@ -32,6 +32,7 @@ const std::array<PosName, 22> g_PosNames = {{
 }};
 
 const char16_t* EntryText::s_levelText = nullptr;
+bool EntryText::s_movesKeepLevel = false;
 
 void EntryText::Set(TextView t) {
   const size_t n = t.size();
@@ -50,7 +51,7 @@ void EntryText::Set(TextView t) {
 
 void EntryText::Take(EntryText& o) noexcept {
   const uint64_t b = o.Bits();
-  if ((b & 3) == kInLevel) {
+  if ((b & 3) == kInLevel && !s_movesKeepLevel) {
     // A copy leaving the level owns its units.
     Set(o.view());
     return;

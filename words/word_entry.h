@@ -77,6 +77,9 @@ class EntryText {
   }
   // Base of the level's text buffer; set by the word list alone.
   static const char16_t* s_levelText;
+  // Set by the word list while it moves its own entries: such moves keep
+  // the reference to the level's text instead of copying it.
+  static bool s_movesKeepLevel;
 
  private:
   uint64_t Bits() const noexcept {

@@ -180,7 +180,7 @@ struct WordTextReader {
   // Read in steps small enough to decode each while it is still in cache.
   static constexpr size_t kStep = size_t{256} << 10;
 
-  static Outcome Read(const std::filesystem::path& path, bool scrambled, WordText& out) {
+  static Outcome Read(const std::filesystem::path& path, bool scrambled, WordText& out, WordTextSink* sink) {
     // Never blocks on a FIFO or a device: the kind is checked before reading.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Outcome::kCannotOpen;
@@ -189,12 +189,12 @@ struct WordTextReader {
       ::close(fd);
       return Outcome::kCannotOpen;
     }
-    const Outcome o = ReadOpen(fd, static_cast<size_t>(st.st_size), scrambled, out);
+    const Outcome o = ReadOpen(fd, static_cast<size_t>(st.st_size), scrambled, out, sink);
     ::close(fd);
     return o;
   }
 
-  static Outcome ReadOpen(int fd, size_t size, bool scrambled, WordText& out) {
+  static Outcome ReadOpen(int fd, size_t size, bool scrambled, WordText& out, WordTextSink* sink) {
     if (scrambled && size < scramble::kTrailerBytes) return AtEnd(fd) ? Outcome::kRefused : Outcome::kChanged;
     const size_t body = scrambled ? size - scramble::kTrailerBytes : size;
     const uint16_t mask = scrambled ? scramble::BodyMask(body) : 0;
@@ -221,6 +221,7 @@ struct WordTextReader {
         const size_t z = DecodeUnits(u + decoded, ready - decoded, mask, lines);
         if (z < ready - decoded) end = decoded + z;
         decoded = ready;
+        if (sink) sink->Decoded(u, end == SIZE_MAX ? decoded : end, lines, endUnit);
       }
     }
     if (done != size || !AtEnd(fd)) return Outcome::kChanged;  // the file changed while being read
@@ -261,9 +262,16 @@ struct WordTextReader {
     return Outcome::kOk;
   }
 
-  static Outcome ReadAny(const std::filesystem::path& path, bool scrambled, WordText& out) {
-    const Outcome o = Read(path, scrambled, out);
-    return o == Outcome::kChanged ? ReadChanged(path, scrambled, out) : o;
+  static Outcome ReadAny(const std::filesystem::path& path, bool scrambled, WordText& out,
+                         WordTextSink* sink = nullptr) {
+    Outcome o = Read(path, scrambled, out, sink);
+    if (o == Outcome::kChanged) {
+      if (sink) sink->Discard();
+      o = ReadChanged(path, scrambled, out);
+      if (o == Outcome::kOk && sink) sink->Decoded(out.units(), out.size() + 1, out.lines(), out.size() + 1);
+    }
+    if (o != Outcome::kOk && sink) sink->Discard();
+    return o;
   }
 };
 
@@ -318,9 +326,9 @@ bool IsScrambledWordFileName(std::string_view path) {
   return true;
 }
 
-bool ReadWordText(const std::filesystem::path& path, WordText& text) {
+bool ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink) {
   const bool scrambled = IsScrambledWordFileName(path.native());
-  const WordTextReader::Outcome o = WordTextReader::ReadAny(path, scrambled, text);
+  const WordTextReader::Outcome o = WordTextReader::ReadAny(path, scrambled, text, sink);
   if (o == WordTextReader::Outcome::kRefused) ShowRefusedTrailer();
   return o == WordTextReader::Outcome::kOk;
 }

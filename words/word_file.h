@@ -57,10 +57,24 @@ class WordText {
   size_t m_lines = 0;
 };
 
+// Takes a word file's text while it is read, step by step, each step while
+// it is still in cache. The text may be changed in place below end.
+class WordTextSink {
+ public:
+  virtual ~WordTextSink() = default;
+  // The text decoded so far is units [1, end) of units; lines line feeds in
+  // it; the text will end at or before expectedEnd.
+  virtual void Decoded(char16_t* units, size_t end, size_t lines, size_t expectedEnd) = 0;
+  // What was handed over is void (the file turned out bad, or changed while
+  // being read and is read again).
+  virtual void Discard() = 0;
+};
+
 // Reads and decodes a word file, the reader chosen by name, straight into
 // text. False where ReadWordFile leaves its text unchanged (with the same
-// message for a scrambled file's bad trailer).
-bool ReadWordText(const std::filesystem::path& path, WordText& text);
+// message for a scrambled file's bad trailer). A sink sees the text as it
+// is read.
+bool ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink = nullptr);
 
 // Line feeds in text.
 size_t CountLineFeeds(TextView text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,9 +21,9 @@ constexpr size_t kNone = SIZE_MAX;
 constexpr size_t kMaxTabs = 5;
 
 inline bool IsSpaceUnit(char16_t c) {
-  // No white space lies between the space and U+0085; the usual ones are
-  // the space, TAB and CR.
-  if (c > 0x20 && c < 0x85) return false;
+  // No white space lies between the space and U+0085 or above U+3000 (where
+  // kana and ideographs are); the usual ones are the space, TAB and CR.
+  if ((c > 0x20 && c < 0x85) || c > 0x3000) return false;
   if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return true;
   return IsWideSpace(c);
 }
@@ -39,7 +40,7 @@ struct LineFields {
   Span word, reading, note, pos;
 };
 
-Span Trimmed(const char16_t* text, size_t b, size_t e) {
+[[gnu::always_inline]] inline Span Trimmed(const char16_t* text, size_t b, size_t e) {
   while (b < e && IsSpaceUnit(text[b])) ++b;
   while (e > b && IsSpaceUnit(text[e - 1])) --e;
   return {b, e - b};
@@ -200,9 +201,17 @@ class Cutter {
   size_t MoveDown(const Span& s) {
     const size_t at = m_w;
     if (at != s.start) {
+      // Forward in 8-byte pieces: the target lies below the source, so no
+      // piece overwrites source units not yet read.
       char16_t* d = m_text + at;
       const char16_t* src = m_text + s.start;
-      for (size_t i = 0; i < s.size; ++i) d[i] = src[i];  // d < src: forward is safe
+      size_t k = 0;
+      for (; k + 4 <= s.size; k += 4) {
+        uint64_t piece;
+        std::memcpy(&piece, src + k, sizeof piece);
+        std::memcpy(d + k, &piece, sizeof piece);
+      }
+      for (; k < s.size; ++k) d[k] = src[k];
     }
     m_w += s.size;
     return at;
@@ -255,62 +264,149 @@ class Cutter {
 
 }  // namespace
 
+namespace {
+
+// Finds the lines of the level's text, which may arrive in steps: the
+// TABs of each line and its line feed, a line handed to the cutter when its
+// line feed is seen.
+class LineScanner {
+ public:
+  LineScanner(char16_t* text, size_t from, size_t write, WordList::Storage& entries)
+      : m_text(text), m_cutter(text, write, entries), m_i(from), m_lineStart(from) {}
+
+  size_t Written() const { return m_cutter.Written(); }
+
+  // Scans on up to unit to.
+  void Run(size_t to) {
+    size_t i = m_i;
+#if defined(__SSE2__)
+    // 64 units a step: a bit per TAB or line feed, taken in text order.
+    for (; i + 64 <= to; i += 64) {
+      const uint64_t lfs = Mask64(m_text + i, u'\n');
+      uint64_t events = Mask64(m_text + i, u'\t') | lfs;
+      while (events != 0) {
+        const unsigned b = static_cast<unsigned>(std::countr_zero(events));
+        events &= events - 1;
+        if ((lfs >> b) & 1) {
+          EndLine(i + b);
+        } else if (m_nTabs < kMaxTabs) {
+          m_tabs[m_nTabs++] = i + b;
+        }
+      }
+    }
+#endif
+    for (; i < to; ++i) {
+      if (m_text[i] == u'\n') {
+        EndLine(i);
+      } else if (m_text[i] == u'\t' && m_nTabs < kMaxTabs) {
+        m_tabs[m_nTabs++] = i;
+      }
+    }
+    m_i = i;
+  }
+
+ private:
+#if defined(__SSE2__)
+  // Bit k set where unit k of the 64 at p is c.
+  static uint64_t Mask64(const char16_t* p, char16_t c) {
+    const __m128i v = _mm_set1_epi16(static_cast<short>(c));
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), v);
+      const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8)), v);
+      mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << (16 * k);
+    }
+    return mask;
+  }
+#endif
+
+  [[gnu::always_inline]] inline void EndLine(size_t lf) {
+    m_cutter.Line(m_lineStart, lf, m_tabs, m_nTabs);
+    m_lineStart = lf + 1;
+    m_nTabs = 0;
+  }
+
+  char16_t* m_text;
+  Cutter m_cutter;
+  size_t m_i;
+  size_t m_lineStart;
+  size_t m_tabs[kMaxTabs];
+  size_t m_nTabs = 0;
+};
+
+// Moves made by the list itself (growing its storage) keep the entries'
+// references to the level's text: the text stays with the list.
+class ListOwnMoves {
+ public:
+  ListOwnMoves() { EntryText::s_movesKeepLevel = true; }
+  ~ListOwnMoves() { EntryText::s_movesKeepLevel = false; }
+  ListOwnMoves(const ListOwnMoves&) = delete;
+  ListOwnMoves& operator=(const ListOwnMoves&) = delete;
+};
+
+}  // namespace
+
+void WordList::Grow(size_t n) {
+  ListOwnMoves own;
+  m_entries.reserve(n);
+}
+
+void WordList::shrink_to_fit() {
+  ListOwnMoves own;
+  m_entries.shrink_to_fit();
+}
+
 void WordList::Cut(size_t from, size_t to) {
   char16_t* text = static_cast<char16_t*>(m_text.data());
   EntryText::s_levelText = text;
-  Cutter cutter(text, m_used, m_entries);
-  size_t tabs[kMaxTabs];
-  size_t nTabs = 0;
-  size_t lineStart = from;
-  size_t i = from;
-#if defined(__SSE2__)
-  // Eight units a step: a bit per TAB or line feed.
-  const __m128i tab = _mm_set1_epi16(static_cast<short>(u'\t'));
-  const __m128i lf = _mm_set1_epi16(static_cast<short>(u'\n'));
-  for (; i + 8 <= to; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const unsigned lfBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf))) & 0x5555u;
-    unsigned tabBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, tab))) & 0x5555u;
-    unsigned lfLeft = lfBits;
-    for (;;) {
-      // TABs before the next line feed of this step belong to the current line.
-      const unsigned before = lfLeft != 0 ? (lfLeft & (~lfLeft + 1)) - 1 : ~0u;
-      unsigned t = tabBits & before;
-      tabBits &= ~before;
-      while (t != 0) {
-        if (nTabs < kMaxTabs) tabs[nTabs++] = i + static_cast<size_t>(std::countr_zero(t)) / 2;
-        t &= t - 1;
-      }
-      if (lfLeft == 0) break;
-      const size_t p = i + static_cast<size_t>(std::countr_zero(lfLeft)) / 2;
-      lfLeft &= lfLeft - 1;
-      cutter.Line(lineStart, p, tabs, nTabs);
-      lineStart = p + 1;
-      nTabs = 0;
-    }
-  }
-#endif
-  for (; i < to; ++i) {
-    if (text[i] == u'\n') {
-      cutter.Line(lineStart, i, tabs, nTabs);
-      lineStart = i + 1;
-      nTabs = 0;
-    } else if (text[i] == u'\t' && nTabs < kMaxTabs) {
-      tabs[nTabs++] = i;
-    }
-  }
+  LineScanner scanner(text, from, m_used, m_entries);
+  scanner.Run(to);
   // Text after the last line feed is no line.
-  m_used = cutter.Written();
+  m_used = scanner.Written();
 }
 
-void WordList::Adopt(WordText&& text) {
+// Cuts a word file into the list while it is read.
+class WordList::Loader : public WordTextSink {
+ public:
+  explicit Loader(WordList& list) : m_list(list) {}
+
+  void Decoded(char16_t* units, size_t end, size_t lines, size_t expectedEnd) override {
+    if (!m_scanner) {
+      EntryText::s_levelText = units;
+      m_scanner.emplace(units, 1, 1, m_list.m_entries);
+    }
+    // Room for every line seen so far, and for as many again in the rest of
+    // the file at the rate so far, so that the entries are rarely moved.
+    if (lines > m_list.m_entries.capacity()) {
+      const double rate = static_cast<double>(lines) / static_cast<double>(end);
+      const size_t guess = static_cast<size_t>(rate * static_cast<double>(expectedEnd) * 1.03) + 64;
+      m_list.Grow(std::max(lines, guess));
+    }
+    m_scanner->Run(end);
+  }
+
+  void Discard() override {
+    m_scanner.reset();
+    m_list.clear();
+  }
+
+  size_t Written() const { return m_scanner ? m_scanner->Written() : 1; }
+
+ private:
+  WordList& m_list;
+  std::optional<LineScanner> m_scanner;
+};
+
+void WordList::Load(const std::filesystem::path& path) {
   clear();
-  m_entries.reserve(text.lines());
-  const size_t units = text.size() + 1;
+  Loader loader(*this);
+  WordText text;
+  if (!ReadWordText(path, text, &loader)) return;  // the loader has emptied the list
   m_text = std::move(text.buffer());
-  m_used = 1;
-  Cut(1, units);
+  EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
+  m_used = loader.Written();
   m_text.Shrink(m_used * sizeof(char16_t));
+  // Room the guess left over is never touched and so takes no memory.
 }
 
 void WordList::AddLines(TextView text) {
@@ -324,7 +420,7 @@ void WordList::AddLines(TextView text) {
   units[0] = 0;
   if (m_used > 1) std::memcpy(units, m_text.data(), m_used * sizeof(char16_t));
   std::memcpy(units + used, text.data(), text.size() * sizeof(char16_t));
-  m_entries.reserve(m_entries.size() + lines);
+  Grow(m_entries.size() + lines);
   m_text = std::move(grown);
   m_used = used;
   Cut(used, used + text.size());
@@ -333,10 +429,6 @@ void WordList::AddLines(TextView text) {
 
 void SplitWordText(TextView text) { g_listWords.AddLines(text); }
 
-void LoadWordList(const std::filesystem::path& path) {
-  g_listWords.clear();
-  WordText text;
-  if (ReadWordText(path, text)) g_listWords.Adopt(std::move(text));
-}
+void LoadWordList(const std::filesystem::path& path) { g_listWords.Load(path); }
 
 }  // namespace velmarind

@@ -45,24 +45,31 @@ class WordList {
   const_iterator begin() const noexcept { return m_entries.begin(); }
   const_iterator end() const noexcept { return m_entries.end(); }
 
-  void reserve(size_t n) { m_entries.reserve(n); }
-  void push_back(const WordEntry& e) { m_entries.push_back(e); }
-  void push_back(WordEntry&& e) { m_entries.push_back(std::move(e)); }
+  void reserve(size_t n) {
+    if (n > capacity()) Grow(n);
+  }
+  void push_back(const WordEntry& e) { emplace_back(e); }
+  void push_back(WordEntry&& e) { emplace_back(std::move(e)); }
   template <class... Args>
   WordEntry& emplace_back(Args&&... args) {
-    return m_entries.emplace_back(std::forward<Args>(args)...);
+    if (size() < capacity()) return m_entries.emplace_back(std::forward<Args>(args)...);
+    WordEntry e(std::forward<Args>(args)...);  // args may name an entry of the list
+    Grow(capacity() < 8 ? 16 : 2 * capacity());
+    return m_entries.emplace_back(std::move(e));
   }
   // Drops every entry and the level's text.
   void clear() noexcept;
-  void shrink_to_fit() { m_entries.shrink_to_fit(); }
+  void shrink_to_fit();
 
   // Adds an entry per line of text (see SplitWordText).
   void AddLines(TextView text);
-  // Replaces the list with the lines of a decoded file, keeping its buffer
-  // as the level's text.
-  void Adopt(WordText&& text);
+  // Replaces the list with the entries of a word file (see LoadWordList).
+  void Load(const std::filesystem::path& path);
 
  private:
+  class Loader;
+  // Room for n entries; the list's own moves keep the entries as they are.
+  void Grow(size_t n);
   // Cuts units [from, to) of the level's text into entries, moving their
   // fields down to m_used.
   void Cut(size_t from, size_t to);
