@@ -282,8 +282,8 @@ class LineScanner {
 #if defined(__SSE2__)
     // 64 units a step: a bit per TAB or line feed, taken in text order.
     for (; i + 64 <= to; i += 64) {
-      const uint64_t lfs = Mask64(m_text + i, u'\n');
-      uint64_t events = Mask64(m_text + i, u'\t') | lfs;
+      uint64_t lfs;
+      uint64_t events = Masks64(m_text + i, lfs);
       while (events != 0) {
         const unsigned b = static_cast<unsigned>(std::countr_zero(events));
         events &= events - 1;
@@ -307,16 +307,25 @@ class LineScanner {
 
  private:
 #if defined(__SSE2__)
-  // Bit k set where unit k of the 64 at p is c.
-  static uint64_t Mask64(const char16_t* p, char16_t c) {
-    const __m128i v = _mm_set1_epi16(static_cast<short>(c));
-    uint64_t mask = 0;
+  // Bit k set where unit k of the 64 at p is a TAB or a line feed; the
+  // line feeds alone into lfs.
+  static uint64_t Masks64(const char16_t* p, uint64_t& lfs) {
+    const __m128i tab = _mm_set1_epi16(static_cast<short>(u'\t'));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(u'\n'));
+    uint64_t both = 0;
+    lfs = 0;
     for (int k = 0; k < 4; ++k) {
-      const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), v);
-      const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8)), v);
-      mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << (16 * k);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8));
+      const __m128i lfA = _mm_cmpeq_epi16(a, lf);
+      const __m128i lfB = _mm_cmpeq_epi16(b, lf);
+      const __m128i anyA = _mm_or_si128(lfA, _mm_cmpeq_epi16(a, tab));
+      const __m128i anyB = _mm_or_si128(lfB, _mm_cmpeq_epi16(b, tab));
+      lfs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lfA, lfB)))) << (16 * k);
+      both |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(anyA, anyB))))
+              << (16 * k);
     }
-    return mask;
+    return both;
   }
 #endif
 
