@@ -5,6 +5,15 @@
 #   source lib.sh <velmarind executable> <program folder of the build>
 set -euo pipefail
 
+# The single-instance lock is a per-user name in the kernel's abstract socket
+# namespace, which belongs to the network namespace: each test runs in a
+# network namespace of its own where it can have one, so that copies of the
+# program started by other test runs on the machine do not count as running.
+if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
+  export E2E_IN_NETNS=1
+  exec unshare -n bash "$0" "$@"
+fi
+
 E2E_EXE=$1
 E2E_PROGRAM_DIR=$2
 E2E_TMP=$(mktemp -d /tmp/velmarind-e2e.XXXXXX)
