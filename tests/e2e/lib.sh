@@ -151,20 +151,30 @@ progress_slot() {
   od -An -t d4 -j $(( $2 * 4 )) -N 4 "$1" 2>/dev/null | tr -d ' '
 }
 
-# True when a viewable window of the program sits inside the tray host's
-# window (trayer docks each icon in a socket window of its panel).
-icon_docked() {
+# The program's viewable window that sits inside the tray host's window
+# (trayer docks each icon in a socket window of its panel): prints its id.
+icon_window() {
   local w a root
   root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
   for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
     xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
     a=$(printf '0x%x' "$w")
     while [ -n "$a" ] && [ "$a" != "$root" ]; do
-      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && return 0
+      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && { echo "$w"; return 0; }
       a=$(xwininfo -tree -id "$a" 2>/dev/null | awk '/Parent window id:/ {print $4; exit}')
     done
   done
   return 1
+}
+icon_docked() { icon_window >/dev/null; }
+
+# Clicks the docked tray icon with a mouse button (1 left, 3 right).
+#   click_icon [button]
+click_icon() {
+  local id x y w h
+  id=$(icon_window) || fail "no docked icon to click"
+  read -r x y w h <<<"$(geometry "$id")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
 }
 
 # Polls a command every 0.1 s until it succeeds, for at most N tenths.
