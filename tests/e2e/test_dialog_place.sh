@@ -39,15 +39,23 @@ centred() {
 }
 wait_until 50 centred || { screenshot not-centred; fail "first show not centred: $centre_report"; }
 pass "first show centred counting the frame"
+# Moved by the user, then into the tray and back (by the icon and by the
+# boss key): the same place each time.
+xdotool windowmove --sync "$win" 423 170 || true
+wait_until 30 eval '[ "$(geometry "$win" | cut -d" " -f1-2)" = "423 170" ]' || fail "could not move the dialog"
 first=$(geometry "$win")
-
-# Into the tray and back, twice: the same place each time.
-for round in 1 2; do
+for road in click click boss; do
   xdotool windowactivate --sync "$win" key --clearmodifiers Return
   wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-  click_icon 1
-  win=$(wait_window "Tobrelunv1.3") || fail "the icon did not bring the dialog back"
-  wait_until 30 eval '[ "$(geometry "$win")" = "$first" ]' || fail "round $round: back at $(geometry "$win"), left at $first"
+  if [ "$road" = click ]; then
+    click_icon 1
+  else
+    xdotool key --clearmodifiers shift+grave
+    wait_until 50 eval '! icon_docked' || fail "boss key did not take the icon"
+    xdotool key --clearmodifiers shift+grave
+  fi
+  win=$(wait_window "Tobrelunv1.3") || fail "$road did not bring the dialog back"
+  wait_until 30 eval '[ "$(geometry "$win")" = "$first" ]' || fail "$road: back at $(geometry "$win"), left at $first"
 done
 pass "comes back exactly where it left"
 
