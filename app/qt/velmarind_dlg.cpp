@@ -309,7 +309,7 @@ void CVelmarindDlg::ReadEditsQuietly() {
 
 void CVelmarindDlg::OnEndSession() {
   if (m_ended) return;
-  FinishTrayAnimation();
+  // An outline still on its way finds the program ended and starts nothing.
   ReadEditsQuietly();
   OnDestroy();
   done(QDialog::Accepted);

@@ -280,6 +280,35 @@ TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
   EXPECT_TRUE(FieldView(dlg.Tray().Record().szInfo).empty());
 }
 
+// The push button with the focus is the default button for that moment (it
+// is drawn as the default, and Enter presses it); away from the buttons
+// "开始" is the default again.
+TEST_F(MainDialogTest, TheFocusedPushButtonIsTheDefault) {
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  dlg.activateWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!dlg.isActiveWindow() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.isActiveWindow());
+  auto button = [&](int id) { return qobject_cast<QPushButton*>(dlg.Control(id)); };
+  EXPECT_TRUE(button(1)->isDefault());
+  for (int id : {1012, 1013, 1016, 1018}) {
+    button(id)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button(id)->isDefault()) << id;
+    EXPECT_FALSE(button(1)->isDefault()) << id;
+  }
+  for (int id : {1000, 1001, 1015}) {
+    dlg.Control(id)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button(1)->isDefault()) << id;
+    EXPECT_FALSE(button(1013)->isDefault()) << id;
+  }
+}
+
 TEST_F(MainDialogTest, TwoPartsEnablesThePartTwoBoxes) {
   CVelmarindDlg dlg(env);
   dlg.SetChecked(1011, false);
