@@ -525,8 +525,6 @@ void CVelmarindDlg::OnOK() {
   });
 }
 
-bool CVelmarindDlg::Animating() const { return TrayAnimationRunning(); }
-
 void CVelmarindDlg::OnTimer() { m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord); }
 
 bool CVelmarindDlg::TwoParts() const { return IsChecked(IDC_TWO_PARTS); }

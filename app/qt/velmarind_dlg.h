@@ -75,8 +75,6 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnCommitData();
   // Shows the dialog for the first time, its frame centred on the screen.
   void ShowCentred();
-  // True while the dialog's outline moves to or from the tray.
-  bool Animating() const;
 
   // Exchange with the three edits: showing (false) or reading (true).
   bool UpdateData(bool saveAndValidate);
