@@ -146,6 +146,14 @@ wait_balloon() {
   return 1
 }
 
+# Waits for a balloon and clicks on its text.
+click_balloon() {
+  local balloon bx by bw bh
+  balloon=$(wait_balloon) || return 1
+  read -r bx by bw bh <<<"$(geometry "$balloon")"
+  xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+}
+
 # Little-endian 32-bit slot k of a progress file.
 progress_slot() {
   od -An -t d4 -j $(( $2 * 4 )) -N 4 "$1" 2>/dev/null | tr -d ' '
