@@ -180,6 +180,7 @@ icon_docked() { icon_window >/dev/null; }
 #   click_icon [button]
 click_icon() {
   local id x y w h
+  wait_until 100 icon_docked || fail "no docked icon to click"
   id=$(icon_window) || fail "no docked icon to click"
   read -r x y w h <<<"$(geometry "$id")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
