@@ -8,6 +8,8 @@
 #include "core/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
+#include "platform/qt/app_icon.h"
+#include "platform/program_folder.h"
 #include "platform/qt/qt_message_box.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +18,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path exe = velmarind::ExecutablePath();
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmarind.png")));
+  QApplication::setWindowIcon(velmarind::AppIcon());
 
   velmarind::QtMessageBox messageBoxes;
   velmarind::SetMessageBoxes(&messageBoxes);
@@ -31,6 +33,11 @@ int main(int argc, char** argv) {
 
   velmarind::AppEnvironment env;
   env.executable = exe;
+  // Beside the executable when its dat/ is writable, else the user's own
+  // folder, filled from the shipped data at the first start. A failure here
+  // leaves the program running on whatever the folder holds.
+  env.folder = velmarind::ChooseProgramFolder(exe);
+  velmarind::PrepareProgramFolder(env.folder);
   velmarind::CVelmarindDlg dlg(env);
   messageBoxes.SetParent(&dlg);
   dlg.OnInitDialog();
