@@ -19,15 +19,15 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/velmarind.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The Debian package, from the same install:
-#   cmake --build build --target package   (or: cd build && cpack -G DEB)
+# The Debian package, from the same install: scripts/package.sh.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmarind)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Velmarind developers <velmarind@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "learn foreign-language words from balloons over the tray")
+# The summary is the first line of the package's description; this the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "learn foreign-language words from balloons over the tray\n Velmarind sits in the tray and shows one entry of a word list at a time in a\n balloon; a click on a balloon marks the entry mastered for good. It also\n has a typing drill, a boss key and run at log-on. velmarind-words imports\n word lists from spreadsheets and flashcard exports.")
+    "Velmarind sits in the tray and shows one entry of a word list at a time in a\nballoon; a click on a balloon marks the entry mastered for good. It also has\na typing drill, a boss key and run at log-on. velmarind-words imports word\nlists from spreadsheets and flashcard exports.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
