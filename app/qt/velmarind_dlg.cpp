@@ -150,7 +150,7 @@ void CVelmarindDlg::BuildControls() {
         b->setAccessibleName(text);
         if (c.bitmap) {
           // The button shows only its picture; its text is its name.
-          b->setIcon(QIcon(QStringLiteral(":/bitmaps/%1.bmp").arg(c.bitmap)));
+          b->setIcon(ButtonPicture(c.bitmap));
           b->setIconSize(QSize(75, 28));
         } else {
           b->setText(text);
