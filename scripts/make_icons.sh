@@ -15,5 +15,7 @@ done
 # Built into the program: the window and tray icon, with their @2x twins.
 render 16 velmarind16.png
 render 32 velmarind16@2x.png
+render 22 velmarind22.png
+render 44 velmarind22@2x.png
 render 32 velmarind32.png
 render 64 velmarind32@2x.png

@@ -20,6 +20,7 @@ void AddWithTwin(QIcon& icon, const QString& path) {
 QIcon AppIcon() {
   QIcon icon;
   AddWithTwin(icon, QStringLiteral(":/icons/velmarind16.png"));
+  AddWithTwin(icon, QStringLiteral(":/icons/velmarind22.png"));
   AddWithTwin(icon, QStringLiteral(":/icons/velmarind.png"));
   return icon;
 }

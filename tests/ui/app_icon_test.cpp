@@ -29,10 +29,15 @@ TEST(AppIconTest, ButtonFacesComeInBothScales) {
 
 TEST(AppIconTest, TheTraySizesGetTheirOwnPictures) {
   const QIcon icon = AppIcon();
-  const QImage small(QStringLiteral(":/icons/velmarind16.png"));
-  ASSERT_EQ(small.size(), QSize(16, 16));
-  // 16 px: the picture drawn at 16 px, not the 32 px one shrunk.
-  EXPECT_EQ(Rgb(icon.pixmap(QSize(16, 16), 1.0).toImage()), Rgb(small));
+  // 16 and 22 px: the pictures drawn at that size, not the 32 px one shrunk.
+  for (int size : {16, 22}) {
+    const QImage own(QStringLiteral(":/icons/velmarind%1.png").arg(size));
+    ASSERT_EQ(own.size(), QSize(size, size));
+    EXPECT_EQ(Rgb(icon.pixmap(QSize(size, size), 1.0).toImage()), Rgb(own)) << size;
+    EXPECT_EQ(Rgb(icon.pixmap(QSize(size, size), 2.0).toImage()),
+              Rgb(QImage(QStringLiteral(":/icons/velmarind%1@2x.png").arg(size))))
+        << size;
+  }
   // 16 px at 200 %: a 32 px picture drawn for that size.
   const QPixmap sharp = icon.pixmap(QSize(16, 16), 2.0);
   EXPECT_EQ(sharp.size(), QSize(32, 32));
