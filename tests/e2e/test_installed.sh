@@ -47,8 +47,11 @@ fi
 start_x
 start_wm
 start_tray
+# A clean environment, as a log-in gives (sanitizer settings of a checked
+# build passed on).
 "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$urun" \
   XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
   "$prefix/bin/velmarind" >"$E2E_TMP/app.log" 2>&1 &
 E2E_APP_PID=$!
 E2E_PIDS+=($E2E_APP_PID)
