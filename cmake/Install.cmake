@@ -10,7 +10,19 @@ install(TARGETS velmarind-words RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(_linux ${CMAKE_SOURCE_DIR}/resources/linux)
 install(FILES ${_linux}/velmarind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_linux}/org.velmarind.Velmarind.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${_linux}/velmarind.1 ${_linux}/velmarind-words.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages go out compressed, as Debian wants them.
+set(_pages)
+foreach(_page velmarind.1 velmarind-words.1)
+  set(_gz ${CMAKE_BINARY_DIR}/man/${_page}.gz)
+  add_custom_command(OUTPUT ${_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${_linux}/${_page} > ${_gz}
+    DEPENDS ${_linux}/${_page}
+    COMMENT "Manual page ${_page}")
+  list(APPEND _pages ${_gz})
+endforeach()
+add_custom_target(velmarind_manual_pages ALL DEPENDS ${_pages})
+install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 foreach(_size 16 22 24 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/hicolor/${_size}/velmarind.png

@@ -82,11 +82,10 @@ std::filesystem::path ShippedFolderFor(const std::filesystem::path& exe) {
 
 ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe, const std::filesystem::path& dataHome) {
   const std::filesystem::path folder = ExecutableFolder(exe);
-  if (HasWritableDat(folder)) return ProgramFolder{folder, {}};
-  ProgramFolder chosen;
-  if (!dataHome.empty()) chosen.root = dataHome / "velmarind";
-  chosen.shipped = ShippedFolderFor(exe);
-  return chosen;
+  // Without a home folder there is no better place than the executable's
+  // own (whatever cannot be written there is not saved).
+  if (HasWritableDat(folder) || dataHome.empty()) return ProgramFolder{folder, {}};
+  return ProgramFolder{dataHome / "velmarind", ShippedFolderFor(exe)};
 }
 
 ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe) {

@@ -64,7 +64,8 @@ bool MakePrivateFolders(const std::filesystem::path& folder);
 std::filesystem::path ShippedFolderFor(const std::filesystem::path& exe);
 
 // The rule above, from the executable's path and the user's data home
-// (UserDataHome()). With no data home the per-user root stays empty.
+// (UserDataHome()). With no data home (no home folder at all) the folder is
+// the executable's, as for a portable copy, never the current directory.
 ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe, const std::filesystem::path& dataHome);
 ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe);
 

@@ -19,7 +19,7 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/velmarind.png" ] || fail "icon $size missing"
 done
 [ -f "$prefix/share/icons/hicolor/scalable/apps/velmarind.svg" ] || fail "scalable icon missing"
-[ -f "$prefix/share/man/man1/velmarind-words.1" ] || fail "manual page missing"
+zcat "$prefix/share/man/man1/velmarind-words.1.gz" | grep -q '^\.SH EXAMPLES' || fail "manual page missing"
 pass "installed and validated"
 
 # Every file under the prefix with its size, mode and time, to compare later.

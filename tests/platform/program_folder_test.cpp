@@ -161,7 +161,14 @@ TEST_F(ProgramFolderTest, AUserFolderThatCannotBeMadeIsReported) {
   WriteBytes(dir.path() / "home", "a file where the home folder should be");
   const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
   EXPECT_FALSE(PrepareProgramFolder(f));
-  EXPECT_FALSE(PrepareProgramFolder(ChooseProgramFolder(exe, fs::path())));
+}
+
+TEST_F(ProgramFolderTest, WithoutAHomeFolderNothingGoesToTheCurrentDirectory) {
+  const ProgramFolder f = ChooseProgramFolder(exe, fs::path());
+  EXPECT_EQ(f.root, prefix / "bin");
+  EXPECT_FALSE(f.PerUser());
+  EXPECT_TRUE(PrepareProgramFolder(f));
+  EXPECT_FALSE(fs::exists(dir.path() / "dat"));
 }
 
 TEST(XdgFolderTest, AbsoluteVariableElseTheHomeFolder) {
