@@ -12,6 +12,8 @@
 #include "core/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
+#include "platform/qt/app_icon.h"
+#include "platform/program_folder.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/signal_pipe.h"
 
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path exe = velmarind::ExecutablePath();
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmarind.png")));
+  QApplication::setWindowIcon(velmarind::AppIcon());
 
   velmarind::QtMessageBox messageBoxes;
   velmarind::SetMessageBoxes(&messageBoxes);
@@ -40,6 +42,11 @@ int main(int argc, char** argv) {
 
   velmarind::AppEnvironment env;
   env.executable = exe;
+  // Beside the executable when its dat/ is writable, else the user's own
+  // folder, filled from the shipped data at the first start. A failure here
+  // leaves the program running on whatever the folder holds.
+  env.folder = velmarind::ChooseProgramFolder(exe);
+  velmarind::PrepareProgramFolder(env.folder);
   velmarind::CVelmarindDlg dlg(env);
   messageBoxes.SetParent(&dlg);
 

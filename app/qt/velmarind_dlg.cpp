@@ -21,12 +21,14 @@
 #include "app/dialog_state.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
+#include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/window_visibility.h"
 #include "core/random.h"
 #include "review/batch.h"
 #include "platform/qt/boss_key_filter.h"
 #include "skins/qt/skin_background.h"
+#include "skins/skin_choice.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/qt/tray_desktop_x11.h"
@@ -103,20 +105,20 @@ constexpr char16_t kWord[] = u"Word";
 }  // namespace
 
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
-    : QDialog(parent), m_env(std::move(env)), m_cycle(*this) {
+    : QDialog(parent), m_env(std::move(env)), m_cycle(*this, m_env.folder.root) {
   g_curEntry.Clear();
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon(QStringLiteral(":/icons/velmarind.png")));
+  setWindowIcon(AppIcon());
   setFont(DialogFont(9));
   BuildControls();
-  m_background = std::make_unique<SkinBackground>("bkpic");
+  m_background = std::make_unique<SkinBackground>(m_env.folder.PictureFolder(kMainPictureFolder).string());
   ITrayShell* shell = m_env.trayShell;
   if (!shell) {
-    m_qtTrayShell = std::make_unique<QtTrayShell>(QIcon(QStringLiteral(":/icons/velmarind.png")));
+    m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon());
     // The shell's callback message 32778 goes to the tray object's handler.
     m_qtTrayShell->SetEventCallback([this](uint32_t wParam, uint32_t lParam) { OnIconNotify(wParam, lParam); });
     m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); });
@@ -149,7 +151,7 @@ void CVelmarindDlg::BuildControls() {
         b->setAccessibleName(text);
         if (c.bitmap) {
           // The button shows only its picture; its text is its name.
-          b->setIcon(QIcon(QStringLiteral(":/bitmaps/%1.bmp").arg(c.bitmap)));
+          b->setIcon(ButtonPicture(c.bitmap));
           b->setIconSize(QSize(75, 28));
         } else {
           b->setText(text);
@@ -330,12 +332,11 @@ bool CVelmarindDlg::OnInitDialog() {
   UpdateData(false);
   // 2-4. The About item, the icons and the button pictures were set up with
   // the controls.
-  // 5. The working folder is the executable's folder; the settings file
-  // lies in its dat folder.
-  std::error_code ec;
-  std::filesystem::path folder = WorkingFolderFromExe(m_env.executable);
-  if (!folder.empty()) std::filesystem::current_path(folder, ec);
-  m_szCurDir = std::filesystem::current_path(ec);
+  // 5. The program folder, chosen before the dialog was made (the
+  // executable's folder, or the user's own folder for an installed copy);
+  // the settings file lies in its dat folder. The process's current
+  // directory is left alone: every path is built from this folder.
+  m_szCurDir = m_env.folder.root;
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
   // 6-7.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
@@ -396,7 +397,7 @@ void CVelmarindDlg::OnDestroy() {
   StoreLevelAndNumbers();
   UnregisterBossKey();
   for (int i = 0; i < g_nLevelCount; ++i) {
-    SaveProgressFile(ProgressFilePath(i), i);
+    SaveProgressFile(ProgressFilePath(i, m_szCurDir), i);
     DropProgress(i);
   }
   m_levelFiles.clear();
@@ -445,7 +446,7 @@ void CVelmarindDlg::LoadLevelList() {
     Text file = m_profile.GetString(kWord, FormatInts(u"WB%d", {n}), u"", 256);
     combo->addItem(Q(name));
     m_levelFiles.push_back(Q(file));
-    LoadProgressFile(ProgressFilePath(n - 1), n - 1);
+    LoadProgressFile(ProgressFilePath(n - 1, m_szCurDir), n - 1);
   }
 }
 
@@ -480,7 +481,7 @@ void CVelmarindDlg::OnSelchangeLevel() {
   if (index < 0 || index == g_nCurLevel || index >= m_levelFiles.size()) return;
   g_nCurLevel = index;
   RelabelLevel(T(combo->itemText(index)));
-  const std::filesystem::path path = std::filesystem::path("dat") / m_levelFiles[index].toStdString();
+  const std::filesystem::path path = m_env.folder.DatFile(m_levelFiles[index].toStdString());
   g_listWords.clear();
   Text text;
   ReadWordFile(path, text);
@@ -499,7 +500,7 @@ void CVelmarindDlg::OnResetMastered() {
       MessageAnswer::Yes) {
     if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels) DropProgress(g_nCurLevel);
     std::error_code ec;
-    std::filesystem::remove(m_szCurDir / "dat" / ("WordK" + std::to_string(g_nCurLevel + 1) + ".dat"), ec);
+    std::filesystem::remove(ProgressFilePath(g_nCurLevel, m_szCurDir), ec);
   }
   ShowMasteredStatus(CountMastered());
 }
@@ -607,12 +608,12 @@ void CVelmarindDlg::OnAutoRun() {
 
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
-  CTypeDlg dlg(nullptr, m_nMaxWord);
+  CTypeDlg dlg(nullptr, m_nMaxWord, m_env.folder);
   HideKeepingModalRun(this);
   dlg.exec();
   if (m_ended) return;  // the session ended while the drill ran
   ShowAfterHide(this);
-  ShowMasteredStatus(FinishTypingDrill());
+  ShowMasteredStatus(FinishTypingDrill(m_szCurDir));
 }
 
 void CVelmarindDlg::OnAbout() {

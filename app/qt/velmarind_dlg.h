@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/profile.h"
+#include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
 #include "tray/system_tray.h"
 
@@ -31,6 +32,9 @@ class BossKeyFilter;
 // Where the program runs from; tests point it at a temporary folder.
 struct AppEnvironment {
   std::filesystem::path executable;  // full path of the executable
+  // Where the settings, word and progress files live and where the pictures
+  // are looked for (ChooseProgramFolder; made ready by the caller).
+  ProgramFolder folder;
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
   bool enableBossKey = true;
 };

@@ -38,11 +38,13 @@ class MainDialogTest : public ::testing::Test {
     ResetWordData();
     ResetBatch();
     env.executable = dir.path() / "velmarind";
+    env.folder.root = dir.path();
     env.trayShell = &shell;
     env.enableBossKey = false;
     // Keep the run-at-log-on entry inside the test folder.
     std::filesystem::create_directories(dir.path() / "xdg");
     setenv("XDG_CONFIG_DIRS", (dir.path() / "xdg").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir.path() / "home-config").c_str(), 1);
   }
   void TearDown() override {
     ResetWordData();
@@ -337,6 +339,39 @@ TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
   EXPECT_EQ(boxes.shown[1].text, Text(u"是否要清除你已掌握的单词?"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
   EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:0   还剩下:2"));
+}
+
+// Every file is found through the program folder handed to the dialog, not
+// through the current directory, which the dialog leaves alone.
+TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
+  const std::filesystem::path folder = dir.path() / "elsewhere";
+  // Decoys in the current directory that must not be touched.
+  WriteSettings("[Setting]\nAutoRun=0\nTime1=3\n[Word]\nCount=1\nWA1=decoy\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0", 8));
+  WriteBytes(folder / "dat/Velmarind.ini",
+             "[Setting]\nAutoRun=0\nTime1=7\nMaxWord=5\n[Word]\nCount=1\nWA1=mine\nWB1=a.txt\n");
+  WriteBytes(folder / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tq\tr\n"));
+  WriteBytes(folder / "dat/WordK1.dat", std::string("\0\0\0\0\0\0\0\0\1\0\0\0", 12));
+  env.folder.root = folder;
+  const std::string decoySettings = Settings();
+  {
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(std::filesystem::current_path(), dir.path());
+    EXPECT_EQ(dlg.CurDir(), folder);
+    EXPECT_EQ(dlg.m_nTime1, 7u);
+    EXPECT_EQ(g_listWords.size(), 3u);
+    EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
+    // The reset deletes the folder's progress file.
+    boxes.answers.push_back(MessageAnswer::Yes);
+    dlg.OnResetMastered();
+    EXPECT_FALSE(std::filesystem::exists(folder / "dat/WordK1.dat"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
+    dlg.OnExit();
+  }
+  EXPECT_NE(testing::ReadBytes(folder / "dat/Velmarind.ini").find("CurWord=1"), std::string::npos);
+  EXPECT_EQ(Settings(), decoySettings);
+  EXPECT_EQ(testing::ReadBytes(dir.path() / "dat/WordK1.dat").size(), 8u);
 }
 
 TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
