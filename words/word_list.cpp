@@ -410,7 +410,12 @@ void WordList::Load(const std::filesystem::path& path) {
   clear();
   Loader loader(*this);
   WordText text;
-  if (!ReadWordText(path, text, &loader)) return;  // the loader has emptied the list
+  try {
+    if (!ReadWordText(path, text, &loader)) return;  // the loader has emptied the list
+  } catch (...) {
+    clear();  // no entry may outlive the text it refers to
+    throw;
+  }
   m_text = std::move(text.buffer());
   EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
   m_used = loader.Written();
