@@ -317,14 +317,8 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
     return false;
   }
 
-  std::filesystem::path target = m_szFile;
-  std::error_code ec;
-  std::filesystem::file_status linkStatus = std::filesystem::symlink_status(target, ec);
-  if (std::filesystem::is_symlink(linkStatus)) {
-    // Write the file the link points to, and keep the link.
-    target = std::filesystem::canonical(target, ec);
-    if (ec) return false;
-  }
+  // A symlinked settings file stays a link: its target is read and written.
+  const std::filesystem::path target = WriteTargetOf(m_szFile);
 
   std::string bytes;
   struct stat st {};
@@ -375,9 +369,7 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
   }
 
   if (exists && result == bytes) return true;
-  if (!WriteFileAtomically(target, result)) return false;
-  if (exists) ::chmod(target.c_str(), st.st_mode & 07777);
-  return true;
+  return WriteFileAtomically(target, result);
 }
 
 bool CProfile::WriteInt(TextView section, TextView key, int32_t value) const {

@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/window_visibility.h"
+#include "core/files.h"
 #include "core/random.h"
 #include "review/batch.h"
 #include "platform/qt/boss_key_filter.h"
@@ -307,6 +308,8 @@ bool CVelmarindDlg::OnInitDialog() {
   if (!folder.empty()) std::filesystem::current_path(folder, ec);
   m_szCurDir = std::filesystem::current_path(ec);
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
+  // Temporary files of a write that a kill interrupted in an earlier run.
+  RemoveStaleTemporaryFiles(m_szCurDir / "dat");
   // 6-7.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
