@@ -290,7 +290,11 @@ void CVelmarindDlg::OnTwoParts() {
 
 void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
-  OnDestroy();
+  OnDestroy();  // saves every level again: the retry of a failed save
+  if (m_bSaveFailed) {
+    MessageBoxes().Show(u"保存出错!\n已掌握的单词或设置未能写入磁盘(磁盘已满或只读)。", u"",
+                        MessageIcon::Warning, MessageButtons::Ok);
+  }
   accept();
 }
 
@@ -342,17 +346,18 @@ bool CVelmarindDlg::OnInitDialog() {
 }
 
 void CVelmarindDlg::OnDestroy() {
-  SaveFlags();
+  bool saved = SaveFlags();
   m_tray->DeleteIcon();
-  m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1);
-  m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1));
-  m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2));
-  m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+  // A settings file that cannot be written (no file name: no settings) is
+  // a failed save only when there is a file to write.
+  saved = m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1) && saved;
+  saved = m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1)) && saved;
+  saved = m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2)) && saved;
+  saved = m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord)) && saved;
   UnregisterBossKey();
-  for (int i = 0; i < g_nLevelCount; ++i) {
-    SaveProgressFile(ProgressFilePath(i), i);
-    DropProgress(i);
-  }
+  saved = SaveAllProgress(g_nLevelCount) && saved;
+  for (int i = 0; i < g_nLevelCount; ++i) DropProgress(i);
+  m_bSaveFailed = !saved;
   m_levelFiles.clear();
   m_timer1.stop();
 }
@@ -371,15 +376,16 @@ void CVelmarindDlg::LoadFlags() {
   OnTwoParts();
 }
 
-void CVelmarindDlg::SaveFlags() {
+bool CVelmarindDlg::SaveFlags() {
   DisplayBoxes b;
   b.twoParts = IsChecked(IDC_TWO_PARTS);
   b.part1 = Part1();
   b.part2 = Part2();
   int32_t f1 = 0, f2 = 0;
   PackFlags(b, f1, f2);
-  m_profile.WriteInt(kSetting, u"Flag1", f1);
-  m_profile.WriteInt(kSetting, u"Flag2", f2);
+  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
+  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
+  return ok1 && ok2;
 }
 
 // ---- levels --------------------------------------------------------------

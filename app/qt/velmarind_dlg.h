@@ -115,7 +115,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
  private:
   void BuildControls();
   void LoadFlags();
-  void SaveFlags();
+  bool SaveFlags();
   void LoadLevelList();
   void SelectStartLevel();
   void AnimateToTray();
@@ -139,6 +139,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::map<int, QWidget*> m_controls;
   QList<QString> m_levelFiles;  // item data of 1015: each level's file name
   bool m_trayCreated = false;
+  // The last OnDestroy could not write every progress file or setting.
+  bool m_bSaveFailed = false;
 };
 
 }  // namespace velmarind
