@@ -86,6 +86,30 @@ TEST(ScrambledDecoder, RoundTripOfScrambleWordBytes) {
   }
 }
 
+// Golden files made by an implementation of the format's rule written apart
+// from ours (tests/words/fixtures/make_scrambled.py), with an even and an odd
+// body.
+TEST(ScrambledDecoder, MatchesTheGoldenFilesByteForByte) {
+  const std::string fixtures = std::string(VELMARIND_SOURCE_DIR) + "/tests/words/fixtures/";
+  const Text expected = u"1\t猫\tねこ\tcat\n2\tHaus\thaʊs\t\t7\n";
+  for (const char* body : {"even", "odd"}) {
+    SCOPED_TRACE(body);
+    const std::string plain = testing::ReadBytes(fixtures + "plain_" + body + ".bin");
+    const std::string golden = testing::ReadBytes(fixtures + "golden_" + body + ".dat");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(ScrambleWordBytes(plain), golden);
+    EXPECT_EQ(UnscrambleWordBytes(golden), std::optional<std::string>(plain));
+    Text out;
+    bool refused = true;
+    ASSERT_TRUE(DecodeScrambledWordBytes(golden, out, &refused));
+    EXPECT_FALSE(refused);
+    // The odd last byte shares its unit with the trailer: never text.
+    EXPECT_EQ(out, expected);
+  }
+  EXPECT_EQ(UnscrambleWordBytes("short"), std::nullopt);
+  EXPECT_EQ(UnscrambleWordBytes(testing::Utf16LeWithBom(u"no trailer here")), std::nullopt);
+}
+
 TEST(ScrambledDecoder, RefusedAndEmptyCases) {
   const std::string good = ScrambleWordBytes(Utf16LeWithBom(u"1\tword\n"));
   const std::string body = good.substr(0, good.size() - 8);
