@@ -1,9 +1,13 @@
 #include "words/word_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
+#include "words/progress.h"
 
 namespace velmarind {
 namespace {
@@ -195,6 +199,27 @@ TEST_F(WordFileReaders, ReadWordFileChoosesByName) {
   ReadWordFile("dat/swapped.dat", out);
   EXPECT_TRUE(out.empty());
   ASSERT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
+  // file kind in place of the file -> what the level gets: no text, no flags,
+  // no message, and above all no wait.
+  std::filesystem::create_directories("dat");
+  ASSERT_EQ(::mkfifo("dat/fifo.txt", 0644), 0);
+  ASSERT_EQ(::mkfifo("dat/fifo.dat", 0644), 0);
+  ASSERT_EQ(::mkfifo("dat/WordK1.dat", 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", "dat/zero.txt");
+  std::filesystem::create_symlink("fifo.dat", "dat/link.dat");
+  ::alarm(60);  // a blocking open ends the test binary instead of hanging it
+  for (const char* name : {"dat/fifo.txt", "dat/fifo.dat", "dat/zero.txt", "dat/link.dat"}) {
+    Text out;
+    ReadWordFile(name, out);
+    EXPECT_TRUE(out.empty()) << name;
+  }
+  LoadProgressFile("dat/WordK1.dat", 0);
+  ::alarm(0);
+  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WordFileReaders, RefusedTrailerShowsMissingFileBoxOnce) {
