@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libx11-dev libxcb1-dev
+  qt6-base-dev libgl-dev libx11-dev libxcb1-dev zlib1g-dev libpng-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   fonts-wqy-microhei
 )
