@@ -53,5 +53,5 @@ foreach(script IN LISTS _e2e)
   get_filename_component(_name ${script} NAME_WE)
   add_test(NAME e2e.${_name}
            COMMAND bash ${script} $<TARGET_FILE:velmarind> ${VELMARIND_PROGRAM_DIR})
-  set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+  set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endforeach()
