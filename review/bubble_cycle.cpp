@@ -155,7 +155,7 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
 
 long BubbleCycle::OnMarkMastered() {
   int mastered = 0;
-  if (MarkCurrentMastered(mastered)) {
+  if (MarkCurrentMastered(mastered, m_programFolder)) {
     m_host.ShowMasteredStatus(mastered);
     // The flag stays in memory and is written at the next save.
     if (HasUnsavedProgress()) m_host.SetTooltip(kUnsavedNotice);

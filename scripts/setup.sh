@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libx11-dev libxcb1-dev zlib1g-dev libpng-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   fonts-wqy-microhei
+  desktop-file-utils appstream file dpkg-dev librsvg2-bin
 )
 
 missing=()

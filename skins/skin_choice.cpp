@@ -63,7 +63,10 @@ bool IsSkinCandidateName(TextView name, std::size_t maxUnits) {
 
 std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder) {
   std::vector<std::string> out;
-  const std::size_t limit = SkinNameLimit(folder.generic_string());
+  // The limit counts the folder's own name, wherever the folder lies.
+  std::filesystem::path name = folder.filename();
+  if (name.empty()) name = folder.parent_path().filename();
+  const std::size_t limit = SkinNameLimit(name.generic_string());
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return out;
@@ -72,10 +75,10 @@ std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder)
     std::error_code typeEc;
     // A stat, never an open: a FIFO here must not stop the window.
     if (!it->is_regular_file(typeEc)) continue;
-    std::string name = it->path().filename().native();
-    if (!IsSkinCandidateName(FromUtf8(name), limit)) continue;
-    if (HasFailed(folder / name)) continue;
-    out.push_back(std::move(name));
+    std::string entry = it->path().filename().native();
+    if (!IsSkinCandidateName(FromUtf8(entry), limit)) continue;
+    if (HasFailed(folder / entry)) continue;
+    out.push_back(std::move(entry));
   }
   return out;
 }

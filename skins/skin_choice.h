@@ -15,9 +15,10 @@
 
 namespace velmarind {
 
-// Picture folders beside the program (relative to the current directory).
+// Picture folders of the program folder.
 inline constexpr std::string_view kMainPictureFolder = "bkpic";
 inline constexpr std::string_view kTypePictureFolder = "typepic";
+inline constexpr std::string_view kMarkPictureFolder = "kpic";
 // Mark pictures of the typing window: right first, then wrong.
 inline constexpr std::string_view kRightMarkPath = "kpic/right.bmp";
 inline constexpr std::string_view kWrongMarkPath = "kpic/wrong.bmp";
@@ -40,7 +41,8 @@ bool IsSkinCandidateName(TextView name, std::size_t maxUnits);
 // regular files (also through a link) are candidates: folders, FIFOs,
 // sockets and devices are skipped, and so is every picture that failed to
 // load earlier in this run (MarkPictureFailed). A missing or unreadable
-// folder gives no candidates.
+// folder gives no candidates. The name limit is SkinNameLimit of the
+// folder's own name ("bkpic"), also for a folder given by its full path.
 std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder);
 
 // Re-seeds the program's generator with the tick count and draws one index

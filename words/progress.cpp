@@ -37,8 +37,8 @@ int32_t* FlagSlot(int level, int32_t n) {
 
 }  // namespace
 
-std::filesystem::path ProgressFilePath(int levelIndex) {
-  return std::filesystem::path("dat") / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
+std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder) {
+  return programFolder / "dat" / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
 }
 
 void LoadProgressBytes(std::string_view bytes, int level) {
@@ -114,10 +114,10 @@ bool HasUnsavedProgress() {
   return false;
 }
 
-bool SaveAllProgress(int levelCount) {
+bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder) {
   bool ok = true;
   for (int i = 0; i < levelCount && i < kMaxLevels; ++i) {
-    if (!SaveProgressFile(ProgressFilePath(i), i)) ok = false;
+    if (!SaveProgressFile(ProgressFilePath(i, programFolder), i)) ok = false;
   }
   return ok;
 }
@@ -158,7 +158,7 @@ Text WithUnsavedNotice(Text text) {
   return text;
 }
 
-bool MarkCurrentMastered(int& mastered) {
+bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder) {
   const int32_t number = g_curEntry.nNumber;
   // Number 0 is no entry; a negative number has no slot and never gets one.
   if (number <= 0) return false;
@@ -187,7 +187,7 @@ bool MarkCurrentMastered(int& mastered) {
   g_curEntry.strWord.clear();
   mastered = CountMastered();
   // A failed save keeps the flag in memory; the next save writes it.
-  SaveProgressFile(ProgressFilePath(level), level);
+  SaveProgressFile(ProgressFilePath(level, programFolder), level);
   return true;
 }
 

@@ -35,8 +35,9 @@ extern std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
 // shorter than 4 bytes).
 extern std::array<int32_t, kMaxLevels> g_nFlagCount;
 
-// "dat/WordK<index + 1>.dat"
-std::filesystem::path ProgressFilePath(int levelIndex);
+// <programFolder>/dat/WordK<index + 1>.dat; an empty program folder gives
+// the relative "dat/WordK<index + 1>.dat".
+std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder = {});
 
 void LoadProgressFile(const std::filesystem::path& path, int level);
 // The loader over a file image already in memory (the tool, the fuzzer).
@@ -54,9 +55,9 @@ bool SaveProgressFile(const std::filesystem::path& path, int level);
 bool ProgressFileOversized(int level);
 // Whether some level holds flags that its last save could not write.
 bool HasUnsavedProgress();
-// Saves every level of 0..levelCount-1 (the exit's save); true when all
-// were written.
-bool SaveAllProgress(int levelCount);
+// Saves every level of 0..levelCount-1 to its file in programFolder (see
+// ProgressFilePath; the exit's save); true when all were written.
+bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder = {});
 // Discards a level's array (the reset).
 void DropProgress(int level);
 
@@ -77,6 +78,7 @@ Text WithUnsavedNotice(Text text);
 // (g_nCurEntryLevel -1) or its number lies beyond kMaxFlagCount; nothing
 // changes then. An entry beyond the array's count C grows the array (and
 // the file) to its number. `mastered` is CountMastered() of the selected level.
-bool MarkCurrentMastered(int& mastered);
+// The progress file is the one of programFolder (see ProgressFilePath).
+bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder = {});
 
 }  // namespace velmarind

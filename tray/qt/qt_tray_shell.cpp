@@ -3,6 +3,8 @@
 #include <QString>
 #include <climits>
 
+#include "platform/qt/app_icon.h"
+
 namespace velmarind {
 
 namespace {
@@ -32,7 +34,7 @@ QtTrayShell::~QtTrayShell() { m_icon.hide(); }
 
 QIcon QtTrayShell::IconFor(uint32_t iconNumber) const {
   if (!m_injected.isNull()) return m_injected;
-  if (iconNumber == 128) return QIcon(QStringLiteral(":/icons/velmarind.png"));
+  if (iconNumber == 128) return AppIcon();
   return QIcon();
 }
 
