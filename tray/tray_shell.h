@@ -74,6 +74,9 @@ class ITrayShell {
   virtual ~ITrayShell() = default;
   // True when the shell accepted the command.
   virtual bool NotifyIcon(TrayCommand command, const NotifyIconData& data) = 0;
+  // True when the shell shows balloons away from the icon (as desktop
+  // notifications): a click on one is never a click on the icon.
+  virtual bool BalloonsApartFromIcon() const { return false; }
 };
 
 }  // namespace velmarind

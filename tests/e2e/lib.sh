@@ -186,3 +186,66 @@ exit_from_start() {
   press_after_tabs "$1" 12
   wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end through 退出"; }
 }
+
+# ---- the session bus and the desktop services on it ----------------------
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A private session bus for the rest of the test (the program included).
+start_session_bus() {
+  local address="$E2E_TMP/bus.address"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" >"$E2E_TMP/dbus.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 test -s "$address" || fail "session bus did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+bus_has_name() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# A panel's StatusNotifierWatcher with a host registered (the stand-in).
+start_sni_watcher() {
+  /usr/bin/python3 "$E2E_DIR/status_notifier_watcher.py" >"$E2E_TMP/watcher.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 bus_has_name org.kde.StatusNotifierWatcher || fail "StatusNotifierWatcher did not start"
+}
+
+# The items registered with the watcher, one a line.
+sni_items() {
+  dbus-send --session --print-reply=literal --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:RegisteredStatusNotifierItems 2>/dev/null | tr -s ' ' '\n' | grep -E '^(:[0-9]|org\.)' || true
+}
+sni_registered() { [ -n "$(sni_items)" ]; }
+
+# Calls a method of the program's StatusNotifierItem: sni_call Activate|ContextMenu
+sni_call() {
+  local item
+  item=$(sni_items | head -n1)
+  [ -n "$item" ] || fail "no StatusNotifierItem registered"
+  dbus-send --session --print-reply --dest="$item" /StatusNotifierItem \
+    "org.kde.StatusNotifierItem.$1" int32:0 int32:0 >/dev/null
+}
+
+# dunst as the notification server, with the tests' configuration.
+start_dunst() {
+  dunst -config "$E2E_DIR/dunstrc" >"$E2E_TMP/dunst.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 bus_has_name org.freedesktop.Notifications || fail "dunst did not start"
+}
+dunst_count() { dunstctl count "$1" 2>/dev/null || echo -1; }
+
+# Every notification call and signal on the bus, as JSON lines in $E2E_NOTES.
+start_notification_log() {
+  E2E_NOTES="$E2E_TMP/notifications.jsonl"
+  : >"$E2E_NOTES"
+  /usr/bin/python3 "$E2E_DIR/notification_log.py" "$E2E_NOTES" >"$E2E_TMP/notification_log.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 grep -q '"monitor"' "$E2E_NOTES" || fail "notification monitor did not start"
+}
+# How many Notify calls the log holds.
+notify_calls() { jq -s '[.[] | select(.call == "Notify")] | length' "$E2E_NOTES"; }
+notify_calls_at_least() { [ "$(notify_calls)" -ge "$1" ]; }
