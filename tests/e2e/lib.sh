@@ -51,8 +51,9 @@ start_wm() {
   sleep 0.5
 }
 
+# start_tray [edge] [alignment]: at the bottom right unless told.
 start_tray() {
-  trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
+  trayer --edge "${1:-bottom}" --align "${2:-right}" --widthtype pixel --width 120 --height 24 \
          --SetDockType true --expand false >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
   for _ in $(seq 1 50); do
@@ -249,3 +250,24 @@ start_notification_log() {
 # How many Notify calls the log holds.
 notify_calls() { jq -s '[.[] | select(.call == "Notify")] | length' "$E2E_NOTES"; }
 notify_calls_at_least() { [ "$(notify_calls)" -ge "$1" ]; }
+
+# The outline that the animations into the tray and back move over the
+# screen: a frameless top-level window of the program, sampled as fast as the
+# X server answers, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
+start_outline_sampler() {
+  ( while :; do
+      xwininfo -root -children 2>/dev/null | grep '"velmarind": ("velmarind" "velmarind")' \
+        | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | awk '!/^1x1\+/ { print $1 }' || true
+    done ) >"$E2E_TMP/outline.txt" 2>/dev/null &
+  E2E_SAMPLER=$!
+  E2E_PIDS+=($E2E_SAMPLER)
+}
+stop_outline_sampler() { kill "$E2E_SAMPLER" 2>/dev/null || true; wait "$E2E_SAMPLER" 2>/dev/null || true; }
+# How many outline samples had their centre in the given screen rectangle
+# and were at most the given size: outline_samples_in x0 y0 x1 y1 maxw maxh
+outline_samples_in() {
+  awk -F'[x+]' -v x0="$1" -v y0="$2" -v x1="$3" -v y1="$4" -v mw="$5" -v mh="$6" '
+    { cx = $3 + $1 / 2; cy = $4 + $2 / 2
+      if (cx >= x0 && cx < x1 && cy >= y0 && cy < y1 && $1 <= mw && $2 <= mh) n++ }
+    END { print n + 0 }' "$E2E_TMP/outline.txt"
+}

@@ -13,7 +13,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 start_x
 start_wm
 start_session_bus
-start_tray
+start_tray top left
 start_sni_watcher
 start_dunst
 start_notification_log
@@ -43,9 +43,12 @@ wait_until 200 sni_registered || fail "the icon did not register with the Status
 icon_docked && fail "the icon docked in the X11 tray although the D-Bus tray is there"
 pass "icon registered on the D-Bus tray, not docked in the X11 tray"
 
+start_outline_sampler
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
+stop_outline_sampler
+cp "$E2E_TMP/outline.txt" "$E2E_TMP/outline-to-tray.txt"
 
 # The hint and at least four ticks, with never more than one bubble shown.
 most=0
@@ -102,8 +105,15 @@ word=$(printf 'w%02d' "${flagged[0]}")
 pass "the bubble's default action mastered $word"
 
 # Activate: the dialog comes back and the bubbles stop.
+start_outline_sampler
 sni_call Activate
 win=$(wait_window "Tobrelunv1.3") || fail "Activate did not bring the dialog back"
+stop_outline_sampler
+cat "$E2E_TMP/outline-to-tray.txt" >>"$E2E_TMP/outline.txt"
+[ "$(outline_samples_in 900 700 1024 768 100 60)" -gt 0 ] \
+  || fail "the animations did not reach the screen's corner: $(sort -u "$E2E_TMP/outline.txt" | tr '\n' ' ')"
+[ "$(outline_samples_in 0 0 300 150 200 100)" = 0 ] || fail "an animation went to the X11 tray host"
+pass "the animations went to the screen's corner"
 sleep 0.5
 shown=$(notify_calls)
 sleep 2.5
