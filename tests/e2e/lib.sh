@@ -18,6 +18,9 @@ mkdir -p "$E2E_XDG_CONFIG" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# No session bus unless the test starts its own (start_session_bus): the
+# desktop the tests run on must not lend them its tray or notifications.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
 
 e2e_cleanup() {
   local pid
