@@ -87,6 +87,19 @@ repeat_ok=$(jq -r -s --argjson k "$shown" '
 [ "$repeat_ok" = true ] || fail "the context menu did not repeat the entry: $(cat "$E2E_NOTES")"
 pass "ContextMenu repeated the entry"
 
+# Closing the bubble by hand masters nothing; the next bubble is a new one.
+closed_before=$(jq -s '[.[] | select(.signal == "NotificationClosed")] | length' "$E2E_NOTES")
+dunstctl close
+closed_now() { [ "$(jq -s '[.[] | select(.signal == "NotificationClosed")] | length' "$E2E_NOTES")" -gt "$closed_before" ]; }
+wait_until 100 closed_now || fail "dunst did not close the bubble"
+shown=$(notify_calls)
+wait_until 100 notify_calls_at_least $((shown + 2)) || fail "no bubbles after one was closed by hand"
+# (A tick may have been on its way while the server closed the bubble.)
+jq -s -e --argjson k "$shown" '[.[] | select(.call == "Notify")] | .[$k:$k + 2] | any(.replaces == 0)' \
+  "$E2E_NOTES" >/dev/null || fail "the bubbles after one closed by hand should not replace it"
+[ ! -e "$E2E_APP/dat/WordK1.dat" ] || fail "closing a bubble by hand mastered an entry"
+pass "a bubble closed by hand masters nothing"
+
 # The word of the last bubble sent.
 last_word() { jq -r -s '[.[] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES"; }
 
