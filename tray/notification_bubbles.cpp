@@ -35,9 +35,7 @@ NotificationContent ComposeNotification(const NotifyIconData& data, const Notifi
     default: break;
   }
   n.programIcon = data.hIcon;
-  // A zero timeout would keep the balloon until clicked; the classic shell
-  // shows it for its shortest time, ten seconds, instead.
-  const uint32_t ms = data.uTimeout == 0 ? 10000 : data.uTimeout;
+  const uint32_t ms = BalloonShownMs(data.uTimeout);
   constexpr auto kMax = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
   n.expireMs = static_cast<int32_t>(ms > kMax ? kMax : ms);
   return n;

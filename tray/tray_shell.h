@@ -69,6 +69,10 @@ TextView FieldView(const std::array<char16_t, N>& field) {
   return TextView(field.data(), n);
 }
 
+// How long a balloon stays: its timeout, or without one (which would keep it
+// until clicked) the classic shell's shortest balloon time, ten seconds.
+inline uint32_t BalloonShownMs(uint32_t timeoutMs) { return timeoutMs == 0 ? 10000 : timeoutMs; }
+
 class ITrayShell {
  public:
   virtual ~ITrayShell() = default;

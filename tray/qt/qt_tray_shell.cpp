@@ -107,9 +107,7 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
   }
   // An empty balloon text shows no balloon.
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0) {
-    // A zero timeout would keep the balloon until clicked; the classic shell
-    // shows it for its shortest time, ten seconds, instead.
-    const uint32_t ms = data.uTimeout == 0 ? 10000 : data.uTimeout;
+    const uint32_t ms = BalloonShownMs(data.uTimeout);
     m_icon.showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
                        BalloonIcon(data.dwInfoFlags), ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   }
