@@ -154,7 +154,7 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
 
 long BubbleCycle::OnMarkMastered() {
   int mastered = 0;
-  if (MarkCurrentMastered(mastered)) m_host.ShowMasteredStatus(mastered);
+  if (MarkCurrentMastered(mastered, m_programFolder)) m_host.ShowMasteredStatus(mastered);
   return 0;
 }
 

@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   dbus dbus-bin python3 python3-dbus python3-gi dunst jq
   fonts-wqy-microhei
+  desktop-file-utils appstream file dpkg-dev librsvg2-bin
 )
 
 missing=()

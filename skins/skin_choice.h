@@ -15,9 +15,10 @@
 
 namespace velmarind {
 
-// Picture folders beside the program (relative to the current directory).
+// Picture folders of the program folder.
 inline constexpr std::string_view kMainPictureFolder = "bkpic";
 inline constexpr std::string_view kTypePictureFolder = "typepic";
+inline constexpr std::string_view kMarkPictureFolder = "kpic";
 // Mark pictures of the typing window: right first, then wrong.
 inline constexpr std::string_view kRightMarkPath = "kpic/right.bmp";
 inline constexpr std::string_view kWrongMarkPath = "kpic/wrong.bmp";
@@ -37,7 +38,8 @@ bool IsSkinCandidateName(TextView name, std::size_t maxUnits);
 
 // The candidates of a folder, as file names (UTF-8), in the order the file
 // system lists them. Directories are skipped. A missing or unreadable folder
-// gives no candidates.
+// gives no candidates. The name limit is SkinNameLimit of the folder's own
+// name ("bkpic"), also for a folder given by its full path.
 std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder);
 
 // Re-seeds the program's generator with the tick count and draws one index

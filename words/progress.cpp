@@ -33,8 +33,8 @@ int32_t* FlagSlot(int level, int32_t n) {
 
 }  // namespace
 
-std::filesystem::path ProgressFilePath(int levelIndex) {
-  return std::filesystem::path("dat") / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
+std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder) {
+  return programFolder / "dat" / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
 }
 
 void LoadProgressBytes(std::string_view bytes, int level) {
@@ -121,7 +121,7 @@ Text MasteredStatusText(int mastered) {
   return FormatInts(u"你已掌握单词数:%d   还剩下:%d", {mastered, total - mastered});
 }
 
-bool MarkCurrentMastered(int& mastered) {
+bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder) {
   const int32_t number = g_curEntry.nNumber;
   // Number 0 is no entry; a negative number has no slot and never gets one.
   if (number <= 0) return false;
@@ -150,7 +150,7 @@ bool MarkCurrentMastered(int& mastered) {
   g_curEntry.strWord.clear();
   mastered = CountMastered();
   // A failed save keeps the flag in memory; the next save writes it.
-  SaveProgressFile(ProgressFilePath(level), level);
+  SaveProgressFile(ProgressFilePath(level, programFolder), level);
   return true;
 }
 

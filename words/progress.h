@@ -23,8 +23,9 @@ extern std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
 // shorter than 4 bytes).
 extern std::array<int32_t, kMaxLevels> g_nFlagCount;
 
-// "dat/WordK<index + 1>.dat"
-std::filesystem::path ProgressFilePath(int levelIndex);
+// <programFolder>/dat/WordK<index + 1>.dat; an empty program folder gives
+// the relative "dat/WordK<index + 1>.dat".
+std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder = {});
 
 void LoadProgressFile(const std::filesystem::path& path, int level);
 // The loader over a file image already in memory (the tool, the fuzzer).
@@ -51,6 +52,7 @@ Text MasteredStatusText(int mastered);
 // (g_nCurEntryLevel -1) or its number lies beyond kMaxFlagCount; nothing
 // changes then. An entry beyond the array's count C grows the array (and
 // the file) to its number. `mastered` is CountMastered() of the selected level.
-bool MarkCurrentMastered(int& mastered);
+// The progress file is the one of programFolder (see ProgressFilePath).
+bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder = {});
 
 }  // namespace velmarind

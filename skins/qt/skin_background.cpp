@@ -13,8 +13,8 @@ namespace {
 QString ToQString(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 }  // namespace
 
-SkinBackground::SkinBackground(std::string folder, bool withMarks)
-    : m_folder(std::move(folder)), m_bWithMarks(withMarks), m_alive(std::make_shared<bool>(true)) {}
+SkinBackground::SkinBackground(std::string folder, bool withMarks, std::filesystem::path markFolder)
+    : m_folder(std::move(folder)), m_bWithMarks(withMarks), m_markFolder(std::move(markFolder)), m_alive(std::make_shared<bool>(true)) {}
 
 SkinBackground::~SkinBackground() = default;
 
@@ -37,7 +37,8 @@ bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
     m_bPicturesLoaded = true;
     if (m_bWithMarks) {
       // Right first; a missing right mark means the wrong one is not tried.
-      if (!LoadMark(0, kRightMarkPath.data()) || !LoadMark(1, kWrongMarkPath.data())) result = false;
+      const auto mark = [this](std::string_view path) { return m_markFolder / std::filesystem::path(path).filename(); };
+      if (!LoadMark(0, mark(kRightMarkPath)) || !LoadMark(1, mark(kWrongMarkPath))) result = false;
     }
   }
   if (!m_bmpBackground.isNull()) painter.drawPixmap(0, 0, m_bmpBackground);
@@ -70,9 +71,9 @@ void SkinBackground::ComposeBackground(QWidget* window) {
     p.drawPixmap(t.x, t.y, m_bmpPicture, 0, 0, m_sizePicture.width(), m_sizePicture.height());
 }
 
-bool SkinBackground::LoadMark(int index, const char* path) {
+bool SkinBackground::LoadMark(int index, const std::filesystem::path& path) {
   CSkinPicture picture;
-  if (!picture.Load(QString::fromUtf8(path))) return false;
+  if (!picture.Load(ToQString(path))) return false;
   // On black, as the mark would be drawn on a black surface: a transparent
   // part of the picture becomes black too, and black is then left out.
   QImage mark(picture.GetImageSize(), QImage::Format_ARGB32);

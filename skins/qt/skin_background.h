@@ -28,9 +28,11 @@ namespace velmarind {
 
 class SkinBackground {
  public:
-  // folder: relative to the current directory. withMarks: also load the
-  // mark pictures (typing window) once the background has been chosen.
-  explicit SkinBackground(std::string folder, bool withMarks = false);
+  // folder: the picture folder (a relative one resolves against the current
+  // directory). withMarks: also load the mark pictures (right.bmp and
+  // wrong.bmp of markFolder, the typing window) once the background has
+  // been chosen.
+  explicit SkinBackground(std::string folder, bool withMarks = false, std::filesystem::path markFolder = "kpic");
   ~SkinBackground();
   SkinBackground(const SkinBackground&) = delete;
   SkinBackground& operator=(const SkinBackground&) = delete;
@@ -64,10 +66,11 @@ class SkinBackground {
  private:
   bool LoadBackgroundPicture(const std::filesystem::path& path, QWidget* window);
   void ComposeBackground(QWidget* window);
-  bool LoadMark(int index, const char* path);
+  bool LoadMark(int index, const std::filesystem::path& path);
 
   std::string m_folder;
   bool m_bWithMarks;
+  std::filesystem::path m_markFolder;
   QPixmap m_bmpBackground;
   QPixmap m_bmpPicture;
   QSize m_sizePicture;

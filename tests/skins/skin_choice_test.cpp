@@ -75,6 +75,19 @@ TEST(ListSkinCandidates, SkipsFoldersSystemFilesAndLongNames) {
   EXPECT_EQ(ListSkinCandidates("typepic"), std::vector<std::string>{std::string(113, 't') + ".bmp"});
 }
 
+// The limit is the folder's own name, also when the folder is given by its
+// full path (the shipped pictures of an installed copy).
+TEST(ListSkinCandidates, AFullPathKeepsTheLimitOfTheFoldersName) {
+  TempDir tmp;
+  const fs::path deep = tmp.path() / std::string(60, 'd') / "share" / "velmarind" / "typepic";
+  WriteBytes(deep / (std::string(117 - 4, 't') + ".bmp"), "x");  // fits typepic
+  WriteBytes(deep / (std::string(118 - 4, 'u') + ".bmp"), "x");  // one too many
+  EXPECT_EQ(ListSkinCandidates(deep), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+  fs::path slashed = deep;
+  slashed += "/";
+  EXPECT_EQ(ListSkinCandidates(slashed), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+}
+
 TEST(ListSkinCandidates, MissingOrEmptyFolderGivesNone) {
   TempDir tmp;
   EXPECT_TRUE(ListSkinCandidates("bkpic").empty());

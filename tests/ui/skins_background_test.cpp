@@ -253,7 +253,9 @@ TEST_F(SkinWindowTest, MissingRightMarkMeansNoMarksAndNoMessage) {
 
 class TypeSkinWindow : public QWidget {
  public:
-  TypeSkinWindow() { resize(120, 90); }
+  explicit TypeSkinWindow(const fs::path& typepic = "typepic", const fs::path& kpic = "kpic") : skin(typepic, kpic) {
+    resize(120, 90);
+  }
   CTypeSkin skin;
   TypePaintState state;
 
@@ -263,6 +265,21 @@ class TypeSkinWindow : public QWidget {
     skin.Paint(p, *this, state);
   }
 };
+
+// An installed copy hands the skin the shipped folders by their full paths;
+// nothing is read from the current directory then.
+TEST_F(SkinWindowTest, TypeSkinReadsTheFoldersItIsGiven) {
+  SaveMarks(true);
+  const fs::path shipped = tmp.path() / "share";
+  fs::create_directories(shipped);
+  fs::rename("kpic", shipped / "kpic");
+  Save(Pattern(), shipped / "typepic" / "p.bmp", "BMP");
+  TypeSkinWindow w(shipped / "typepic", shipped / "kpic");
+  w.grab();
+  EXPECT_EQ(w.skin.WrongMarkHeight(), 7);
+  EXPECT_EQ(w.skin.Background().PictureSize(), Pattern().size());
+  EXPECT_TRUE(boxes.shown.empty());
+}
 
 TEST_F(SkinWindowTest, TypeSkinDrawsTheMarkOnlyInTheFullLayout) {
   SaveMarks(true);  // no typepic folder: plain background

@@ -3,6 +3,7 @@
 #include <QString>
 #include <climits>
 
+#include "platform/qt/app_icon.h"
 #include "tray/qt/dbus_notifications.h"
 #include "tray/qt/tray_desktop_x11.h"
 
@@ -87,7 +88,7 @@ void QtTrayShell::OnNotificationServerChanged() {
 
 QIcon QtTrayShell::IconFor(uint32_t iconNumber) const {
   if (!m_injected.isNull()) return m_injected;
-  if (iconNumber == 128) return QIcon(QStringLiteral(":/icons/velmarind.png"));
+  if (iconNumber == 128) return AppIcon();
   return QIcon();
 }
 
