@@ -1,5 +1,5 @@
 # The Qt 6 program, its window libraries and the window tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 find_package(X11 REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -22,7 +22,7 @@ function(velmarind_ui_library name)
 endfunction()
 
 velmarind_ui_library(platform X11::X11)
-velmarind_ui_library(tray velmarind_platform_qt X11::X11)
+velmarind_ui_library(tray velmarind_platform_qt X11::X11 Qt6::DBus)
 find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
 velmarind_ui_library(skins velmarind_platform_qt PNG::PNG)
 velmarind_ui_library(about velmarind_platform_qt)
