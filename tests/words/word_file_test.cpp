@@ -1,9 +1,16 @@
 #include "words/word_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
+#include "words/progress.h"
 
 namespace velmarind {
 namespace {
@@ -84,6 +91,30 @@ TEST(ScrambledDecoder, RoundTripOfScrambleWordBytes) {
     EXPECT_FALSE(refused);
     EXPECT_EQ(out, text);
   }
+}
+
+// Golden files made by an implementation of the format's rule written apart
+// from ours (tests/words/fixtures/make_scrambled.py), with an even and an odd
+// body.
+TEST(ScrambledDecoder, MatchesTheGoldenFilesByteForByte) {
+  const std::string fixtures = std::string(VELMARIND_SOURCE_DIR) + "/tests/words/fixtures/";
+  const Text expected = u"1\t猫\tねこ\tcat\n2\tHaus\thaʊs\t\t7\n";
+  for (const char* body : {"even", "odd"}) {
+    SCOPED_TRACE(body);
+    const std::string plain = testing::ReadBytes(fixtures + "plain_" + body + ".bin");
+    const std::string golden = testing::ReadBytes(fixtures + "golden_" + body + ".dat");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(ScrambleWordBytes(plain), golden);
+    EXPECT_EQ(UnscrambleWordBytes(golden), std::optional<std::string>(plain));
+    Text out;
+    bool refused = true;
+    ASSERT_TRUE(DecodeScrambledWordBytes(golden, out, &refused));
+    EXPECT_FALSE(refused);
+    // The odd last byte shares its unit with the trailer: never text.
+    EXPECT_EQ(out, expected);
+  }
+  EXPECT_EQ(UnscrambleWordBytes("short"), std::nullopt);
+  EXPECT_EQ(UnscrambleWordBytes(testing::Utf16LeWithBom(u"no trailer here")), std::nullopt);
 }
 
 TEST(ScrambledDecoder, RefusedAndEmptyCases) {
@@ -173,6 +204,27 @@ TEST_F(WordFileReaders, ReadWordFileChoosesByName) {
   ASSERT_EQ(boxes.shown.size(), 1u);
 }
 
+TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
+  // file kind in place of the file -> what the level gets: no text, no flags,
+  // no message, and above all no wait.
+  std::filesystem::create_directories("dat");
+  ASSERT_EQ(::mkfifo("dat/fifo.txt", 0644), 0);
+  ASSERT_EQ(::mkfifo("dat/fifo.dat", 0644), 0);
+  ASSERT_EQ(::mkfifo("dat/WordK1.dat", 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", "dat/zero.txt");
+  std::filesystem::create_symlink("fifo.dat", "dat/link.dat");
+  ::alarm(60);  // a blocking open ends the test binary instead of hanging it
+  for (const char* name : {"dat/fifo.txt", "dat/fifo.dat", "dat/zero.txt", "dat/link.dat"}) {
+    Text out;
+    ReadWordFile(name, out);
+    EXPECT_TRUE(out.empty()) << name;
+  }
+  LoadProgressFile("dat/WordK1.dat", 0);
+  ::alarm(0);
+  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(WordFileReaders, RefusedTrailerShowsMissingFileBoxOnce) {
   for (std::string bytes : {std::string(), std::string("1234567"), Utf16LeWithBom(u"1\tx\n")}) {
     boxes.shown.clear();
@@ -217,6 +269,74 @@ TEST_F(WordFileReaders, BodyThatDoesNotDecodeToBomGivesEmptyTextWithoutMessage) 
   ReadScrambledWordFile(out, "dat/shifted.dat");
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Byte images of every kind the reader meets, as files: the reader that
+// reads in steps must give what the decoders give for the same bytes.
+TEST_F(WordFileReaders, ReadingInStepsGivesWhatTheDecodersGive) {
+  // A long text crossing many read steps (and the size from which buffers
+  // are mapped), with a zero unit near a step boundary in one variant.
+  Text big;
+  for (int i = 0; big.size() < 700'000; ++i) big += FromUtf8(std::to_string(i) + "\t単語\tたんご\tnote " + std::to_string(i) + "\r\n");
+  Text bigWithZero = big;
+  bigWithZero[131'072 + 3] = 0;  // just past the first step of 256 KiB
+  struct Case {
+    const char* what;
+    std::string plain;  // the plain image; its scrambled form is read too
+  } cases[] = {
+      {"empty", ""},
+      {"one byte", "\xFF"},
+      {"BOM only", "\xFF\xFE"},
+      {"odd length", Utf16LeWithBom(u"1\tab\n") + "x"},
+      {"no BOM", Units({u'1', u'\t', u'a', u'\n'})},
+      {"zero unit inside", Utf16LeWithBom(Text(u"1\ta\n2\0b\n", 8))},
+      {"long", Utf16LeWithBom(big)},
+      {"long, odd", Utf16LeWithBom(big) + "y"},
+      {"long with a zero unit", Utf16LeWithBom(bigWithZero)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool scrambled : {false, true}) {
+      const std::string bytes = scrambled ? ScrambleWordBytes(c.plain) : c.plain;
+      const char* name = scrambled ? "dat/case.dat" : "dat/case.txt";
+      WriteBytes(name, bytes);
+      Text expected;
+      bool refused = false;
+      const bool ok = scrambled ? DecodeScrambledWordBytes(bytes, expected, &refused)
+                                : DecodePlainWordBytes(bytes, expected);
+      Text viaText = u"unchanged";
+      ReadWordFile(name, viaText);
+      EXPECT_EQ(viaText, ok ? expected : Text(u"unchanged")) << scrambled;
+      WordText text;
+      ASSERT_EQ(ReadWordText(name, text), ok) << scrambled;
+      if (ok) {
+        EXPECT_TRUE(text.view() == expected) << scrambled;
+        EXPECT_EQ(text.lines(), static_cast<size_t>(std::count(expected.begin(), expected.end(), u'\n')));
+      }
+    }
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WordFileReaders, FifoInPlaceOfAWordFileIsNotWaitedFor) {
+  std::filesystem::create_directories("dat");
+  for (const char* name : {"dat/pipe.txt", "dat/pipe.dat"}) {
+    ASSERT_EQ(::mkfifo(name, 0600), 0) << name;
+    WordText text;
+    EXPECT_FALSE(ReadWordText(name, text)) << name;  // returns at once: nobody writes to the FIFO
+    Text out;
+    ReadWordFile(name, out);
+    EXPECT_TRUE(out.empty());
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST(LineFeedCount, EveryLengthAroundTheVectorSteps) {
+  for (size_t n = 0; n < 100; ++n) {
+    Text t(n, u'a');
+    for (size_t i = 0; i < n; i += 3) t[i] = u'\n';
+    EXPECT_EQ(CountLineFeeds(t), static_cast<size_t>(std::count(t.begin(), t.end(), u'\n'))) << n;
+  }
 }
 
 }  // namespace
