@@ -127,8 +127,28 @@ write_word_file() {
   { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$1"
 }
 
+# Windows of the program, one id a line: app_search [xdotool search options].
+# xdotool gives up the whole search, printing nothing, when any window of the
+# display goes away while it looks (the icon's tooltip closing, a balloon
+# replaced): such a search is made again, so that an empty answer means that
+# the program has no such window.
+app_search() {
+  local out err="$E2E_TMP/search.$BASHPID.err"
+  for _ in $(seq 1 50); do
+    out=$(xdotool search "$@" --pid "$E2E_APP_PID" 2>"$err") || true
+    if ! grep -q 'X Error' "$err"; then
+      rm -f "$err"
+      [ -z "$out" ] || echo "$out"
+      return 0
+    fi
+  done
+  rm -f "$err"
+  echo "xdotool search kept failing: windows come and go too fast" >&2
+  return 1
+}
+
 # Visible windows of the program (the tray icon's window included).
-app_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null || true; }
+app_windows() { app_search --onlyvisible || true; }
 
 # Geometry of a window's client area on the screen as "X Y W H".
 geometry() {
@@ -137,12 +157,18 @@ geometry() {
 }
 
 # Waits for a balloon of the program: a visible window of its own, taller
-# than the tray icon and clear of the tray host at the bottom of the screen.
+# than the tray icon and clear of the tray host at the bottom of the screen;
+# prints its id. A window id given is passed over: the review opens with a
+# hint balloon and every later balloon shows an entry, so passing over the
+# first balloon seen after Start waits for an entry.
+#   wait_balloon [id to pass over]
 wait_balloon() {
-  local id g
-  for _ in $(seq 1 80); do
+  local id x y w h
+  for _ in $(seq 1 200); do
     for id in $(app_windows); do
-      read -r x y w h <<<"$(geometry "$id")"
+      [ "$id" = "${1:-}" ] && continue
+      read -r x y w h <<<"$(geometry "$id" 2>/dev/null)"
+      [ -n "$h" ] || continue  # gone meanwhile
       if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then
         echo "$id"; return 0
       fi
@@ -152,12 +178,24 @@ wait_balloon() {
   return 1
 }
 
-# Waits for a balloon and clicks on its text.
+# Waits for a balloon (passing over the given id, as wait_balloon) and clicks
+# on it. Every balloon hangs from the tray icon by its tail at the bottom
+# right, so the bottom right of their bodies is common to all, whatever their
+# text: a click there still lands on a balloon when the review replaces the
+# balloon (each tick, as often as every second) between the look and the
+# click. 20 px from the right and 28 px from the bottom is clear of the close
+# box (top right) and above the tail.
+#   click_balloon [id to pass over]
 click_balloon() {
   local balloon bx by bw bh
-  balloon=$(wait_balloon) || return 1
-  read -r bx by bw bh <<<"$(geometry "$balloon")"
-  xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+  for _ in $(seq 1 20); do
+    balloon=$(wait_balloon "${1:-}") || return 1
+    read -r bx by bw bh <<<"$(geometry "$balloon" 2>/dev/null)"
+    [ -n "$bh" ] || continue  # replaced meanwhile: look again
+    xdotool mousemove $((bx + bw - 20)) $((by + bh - 28)) click 1
+    return
+  done
+  return 1
 }
 
 # Little-endian 32-bit slot k of a progress file.
@@ -170,7 +208,7 @@ progress_slot() {
 icon_window() {
   local w a root
   root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
-  for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
+  for w in $(app_search); do
     xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
     a=$(printf '0x%x' "$w")
     while [ -n "$a" ] && [ "$a" != "$root" ]; do
@@ -185,9 +223,10 @@ icon_docked() { icon_window >/dev/null; }
 # Clicks the docked tray icon with a mouse button (1 left, 3 right).
 #   click_icon [button]
 click_icon() {
-  local id x y w h
-  wait_until 100 icon_docked || fail "no docked icon to click"
-  id=$(icon_window) || fail "no docked icon to click"
+  local id="" x y w h
+  # One look both finds the icon and gives its id: between two looks the
+  # icon could go away and come back as another window.
+  wait_until 100 eval 'id=$(icon_window)' || { screenshot no-icon; fail "no docked icon to click"; }
   read -r x y w h <<<"$(geometry "$id")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
 }
