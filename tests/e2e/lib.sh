@@ -42,19 +42,31 @@ trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; exit 1; }
 pass() { echo "ok: $*"; }
 
-# Starts Xvfb on a free display number.
+# Starts Xvfb on a free display number. Tests started together (by other
+# builds on the machine) may pick the same number: the server that writes its
+# pid into the lock file owns it, the other one ends, and this test goes on
+# to the next number instead of talking to another test's server through the
+# shared socket folder.
 start_x() {
-  local n
+  local n pid
   for n in $(seq 70 120); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
       Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-      E2E_PIDS+=($!)
-      export DISPLAY=":$n"
-      for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-      fail "Xvfb did not start"
+      pid=$!
+      for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        if [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' \n')" = "$pid" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+          E2E_PIDS+=($pid)
+          export DISPLAY=":$n"
+          return 0
+        fi
+        sleep 0.1
+      done
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
     fi
   done
-  fail "no free display"
+  fail "no free display for Xvfb"
 }
 
 start_wm() {
