@@ -336,17 +336,39 @@ notify_calls() { jq -s '[.[] | select(.call == "Notify")] | length' "$E2E_NOTES"
 notify_calls_at_least() { [ "$(notify_calls)" -ge "$1" ]; }
 
 # The outline that the animations into the tray and back move over the
-# screen: a frameless top-level window of the program, sampled as fast as the
-# X server answers, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
+# screen: every place and size the X server gave a top-level window of the
+# program (the outline is a frameless one), taken from the server's own
+# reports of each change rather than from looks at the screen, which a loaded
+# machine spaces too far apart for an animation of a fifth of a second. Once
+# stopped, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
 start_outline_sampler() {
-  ( while :; do
-      xwininfo -root -children 2>/dev/null | grep '"velmarind": ("velmarind" "velmarind")' \
-        | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | awk '!/^1x1\+/ { print $1 }' || true
-    done ) >"$E2E_TMP/outline.txt" 2>/dev/null &
+  local first events="$E2E_TMP/outline-events.txt"
+  first=$(app_search | head -n1)
+  [ -n "$first" ] || fail "the program has no window to tell its windows by"
+  # The server hands out window ids per client: the program's share the
+  # bits above the client's range (0x1FFFFF on a server for 256 clients).
+  E2E_APP_ID_BASE=$((first & ~0x1FFFFF))
+  xev -root -event substructure -event property >"$events" 2>/dev/null &
   E2E_SAMPLER=$!
   E2E_PIDS+=($E2E_SAMPLER)
+  # It listens once a change of a root property reaches it.
+  outline_listening() {
+    xprop -root -f _VELMARIND_E2E_MARK 32c -set _VELMARIND_E2E_MARK 1
+    grep -q _VELMARIND_E2E_MARK "$events"
+  }
+  wait_until 100 outline_listening || fail "xev did not start"
 }
-stop_outline_sampler() { kill "$E2E_SAMPLER" 2>/dev/null || true; wait "$E2E_SAMPLER" 2>/dev/null || true; }
+stop_outline_sampler() {
+  local id g
+  kill "$E2E_SAMPLER" 2>/dev/null || true
+  wait "$E2E_SAMPLER" 2>/dev/null || true
+  # "window 0x800051, (866,650), width 105, height 86" of each creation and
+  # change of a top-level window.
+  sed -nE 's/.*window (0x[0-9a-f]+), \((-?[0-9]+),(-?[0-9]+)\), width ([0-9]+), height ([0-9]+).*/\1 \4x\5+\2+\3/p' \
+    "$E2E_TMP/outline-events.txt" | while read -r id g; do
+      [ $((id & ~0x1FFFFF)) = "$E2E_APP_ID_BASE" ] && [ "${g%%+*}" != 1x1 ] && echo "$g"
+    done >"$E2E_TMP/outline.txt" || true
+}
 # How many outline samples had their centre in the given screen rectangle
 # and were at most the given size: outline_samples_in x0 y0 x1 y1 maxw maxh
 outline_samples_in() {
