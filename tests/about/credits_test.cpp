@@ -179,12 +179,13 @@ TEST_P(CreditTextSets, Transition) {
   EXPECT_EQ(fake->clears, clearsBefore + (GetParam().action == 'D' ? 2 : 1));
 }
 
-std::string SetCaseName(const ::testing::TestParamInfo<SetCase>& info) {
+std::string SetCaseText(const SetCase& c) {
   static const char* kNames[] = {"Credits", "Note", "Greeting"};
-  return std::string(kNames[static_cast<int>(info.param.from)]) +
-         (info.param.action == 'D' ? "_DoubleClick_" : "_RightClick_") +
-         kNames[static_cast<int>(info.param.to)];
+  return std::string(kNames[static_cast<int>(c.from)]) + (c.action == 'D' ? "_DoubleClick_" : "_RightClick_") +
+         kNames[static_cast<int>(c.to)];
 }
+std::string SetCaseName(const ::testing::TestParamInfo<SetCase>& info) { return SetCaseText(info.param); }
+void PrintTo(const SetCase& c, std::ostream* os) { *os << SetCaseText(c); }
 
 INSTANTIATE_TEST_SUITE_P(Table, CreditTextSets,
                          ::testing::Values(SetCase{Up::Credits, 'R', Up::Note},

@@ -101,6 +101,7 @@ TEST_F(MainDialogTest, TabOrderFollowsTheTemplate) {
 }
 
 struct ExchangeCase {
+  const char* name;
   const char* time1;
   const char* time2;
   const char* maxWord;
@@ -108,6 +109,8 @@ struct ExchangeCase {
   int failedId;
   const char16_t* message;
 };
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExchangeTest : public MainDialogTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
@@ -132,12 +135,15 @@ TEST_P(ExchangeTest, ReadsTheEditsOrWarnsOnTheFirstBadOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, ExchangeTest,
-    ::testing::Values(ExchangeCase{" 12abc", "-1", "30", true, 0, u""},
-                      ExchangeCase{"", "5", "30", false, 1000, u"请输入一个正整数。"},
-                      ExchangeCase{"5", "abc", "30", false, 1014, u"请输入一个正整数。"},
-                      ExchangeCase{"5", "5", "0", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
-                      ExchangeCase{"5", "5", "1000001", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
-                      ExchangeCase{"0", "0", "1000000", true, 0, u""}));
+    ::testing::Values(
+        ExchangeCase{"LeadingDigitsAndNegativeTime2Accepted", " 12abc", "-1", "30", true, 0, u""},
+        ExchangeCase{"EmptyTime1", "", "5", "30", false, 1000, u"请输入一个正整数。"},
+        ExchangeCase{"LettersInTime2", "5", "abc", "30", false, 1014, u"请输入一个正整数。"},
+        ExchangeCase{"MaxWordZero", "5", "5", "0", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
+        ExchangeCase{"MaxWordAboveTheRange", "5", "5", "1000001", false, 1019,
+                     u"请输入一个在 1 和 1000000 之间的整数。"},
+        ExchangeCase{"ZeroTimesAndTheLargestMaxWord", "0", "0", "1000000", true, 0, u""}),
+    [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
   WriteSettings(
