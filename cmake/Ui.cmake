@@ -42,6 +42,12 @@ if(_ui_tests)
   target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock)
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ui)
+  # The tests of the boss key's X11 grab need a real X server: they run again
+  # under a private Xvfb, where a skip counts as a failure.
+  add_test(NAME ui_x11.boss_key
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/with_xvfb.sh $<TARGET_FILE:test_ui> --gtest_filter=BossKey*)
+  set_tests_properties(ui_x11.boss_key PROPERTIES
+                       ENVIRONMENT "QT_QPA_PLATFORM=xcb;VELMARIND_REQUIRE_X11=1" LABELS ui TIMEOUT 120)
 endif()
 
 # End-to-end tests: the real program under Xvfb with a tray host and a

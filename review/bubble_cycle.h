@@ -7,8 +7,8 @@
 //                         cycle.PrepareBatch(profile MaxWord, m_nMaxWord,
 //                                            [&](uint32_t n) { write MaxWord n; });
 //                         (or the out-parameter PrepareBatch below)
-//                         AnimateToTray(...);
-//                         cycle.Start(m_nTime1);
+//                         AnimateToTray(..., then:
+//                           cycle.Start(m_nTime1));
 //   timer 1 fired:        cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
 //   message 2008:         return cycle.OnMarkMastered();
 //   message 2009:         return cycle.OnRepeatEntry();

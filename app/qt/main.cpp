@@ -1,8 +1,12 @@
-// Velmarind: one copy per user; the main dialog runs modally and the process
-// ends when it closes.
+// Velmarind: one copy per user. The main dialog shows, and the program runs
+// in the application's event loop until the dialog ends (Exit, or the end of
+// the session); nothing runs after that.
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <csignal>
 
 #include "app/qt/velmarind_dlg.h"
 #include "core/files.h"
@@ -11,8 +15,13 @@
 #include "platform/qt/app_icon.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/signal_pipe.h"
 
 int main(int argc, char** argv) {
+  // Log-out, Ctrl+C and a closed terminal are read by the event loop, which
+  // stores the settings before the program ends.
+  const int signalFd = velmarind::SignalPipe::Install({SIGTERM, SIGINT, SIGHUP});
+
   QApplication app(argc, argv);
   // Message boxes are captioned with the executable's name.
   const std::filesystem::path exe = velmarind::ExecutablePath();
@@ -40,8 +49,24 @@ int main(int argc, char** argv) {
   velmarind::PrepareProgramFolder(env.folder);
   velmarind::CVelmarindDlg dlg(env);
   messageBoxes.SetParent(&dlg);
+
+  // The end of the session: a termination signal, or the session manager.
+  std::unique_ptr<QSocketNotifier> signalNotifier;
+  if (signalFd >= 0) {
+    signalNotifier = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
+    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
+      if (velmarind::SignalPipe::Next() != 0) dlg.OnEndSession();
+    });
+  }
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &dlg,
+                   [&dlg](QSessionManager&) { dlg.OnCommitData(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &dlg, [&dlg] { dlg.OnEndSession(); });
+  // The program ends with the dialog.
+  QObject::connect(&dlg, &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
+
   dlg.OnInitDialog();
-  dlg.exec();
+  dlg.ShowCentred();
+  app.exec();
   velmarind::SetMessageBoxes(nullptr);
   return 0;
 }

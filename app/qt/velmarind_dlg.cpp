@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <unistd.h>
 
 #include "about/qt/about_dialog.h"
@@ -120,7 +121,7 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
     m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon());
     // The shell's callback message 32778 goes to the tray object's handler.
     m_qtTrayShell->SetEventCallback([this](uint32_t wParam, uint32_t lParam) { OnIconNotify(wParam, lParam); });
-    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { m_tray->OnTaskbarCreated(); });
+    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); });
     shell = m_qtTrayShell.get();
   }
   m_tray = std::make_unique<CSystemTray>(*shell);
@@ -155,7 +156,9 @@ void CVelmarindDlg::BuildControls() {
         } else {
           b->setText(text);
         }
-        b->setAutoDefault(false);
+        // A push button with the focus is the one Enter presses (and is
+        // drawn as the default meanwhile); elsewhere Enter presses "开始".
+        b->setAutoDefault(true);
         if (c.kind == Kind::DefButton) b->setDefault(true);
         if (c.kind == Kind::HiddenButton) b->hide();
         w = b;
@@ -295,6 +298,33 @@ void CVelmarindDlg::OnExit() {
   accept();
 }
 
+void CVelmarindDlg::ReadEditsQuietly() {
+  auto edit = [this](int id) { return static_cast<QLineEdit*>(m_controls[id]); };
+  std::array<Text, 3> texts = {T(edit(IDC_TIME1)->text()), T(edit(IDC_TIME2)->text()), T(edit(IDC_MAXWORD)->text())};
+  uint32_t t1 = m_nTime1, t2 = m_nTime2, maxWord = m_nMaxWord;
+  if (ReadEdits(texts, t1, t2, maxWord).ok) {
+    m_nTime1 = t1;
+    m_nTime2 = t2;
+    m_nMaxWord = maxWord;
+  }
+}
+
+void CVelmarindDlg::OnEndSession() {
+  if (m_ended) return;
+  // An outline still on its way finds the program ended and starts nothing.
+  ReadEditsQuietly();
+  OnDestroy();
+  done(QDialog::Accepted);
+}
+
+void CVelmarindDlg::OnCommitData() {
+  if (m_ended) return;
+  ReadEditsQuietly();
+  SaveFlags();
+  StoreLevelAndNumbers();
+  for (int i = 0; i < g_nLevelCount; ++i) SaveProgressFile(ProgressFilePath(i), i);
+}
+
 // ---- start-up and shutdown -------------------------------------------------
 
 bool CVelmarindDlg::OnInitDialog() {
@@ -319,10 +349,22 @@ bool CVelmarindDlg::OnInitDialog() {
     SetChecked(IDC_AUTORUN, true);
     OnAutoRun();
   }
-  // 9. The tray icon; without it the start-up ends here.
+  // 9. The tray icon; without it the start-up stops here until a tray host
+  // appears.
   if (!m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10)) {
     return false;
   }
+  FinishStartUp();
+  return true;
+}
+
+bool CVelmarindDlg::OnTrayHostAppeared() {
+  m_tray->OnTaskbarCreated();
+  if (!m_trayCreated && !m_ended && !m_tray->IconDeleted()) FinishStartUp();
+  return m_trayCreated;
+}
+
+void CVelmarindDlg::FinishStartUp() {
   m_trayCreated = true;
   // 10.
   m_tray->SetNotifyTarget(this);
@@ -336,16 +378,23 @@ bool CVelmarindDlg::OnInitDialog() {
   SelectStartLevel();
   // 16. Focus on the first control in tab order, "开始".
   Control(IDOK)->setFocus();
-  return true;
 }
 
-void CVelmarindDlg::OnDestroy() {
-  SaveFlags();
-  m_tray->DeleteIcon();
-  m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1);
+void CVelmarindDlg::StoreLevelAndNumbers() {
+  if (m_levelChosen) m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1);
   m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1));
   m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2));
   m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+}
+
+void CVelmarindDlg::OnDestroy() {
+  if (m_ended) return;
+  m_ended = true;
+  // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
+  // numbers.
+  SaveFlags();
+  m_tray->DeleteIcon();
+  StoreLevelAndNumbers();
   UnregisterBossKey();
   for (int i = 0; i < g_nLevelCount; ++i) {
     SaveProgressFile(ProgressFilePath(i, m_szCurDir), i);
@@ -367,9 +416,13 @@ void CVelmarindDlg::LoadFlags() {
   SetChecked(IDC_P2_NOTE, b.part2.note);
   SetChecked(IDC_P2_POS, b.part2.pos);
   OnTwoParts();
+  m_flagsLoaded = true;
 }
 
 void CVelmarindDlg::SaveFlags() {
+  // Boxes never filled from the settings would overwrite them with the
+  // template's blanks.
+  if (!m_flagsLoaded) return;
   DisplayBoxes b;
   b.twoParts = IsChecked(IDC_TWO_PARTS);
   b.part1 = Part1();
@@ -402,6 +455,7 @@ void CVelmarindDlg::SelectStartLevel() {
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
   const int32_t curWord = m_profile.GetInt(kSetting, u"CurWord", 1);
   if (combo) combo->setCurrentIndex(curWord >= 1 && curWord <= combo->count() ? curWord - 1 : -1);
+  m_levelChosen = true;
   OnSelchangeLevel();
 }
 
@@ -466,8 +520,10 @@ void CVelmarindDlg::PrepareBatchForRun() {
 
 void CVelmarindDlg::OnOK() {
   PrepareBatchForRun();
-  AnimateToTray();
-  m_cycle.Start(m_nTime1);
+  // The cycle starts once the window has gone into the tray.
+  velmarind::AnimateToTray(this, [this] {
+    if (!m_ended) m_cycle.Start(m_nTime1);
+  });
 }
 
 void CVelmarindDlg::OnTimer() { m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord); }
@@ -510,8 +566,6 @@ Point CVelmarindDlg::CursorPos() {
 }
 
 // ---- tray, boss key, run at log-on, the other windows ------------------
-
-void CVelmarindDlg::AnimateToTray() { velmarind::AnimateToTray(this); }
 
 void CVelmarindDlg::AnimateFromTray() { velmarind::AnimateFromTray(this); }
 
@@ -557,6 +611,7 @@ void CVelmarindDlg::OnTyping() {
   CTypeDlg dlg(nullptr, m_nMaxWord, m_env.folder);
   HideKeepingModalRun(this);
   dlg.exec();
+  if (m_ended) return;  // the session ended while the drill ran
   ShowAfterHide(this);
   ShowMasteredStatus(FinishTypingDrill(m_szCurDir));
 }
@@ -564,6 +619,32 @@ void CVelmarindDlg::OnTyping() {
 void CVelmarindDlg::OnAbout() {
   CAboutDlg dlg(this);
   dlg.exec();
+}
+
+void CVelmarindDlg::ShowCentred() {
+  m_centrePending = true;
+  CentreCountingFrame();  // the frame is not known before the first show
+  show();
+}
+
+void CVelmarindDlg::CentreCountingFrame() {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize outer = size().grownBy(frame);
+  const QRect area = s->availableGeometry();
+  // QWidget::move places a window by its frame.
+  move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+void CVelmarindDlg::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  // The window manager has put its frame around the window: centre again,
+  // this time counting the frame.
+  if (m_centrePending && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+    m_centrePending = false;
+    CentreCountingFrame();
+  }
 }
 
 void CVelmarindDlg::paintEvent(QPaintEvent* event) {

@@ -5,6 +5,15 @@
 #   source lib.sh <velmarind executable> <program folder of the build>
 set -euo pipefail
 
+# The single-instance lock is a per-user name in the kernel's abstract socket
+# namespace, which belongs to the network namespace: each test runs in a
+# network namespace of its own where it can have one, so that copies of the
+# program started by other test runs on the machine do not count as running.
+if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
+  export E2E_IN_NETNS=1
+  exec unshare -n bash "$0" "$@"
+fi
+
 E2E_EXE=$1
 E2E_PROGRAM_DIR=$2
 E2E_TMP=$(mktemp -d /tmp/velmarind-e2e.XXXXXX)
@@ -139,25 +148,44 @@ wait_balloon() {
   return 1
 }
 
+# Waits for a balloon and clicks on its text.
+click_balloon() {
+  local balloon bx by bw bh
+  balloon=$(wait_balloon) || return 1
+  read -r bx by bw bh <<<"$(geometry "$balloon")"
+  xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+}
+
 # Little-endian 32-bit slot k of a progress file.
 progress_slot() {
   od -An -t d4 -j $(( $2 * 4 )) -N 4 "$1" 2>/dev/null | tr -d ' '
 }
 
-# True when a viewable window of the program sits inside the tray host's
-# window (trayer docks each icon in a socket window of its panel).
-icon_docked() {
+# The program's viewable window that sits inside the tray host's window
+# (trayer docks each icon in a socket window of its panel): prints its id.
+icon_window() {
   local w a root
   root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
   for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
     xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
     a=$(printf '0x%x' "$w")
     while [ -n "$a" ] && [ "$a" != "$root" ]; do
-      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && return 0
+      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && { echo "$w"; return 0; }
       a=$(xwininfo -tree -id "$a" 2>/dev/null | awk '/Parent window id:/ {print $4; exit}')
     done
   done
   return 1
+}
+icon_docked() { icon_window >/dev/null; }
+
+# Clicks the docked tray icon with a mouse button (1 left, 3 right).
+#   click_icon [button]
+click_icon() {
+  local id x y w h
+  wait_until 100 icon_docked || fail "no docked icon to click"
+  id=$(icon_window) || fail "no docked icon to click"
+  read -r x y w h <<<"$(geometry "$id")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
 }
 
 # Polls a command every 0.1 s until it succeeds, for at most N tenths.
