@@ -257,7 +257,7 @@ bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
     return true;
   }
   std::array<Text, 3> texts;
-  for (int i = 0; i < 3; ++i) texts[i] = T(edit(ids[i])->text());
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = T(edit(ids[i])->text());
   ExchangeResult result = ReadEdits(texts, m_nTime1, m_nTime2, m_nMaxWord);
   if (result.ok) return true;
   MessageBoxes().Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);

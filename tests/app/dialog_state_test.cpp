@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{32 | 8, 64 | 2, false, {false, true, false, false}, {true, false, false, false}, 8, 2},
         // A negative value keeps only its low five bits' meaning.
         FlagCase{-1, -1, true, kAll, kAll, 31, 30}),
-    [](const ::testing::TestParamInfo<FlagCase>& info) { return FlagCaseName(info.param); });
+    [](const ::testing::TestParamInfo<FlagCase>& row) { return FlagCaseName(row.param); });
 
 }  // namespace
 }  // namespace velmarind

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ZeroWaitRunsAtOneSecond", true, 0, 3,
                  {{1, 0, 10, 0}, {2, 1000, 10, 1}, {1, 3000, 10, 0}, {2, 1000, 10, 1}}},
         Sequence{"OnePartZeroWait", false, 0, 7, {{1, 1000, 10, 0}, {1, 1000, 10, 0}}}),
-    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });
 
 TEST_F(BubbleCycleTest, StartWithZeroWaitArmsOneSecond) {
   m_cycle.Start(0);
@@ -538,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PrepareBatchTest,
                                            PrepareRow{"StoredZero", 0, 30, false, true},
                                            PrepareRow{"BatchOver", 30, 30, true, true},
                                            PrepareRow{"BothChanged", 30, 6, true, true}),
-                         [](const ::testing::TestParamInfo<PrepareRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PrepareRow>& row) { return std::string(row.param.name); });
 
 TEST_F(BubbleCycleTest, PrepareBatchWithoutCallbacksStillRebuilds) {
   LoadLevel(5, 30);

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"IniWithoutDot", u"ini", true}, NameCase{"ShortExtension", u"a.in", true},
                       NameCase{"Bitmap", u"sky.bmp", true}, NameCase{"TextFile", u"notes.txt", true},
                       NameCase{"ChineseName", u"春天.jpg", true}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<NameCase>& row) { return std::string(row.param.label); });
 
 TEST(SkinCandidateNameLength, LimitCountsUtf16Units) {
   EXPECT_TRUE(IsSkinCandidateName(Text(119, u'a'), 119));
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TileCase{400, 300, 200, 0, 0, {}},             // zero height: not tiled
                       TileCase{0, 300, 200, 150, 0, {}},             // no surface
                       TileCase{400, 300, -5, 150, 0, {}}),
-    [](const ::testing::TestParamInfo<TileCase>& info) { return TileCaseName(info.param); });
+    [](const ::testing::TestParamInfo<TileCase>& row) { return TileCaseName(row.param); });
 
 TEST(SkinTiles, RowsTopToBottomEachLeftToRight) {
   auto tiles = SkinTileOrigins(250, 120, 100, 50);

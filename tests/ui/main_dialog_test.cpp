@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"MaxWordAboveTheRange", "5", "5", "1000001", false, 1019,
                      u"请输入一个在 1 和 1000000 之间的整数。"},
         ExchangeCase{"ZeroTimesAndTheLargestMaxWord", "0", "0", "1000000", true, 0, u""}),
-    [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ExchangeCase>& row) { return std::string(row.param.name); });
 
 TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
   WriteSettings(
