@@ -1,5 +1,5 @@
 # The Qt 6 program, its window libraries and the window tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 find_package(X11 REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -23,11 +23,12 @@ velmarind_ui_library(platform
           qt/window_visibility.cpp x11/boss_key.cpp
   DEPENDS X11::X11)
 velmarind_ui_library(tray
-  SOURCES qt/qt_tray_shell.cpp qt/tray_animation.cpp qt/tray_desktop_x11.cpp
-  DEPENDS velmarind_platform_qt X11::X11)
+  SOURCES qt/dbus_notifications.cpp qt/qt_tray_shell.cpp qt/tray_animation.cpp qt/tray_desktop_x11.cpp
+  DEPENDS velmarind_platform_qt X11::X11 Qt6::DBus)
+find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
 velmarind_ui_library(skins
-  SOURCES qt/skin_background.cpp qt/skin_picture.cpp qt/typing_skin.cpp
-  DEPENDS velmarind_platform_qt)
+  SOURCES qt/png_scaled.cpp qt/skin_background.cpp qt/skin_picture.cpp qt/typing_skin.cpp
+  DEPENDS velmarind_platform_qt PNG::PNG)
 velmarind_ui_library(about SOURCES qt/about_dialog.cpp DEPENDS velmarind_platform_qt)
 velmarind_ui_library(typing SOURCES qt/type_dialog.cpp DEPENDS velmarind_skins_qt velmarind_platform_qt)
 velmarind_ui_library(app
@@ -52,7 +53,8 @@ if(_ui_tests)
   add_executable(test_ui ${_ui_tests} ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp
                  ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
   target_include_directories(test_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock)
+  find_package(ZLIB REQUIRED)  # the tests write huge pictures row by row
+  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB)
   velmarind_target_options(test_ui)
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=" LABELS ui)
@@ -71,5 +73,5 @@ foreach(script IN LISTS _e2e)
   get_filename_component(_name ${script} NAME_WE)
   add_test(NAME e2e.${_name}
            COMMAND bash ${script} $<TARGET_FILE:velmarind> ${VELMARIND_PROGRAM_DIR})
-  set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+  set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endforeach()

@@ -24,6 +24,7 @@
 #include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/window_visibility.h"
+#include "core/files.h"
 #include "core/random.h"
 #include "review/batch.h"
 #include "platform/qt/boss_key_filter.h"
@@ -294,7 +295,11 @@ void CVelmarindDlg::OnTwoParts() {
 
 void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
-  OnDestroy();
+  OnDestroy();  // saves every level again: the retry of a failed save
+  if (m_bSaveFailed) {
+    MessageBoxes().Show(u"保存出错!\n已掌握的单词或设置未能写入磁盘(磁盘已满或只读)。", u"",
+                        MessageIcon::Warning, MessageButtons::Ok);
+  }
   accept();
 }
 
@@ -322,7 +327,7 @@ void CVelmarindDlg::OnCommitData() {
   ReadEditsQuietly();
   SaveFlags();
   StoreLevelAndNumbers();
-  for (int i = 0; i < g_nLevelCount; ++i) SaveProgressFile(ProgressFilePath(i), i);
+  SaveAllProgress(g_nLevelCount, m_szCurDir);
 }
 
 // ---- start-up and shutdown -------------------------------------------------
@@ -338,6 +343,8 @@ bool CVelmarindDlg::OnInitDialog() {
   // directory is left alone: every path is built from this folder.
   m_szCurDir = m_env.folder.root;
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
+  // Temporary files of a write that a kill interrupted in an earlier run.
+  RemoveStaleTemporaryFiles(m_szCurDir / "dat");
   // 6-7.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
@@ -380,11 +387,13 @@ void CVelmarindDlg::FinishStartUp() {
   Control(IDOK)->setFocus();
 }
 
-void CVelmarindDlg::StoreLevelAndNumbers() {
-  if (m_levelChosen) m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1);
-  m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1));
-  m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2));
-  m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+bool CVelmarindDlg::StoreLevelAndNumbers() {
+  bool ok = true;
+  if (m_levelChosen) ok = m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1) && ok;
+  ok = m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1)) && ok;
+  ok = m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2)) && ok;
+  ok = m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord)) && ok;
+  return ok;
 }
 
 void CVelmarindDlg::OnDestroy() {
@@ -392,14 +401,14 @@ void CVelmarindDlg::OnDestroy() {
   m_ended = true;
   // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
   // numbers.
-  SaveFlags();
+  bool saved = SaveFlags();
   m_tray->DeleteIcon();
-  StoreLevelAndNumbers();
+  saved = StoreLevelAndNumbers() && saved;
   UnregisterBossKey();
-  for (int i = 0; i < g_nLevelCount; ++i) {
-    SaveProgressFile(ProgressFilePath(i, m_szCurDir), i);
-    DropProgress(i);
-  }
+  // Every level again: also the retry of a save that failed earlier.
+  saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;
+  for (int i = 0; i < g_nLevelCount; ++i) DropProgress(i);
+  m_bSaveFailed = !saved;
   m_levelFiles.clear();
   m_timer1.stop();
 }
@@ -419,18 +428,19 @@ void CVelmarindDlg::LoadFlags() {
   m_flagsLoaded = true;
 }
 
-void CVelmarindDlg::SaveFlags() {
+bool CVelmarindDlg::SaveFlags() {
   // Boxes never filled from the settings would overwrite them with the
   // template's blanks.
-  if (!m_flagsLoaded) return;
+  if (!m_flagsLoaded) return true;
   DisplayBoxes b;
   b.twoParts = IsChecked(IDC_TWO_PARTS);
   b.part1 = Part1();
   b.part2 = Part2();
   int32_t f1 = 0, f2 = 0;
   PackFlags(b, f1, f2);
-  m_profile.WriteInt(kSetting, u"Flag1", f1);
-  m_profile.WriteInt(kSetting, u"Flag2", f2);
+  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
+  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
+  return ok1 && ok2;
 }
 
 // ---- levels --------------------------------------------------------------

@@ -142,9 +142,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // three read well.
   void ReadEditsQuietly();
   // CurWord (only when it was read) and the three numbers.
-  void StoreLevelAndNumbers();
+  bool StoreLevelAndNumbers();
   void LoadFlags();
-  void SaveFlags();
+  bool SaveFlags();
   void LoadLevelList();
   void SelectStartLevel();
   void RelabelLevel(TextView levelName);
@@ -167,6 +167,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::map<int, QWidget*> m_controls;
   QList<QString> m_levelFiles;  // item data of 1015: each level's file name
   bool m_trayCreated = false;
+  // The last OnDestroy could not write every progress file or setting.
+  bool m_bSaveFailed = false;
   bool m_flagsLoaded = false;   // Flag1/Flag2 were read into the boxes
   bool m_levelChosen = false;   // CurWord was read and its level selected
   bool m_ended = false;         // the shutdown has run

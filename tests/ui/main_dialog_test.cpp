@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "app/dialog_state.h"
+#include "core/files.h"
 #include "app/qt/velmarind_dlg.h"
 #include "platform/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
@@ -202,6 +203,50 @@ TEST_F(MainDialogTest, ExitStoresSettingsInOrderAndEveryProgressFile) {
   EXPECT_EQ(testing::ReadBytes(dir.path() / "dat/WordK2.dat"), std::string("\0\0\0\0\1\0\0\0", 8));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
   EXPECT_FALSE(g_pFlags[1].has_value());
+}
+
+TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSaved) {
+  // step that fails at exit -> whether 退出 warns before ending
+  struct Case {
+    const char* name;
+    WriteStep step;
+    bool warned;
+  } cases[] = {
+      {"all saved", WriteStep::kNone, false},
+      {"disk full", WriteStep::kWrite, true},
+      {"read-only", WriteStep::kOpenTemporary, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWordData();
+    boxes.shown.clear();
+    WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+    WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+    WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0", 12));
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    SetWriteFault(c.step, c.step == WriteStep::kOpenTemporary ? EROFS : ENOSPC);
+    dlg.OnExit();
+    SetWriteFault(WriteStep::kNone, 0);
+    ASSERT_EQ(boxes.shown.size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_NE(boxes.shown[0].text.find(u"保存出错!"), Text::npos);
+      EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+    }
+    EXPECT_EQ(Settings().find("Time1=5") != std::string::npos, !c.warned);
+  }
+}
+
+TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  // Process id 0 never runs a writer.
+  WriteBytes(dir.path() / "dat/WordK1.dat.tmp0_3", std::string(2 << 20, '\0'));
+  WriteBytes(dir.path() / "dat/keep.tmp", "not ours");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat.tmp0_3"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/keep.tmp"));
+  dlg.OnExit();
 }
 
 TEST_F(MainDialogTest, FailedTrayStopsTheStartUpAndExitKeepsWhatWasNotRead) {
