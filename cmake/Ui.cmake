@@ -27,10 +27,10 @@ velmarind_ui_library(tray
   DEPENDS velmarind_platform_qt X11::X11 Qt6::DBus)
 find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
 velmarind_ui_library(skins
-  SOURCES qt/png_scaled.cpp qt/skin_background.cpp qt/skin_picture.cpp qt/typing_skin.cpp
+  SOURCES qt/png_scaled.cpp qt/skin_background.cpp qt/skin_picture.cpp
   DEPENDS velmarind_platform_qt PNG::PNG)
 velmarind_ui_library(about SOURCES qt/about_dialog.cpp DEPENDS velmarind_platform_qt)
-velmarind_ui_library(typing SOURCES qt/type_dialog.cpp DEPENDS velmarind_skins_qt velmarind_platform_qt)
+velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp DEPENDS velmarind_skins_qt velmarind_platform_qt)
 velmarind_ui_library(app
   SOURCES qt/velmarind_dlg.cpp
   DEPENDS velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
