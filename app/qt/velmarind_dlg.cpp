@@ -333,11 +333,11 @@ void CVelmarindDlg::OnCommitData() {
 // ---- start-up and shutdown -------------------------------------------------
 
 bool CVelmarindDlg::OnInitDialog() {
-  // 1. The edits show the constructor's values.
+  // The edits show the constructor's values until the settings are read.
+  // (The About item, the icons and the button pictures came with the
+  // controls.)
   UpdateData(false);
-  // 2-4. The About item, the icons and the button pictures were set up with
-  // the controls.
-  // 5. The program folder, chosen before the dialog was made (the
+  // The program folder, chosen before the dialog was made (the
   // executable's folder, or the user's own folder for an installed copy);
   // the settings file lies in its dat folder. The process's current
   // directory is left alone: every path is built from this folder.
@@ -345,18 +345,18 @@ bool CVelmarindDlg::OnInitDialog() {
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
   // Temporary files of a write that a kill interrupted in an earlier run.
   RemoveStaleTemporaryFiles(m_szCurDir / "dat");
-  // 6-7.
+  // The waiting times and the batch size from the settings file.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
   m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
   m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
   UpdateData(false);
-  // 8. Run at log-on.
+  // Run at log-on: a ticked box writes the entry again at every start.
   if (m_bAutoRun != 0) {
     SetChecked(IDC_AUTORUN, true);
     OnAutoRun();
   }
-  // 9. The tray icon; without it the start-up stops here until a tray host
+  // The tray icon; without it the start-up stops here until a tray host
   // appears.
   if (!m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10)) {
     return false;
@@ -373,17 +373,16 @@ bool CVelmarindDlg::OnTrayHostAppeared() {
 
 void CVelmarindDlg::FinishStartUp() {
   m_trayCreated = true;
-  // 10.
+  // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
-  // 11.
+  // Each start draws its entries in a new order.
   SeedRandom(TickCountMs());
-  // 12. The boss key.
   if (m_env.enableBossKey) RegisterBossKey();
-  // 13-15.
+  // The levels, their mastered flags and the level the user had chosen.
   LoadLevelList();
   LoadFlags();
   SelectStartLevel();
-  // 16. Focus on the first control in tab order, "开始".
+  // Focus on the first control in tab order, "开始".
   Control(IDOK)->setFocus();
 }
 
