@@ -18,13 +18,15 @@ function(velmarind_ui_library name)
   velmarind_target_options(velmarind_${name}_qt)
 endfunction()
 
+# Every X11 call of the program is in platform/x11 (scripts/check_layers.py
+# keeps it there); the windows reach it through platform/qt/qt_desktop.h.
 velmarind_ui_library(platform
-  SOURCES qt/app_icon.cpp qt/boss_key_filter.cpp qt/dialog_units.cpp qt/qt_message_box.cpp
-          qt/window_visibility.cpp x11/boss_key.cpp
-  DEPENDS X11::X11)
+  SOURCES qt/app_icon.cpp qt/boss_key_filter.cpp qt/dialog_units.cpp qt/qt_desktop.cpp qt/qt_message_box.cpp
+          qt/window_visibility.cpp x11/boss_key.cpp x11/x11_desktop.cpp x11/x_error_trap.cpp
+  DEPENDS X11::X11 X11::xcb)
 velmarind_ui_library(tray
-  SOURCES qt/dbus_notifications.cpp qt/qt_tray_shell.cpp qt/tray_animation.cpp qt/tray_desktop_x11.cpp
-  DEPENDS velmarind_platform_qt X11::X11 Qt6::DBus)
+  SOURCES qt/dbus_notifications.cpp qt/qt_tray_shell.cpp qt/tray_animation.cpp qt/tray_desktop.cpp
+  DEPENDS velmarind_platform_qt Qt6::DBus)
 find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
 velmarind_ui_library(skins
   SOURCES qt/png_scaled.cpp qt/skin_background.cpp qt/skin_picture.cpp
@@ -57,7 +59,7 @@ if(_ui_tests)
   target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB)
   velmarind_target_options(test_ui)
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=" LABELS ui)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DISPLAY=unset:" LABELS ui)
   # The tests of the boss key's X11 grab need a real X server: they run again
   # under a private Xvfb, where a skip counts as a failure.
   add_test(NAME ui_x11.boss_key

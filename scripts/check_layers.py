@@ -7,7 +7,9 @@ The rules:
   - Logic (<folder>/*.h, *.cpp) is plain C++: no Qt, no X11 or xcb, and no
     header from a qt/ or x11/ folder.
   - Windows (<folder>/qt/) use Qt but never Xlib or xcb: X11 lives in
-    platform/x11/ alone, which in turn uses no Qt.
+    platform/x11/ alone, which in turn uses no Qt. Only the platform's own
+    Qt glue (platform/qt/) picks its X11 back end; every other window goes
+    through the desktop interface (platform/desktop.h).
   - A folder includes only itself and the folders below it (DEPENDS, the same
     graph as the libraries in CMakeLists.txt): never a sibling, never a folder
     above it.
@@ -84,7 +86,7 @@ def check_file(root, rel):
                 problems.append(f"{where}: logic includes {hkind} code")
             elif kind == "x11" and hkind == "qt":
                 problems.append(f"{where}: X11 code includes Qt code")
-            elif kind == "qt" and hkind == "x11":
+            elif kind == "qt" and hkind == "x11" and folder != "platform":
                 problems.append(f"{where}: windows include X11 code (use the desktop interface)")
     return problems
 

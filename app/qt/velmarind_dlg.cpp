@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +31,7 @@
 #include "skins/skin_choice.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
-#include "tray/qt/tray_desktop_x11.h"
+#include "tray/qt/tray_desktop.h"
 #include "typing/qt/type_dialog.h"
 #include "typing/type_drill.h"
 #include "words/levels.h"
@@ -566,10 +565,7 @@ long CVelmarindDlg::SendMessage(uint32_t message) {
   return 0;
 }
 
-Point CVelmarindDlg::CursorPos() {
-  const QPoint p = QCursor::pos();
-  return {p.x(), p.y()};
-}
+Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 
 // ---- tray, boss key, run at log-on, the other windows ------------------
 

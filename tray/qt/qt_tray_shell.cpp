@@ -5,7 +5,7 @@
 
 #include "platform/qt/app_icon.h"
 #include "tray/qt/dbus_notifications.h"
-#include "tray/qt/tray_desktop_x11.h"
+#include "tray/qt/tray_desktop.h"
 
 namespace velmarind {
 

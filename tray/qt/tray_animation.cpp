@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "tray/qt/tray_desktop_x11.h"
+#include "tray/qt/tray_desktop.h"
 
 namespace velmarind {
 
