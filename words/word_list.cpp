@@ -220,9 +220,9 @@ class Cutter {
   // Lines of fewer than five columns: columns may repeat text from the
   // line's start, so the pieces are moved once each, in text order.
   void General(WordEntry& entry, size_t s, size_t e, const size_t* tabs, size_t nTabs) {
-    const LineFields line = ReadColumns(m_text, s, e, tabs, nTabs);
-    entry.nNumber = line.number;
-    const Span* const fields[4] = {&line.word, &line.reading, &line.note, &line.pos};
+    const LineFields cols = ReadColumns(m_text, s, e, tabs, nTabs);
+    entry.nNumber = cols.number;
+    const Span* const fields[4] = {&cols.word, &cols.reading, &cols.note, &cols.pos};
     EntryText* const targets[4] = {&entry.strWord, &entry.strReading, &entry.strNote, &entry.szPos.Field()};
     Span moving[4];
     size_t nMoving = 0;
