@@ -17,7 +17,7 @@ build=${VELMARIND_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DVELMARIND_UI=OFF -DVELMARIND_BENCHMARKS=OFF -DVELMARIND_FUZZ=ON >/dev/null
-targets="fuzz_word_file fuzz_progress fuzz_profile fuzz_import fuzz_check_lines"
+targets="fuzz_codec fuzz_word_file fuzz_progress fuzz_profile fuzz_import fuzz_check_lines"
 ninja -C "$build" -j2 $targets
 
 status=0

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/codec.h"
 #include "core/random.h"
 #include "platform/message_box.h"
 

@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/window_visibility.h"
 #include "core/files.h"
 #include "core/random.h"
@@ -43,8 +44,9 @@ namespace velmarind {
 
 namespace {
 
-QString Q(TextView t) { return QString::fromStdU16String(Text(t)); }
-Text T(const QString& s) { return s.toStdU16String(); }
+// Short names for the text bridge, used all over the dialog.
+constexpr auto& Q = ToQString;
+constexpr auto& T = FromQString;
 
 enum class Kind { DefButton, Button, HiddenButton, Edit, Check, Label, CentredLabel, Group, Combo };
 

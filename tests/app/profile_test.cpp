@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/codec.h"
 #include "support/test_support.h"
 
 namespace velmarind {

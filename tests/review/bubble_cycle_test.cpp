@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/codec.h"
 #include "core/files.h"
 #include <ostream>
 #include <string>

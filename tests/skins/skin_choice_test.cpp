@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "core/codec.h"
 #include "core/random.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
@@ -96,11 +97,11 @@ TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
   const std::string gbk = "\xB1\xB3\xBE\xB0.jpg";  // a name copied from Windows, not UTF-8
   WriteBytes(fs::path("bkpic") / gbk, "x");
   EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")), Sorted({"plain.jpg", "link.jpg", gbk}));
-  // The name reaches the file byte for byte.
+  // The name reaches the file byte for byte (alone in its folder, so that
+  // the random choice cannot pass it by).
+  WriteBytes(fs::path("onlygbk") / gbk, "x");
   fs::path loaded;
-  for (int i = 0; i < 200 && loaded.filename() != gbk; ++i) {
-    ChooseBackground("bkpic", [&](const fs::path& p) { return loaded = p, true; });
-  }
+  ChooseBackground("onlygbk", [&](const fs::path& p) { return loaded = p, true; });
   EXPECT_EQ(loaded.filename().native(), gbk);
   EXPECT_TRUE(fs::is_regular_file(loaded));
   // A picture that failed is no candidate for the rest of the run, also

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "core/codec.h"
+
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,13 +90,6 @@ std::string ReadBytes(const std::filesystem::path& p) {
   return ss.str();
 }
 
-std::string Utf16LeWithBom(TextView text) {
-  std::string out("\xFF\xFE", 2);
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
+std::string Utf16LeWithBom(TextView text) { return ToUtf16Bytes(text, ByteOrder::kLittleEndian, true); }
 
 }  // namespace velmarind::testing

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/codec.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/progress.h"

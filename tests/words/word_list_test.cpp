@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/codec.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/levels.h"
