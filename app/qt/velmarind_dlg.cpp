@@ -492,7 +492,11 @@ void CVelmarindDlg::OnSelchangeLevel() {
   g_nCurLevel = index;
   RelabelLevel(T(combo->itemText(index)));
   const std::filesystem::path path = m_env.folder.DatFile(m_levelFiles[index].toStdString());
-  LoadWordList(path);
+  // The readers only report; a scrambled file with a bad trailer is the
+  // one case the user is told about.
+  if (LoadWordList(path) == WordFileRead::kRefused) {
+    MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
+  }
   ShowMasteredStatus(RebuildBatch(m_nMaxWord));
   update();
 }

@@ -150,6 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"ZeroTimesAndTheLargestMaxWord", "0", "0", "1000000", true, 0, u""}),
     [](const ::testing::TestParamInfo<ExchangeCase>& row) { return std::string(row.param.name); });
 
+// A scrambled word file with a bad trailer: the reader reports it, the
+// dialog shows "缺少文件!" once as the level loads, and the level has no
+// entries.
+TEST_F(MainDialogTest, ABadScrambledLevelShowsTheMissingFileBox) {
+  WriteSettings(
+      "[Setting]\nAutoRun=0\nCurWord=2\n"
+      "[Word]\nCount=2\nWA1=日语一\nWB1=ja.txt\nWA2=英语四级\nWB2=en.dat\n");
+  WriteBytes(dir.path() / "dat/ja.txt", Utf16LeWithBom(u"1\t猫\tねこ\tcat\n"));
+  WriteBytes(dir.path() / "dat/en.dat", Utf16LeWithBom(u"1\tcat\n"));  // plain bytes, no trailer
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_EQ(g_nCurLevel, 1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, u"缺少文件!");
+  EXPECT_EQ(boxes.shown[0].caption, u"缺少文件!");
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::None);
+  EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+  EXPECT_TRUE(g_listWords.empty());
+}
+
 TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
   WriteSettings(
       "[Setting]\nTime1=7\nTime2=9\nMaxWord=2\nAutoRun=0\nFlag1=3\nFlag2=0\nCurWord=2\n"
