@@ -276,13 +276,6 @@ std::optional<Text> ReadValue(const std::filesystem::path& file, TextView sectio
   return Text(StripQuotes(line.substr(r.key.valueBegin, r.key.valueEnd - r.key.valueBegin)));
 }
 
-// Cuts text to at most limit code units without leaving half a surrogate pair.
-void CutTo(Text& s, size_t limit) {
-  if (s.size() <= limit) return;
-  s.resize(limit);
-  if (!s.empty() && s.back() >= 0xD800 && s.back() <= 0xDBFF) s.pop_back();
-}
-
 }  // namespace
 
 Text CProfile::GetString(TextView section, TextView key, TextView def, size_t capacity) const {

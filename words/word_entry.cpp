@@ -37,8 +37,8 @@ TextView WordEntry::PosView() const {
 
 void WordEntry::SetPos(TextView pos) {
   szPos.fill(0);
-  const size_t n = std::min(pos.size(), kPosUnits);
-  std::copy_n(pos.begin(), n, szPos.begin());
+  const TextView cut = CutUnits(pos, kPosUnits);
+  std::copy_n(cut.begin(), cut.size(), szPos.begin());
 }
 
 Text PosText(TextView pos) {

@@ -70,6 +70,12 @@ TEST(WordEntry, SetPosKeepsTwentyUnitsAndZeroFillsTheRest) {
   copy.SetPos(u"9");
   EXPECT_EQ(e.PosView(), u"7");
   EXPECT_TRUE(e.strWord.empty());
+  // A part of speech whose 20th unit is the first half of a pair loses the
+  // whole pair, not half of it.
+  e.SetPos(Text(19, u'n') + u"\U0001F600");
+  EXPECT_EQ(e.PosView(), Text(19, u'n'));
+  e.SetPos(Text(18, u'n') + u"\U0001F600x");
+  EXPECT_EQ(e.PosView(), Text(18, u'n') + u"\U0001F600");
 }
 
 TEST(PosText, CodesNamesAndOwnText) {
