@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <unistd.h>
 
 #include "about/qt/about_dialog.h"
@@ -464,12 +465,19 @@ void CVelmarindDlg::PrepareBatchForRun() {
 }
 
 void CVelmarindDlg::OnOK() {
+  if (m_pTypeDlg) return;  // Start waits for the drill to end
   PrepareBatchForRun();
   AnimateToTray();
   m_cycle.Start(m_nTime1);
 }
 
-void CVelmarindDlg::OnTimer() { m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord); }
+void CVelmarindDlg::OnTimer() {
+  if (m_pTypeDlg) {  // a tick queued before the drill began
+    StopTimer1();
+    return;
+  }
+  m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
+}
 
 bool CVelmarindDlg::TwoParts() const { return IsChecked(IDC_TWO_PARTS); }
 
@@ -498,6 +506,8 @@ void CVelmarindDlg::SetTooltip(TextView text) { m_tray->SetTooltip(text); }
 long CVelmarindDlg::OnIconNotify(uint32_t wParam, uint32_t lParam) { return m_tray->OnIconNotify(wParam, lParam); }
 
 long CVelmarindDlg::SendMessage(uint32_t message) {
+  // A balloon still up when the drill began must not mark the drill's entry.
+  if (m_pTypeDlg) return 0;
   if (message == WM_MARK_MASTERED) return m_cycle.OnMarkMastered();
   if (message == WM_REPEAT_ENTRY) return m_cycle.OnRepeatEntry();
   return 0;
@@ -512,7 +522,14 @@ Point CVelmarindDlg::CursorPos() {
 
 void CVelmarindDlg::AnimateToTray() { velmarind::AnimateToTray(this); }
 
-void CVelmarindDlg::AnimateFromTray() { velmarind::AnimateFromTray(this); }
+void CVelmarindDlg::AnimateFromTray() {
+  velmarind::AnimateFromTray(this);
+  if (m_pTypeDlg) {
+    // The drill stays in front of the disabled dialog.
+    m_pTypeDlg->raise();
+    m_pTypeDlg->activateWindow();
+  }
+}
 
 Rect CVelmarindDlg::NotifyAreaRect() { return NotifyAreaRectNow(); }
 
@@ -554,8 +571,26 @@ void CVelmarindDlg::OnAutoRun() {
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_nMaxWord);
+  // The drill has the batch to itself: no bubble tick runs and no balloon
+  // answer marks anything until it ends. Whatever shows the dialog meanwhile
+  // (the boss key, a click on the icon) shows it disabled, and not as a
+  // modal window of its own, which would take the input from the drill.
+  StopTimer1();
+  m_pTypeDlg = &dlg;
+  setEnabled(false);
   HideKeepingModalRun(this);
+  QWindow* handle = windowHandle();
+  const Qt::WindowModality modality = handle ? handle->modality() : Qt::NonModal;
+  if (handle) handle->setModality(Qt::NonModal);
   dlg.exec();
+  m_pTypeDlg = nullptr;
+  if (handle) {
+    // Shown during the drill, it is hidden once more so that showing it
+    // again makes it the modal window it was.
+    if (handle->isVisible()) handle->hide();
+    handle->setModality(modality);
+  }
+  setEnabled(true);
   ShowAfterHide(this);
   ShowMasteredStatus(FinishTypingDrill());
 }

@@ -83,6 +83,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   const CProfile& Profile() const { return m_profile; }
   CSystemTray& Tray() { return *m_tray; }
   bool Timer1Active() const { return m_timer1.isActive(); }
+  bool TypingDrillRunning() const { return m_pTypeDlg != nullptr; }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
   const std::filesystem::path& CurDir() const { return m_szCurDir; }
 
@@ -139,6 +140,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::map<int, QWidget*> m_controls;
   QList<QString> m_levelFiles;  // item data of 1015: each level's file name
   bool m_trayCreated = false;
+  // The typing window while the drill runs: the drill then owns the batch.
+  QWidget* m_pTypeDlg = nullptr;
 };
 
 }  // namespace velmarind
