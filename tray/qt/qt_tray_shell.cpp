@@ -45,7 +45,8 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
     visible = (data.dwState & NIS_HIDDEN) == 0;
   m_icon.setVisible(visible);
 
-  // An empty balloon text shows no balloon.
+  // An empty balloon text shows no balloon and takes the one up away.
+  if ((data.uFlags & NIF_INFO) && data.szInfo[0] == 0) HideBalloon();
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0) {
     // A zero timeout would keep the balloon until clicked; the classic shell
     // shows it for its shortest time, ten seconds, instead.
@@ -53,6 +54,12 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
     m_icon.showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
                        BalloonIcon(data.dwInfoFlags), ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   }
+}
+
+void QtTrayShell::HideBalloon() {
+  // A message without title and text closes the balloon that is up and
+  // shows none.
+  m_icon.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
 }
 
 bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
