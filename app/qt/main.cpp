@@ -9,6 +9,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_translation.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmarind.png")));
+  // Qt's own texts (standard buttons, the edits' menu) in Chinese too.
+  velmarind::InstallQtTranslation();
 
   velmarind::QtMessageBox messageBoxes;
   velmarind::SetMessageBoxes(&messageBoxes);
