@@ -250,6 +250,8 @@ bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
     edit(IDC_TIME1)->setText(QString::number(m_nTime1));
     edit(IDC_TIME2)->setText(QString::number(m_nTime2));
     edit(IDC_MAXWORD)->setText(QString::number(m_nMaxWord));
+    // A value wider than its narrow edit shows from its start.
+    for (int id : ids) edit(id)->setCursorPosition(0);
     return true;
   }
   std::array<Text, 3> texts;
