@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -579,6 +580,7 @@ void CVelmarindDlg::OnTyping() {
   // modal window of its own, which would take the input from the drill.
   StopTimer1();
   m_pTypeDlg = &dlg;
+  QPointer<QWidget> focus = focusWidget();  // disabling takes the focus away
   setEnabled(false);
   HideKeepingModalRun(this);
   QWindow* handle = windowHandle();
@@ -593,6 +595,7 @@ void CVelmarindDlg::OnTyping() {
     handle->setModality(modality);
   }
   setEnabled(true);
+  if (focus) focus->setFocus();
   ShowAfterHide(this);
   ShowMasteredStatus(FinishTypingDrill());
 }
