@@ -1,5 +1,6 @@
 #include "app/profile.h"
 
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "core/files.h"
@@ -14,7 +16,7 @@
 namespace velmarind {
 namespace {
 
-enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be };
+enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be, kGb18030 };
 
 // Simple case folding for name comparison: ASCII, Latin-1, Latin
 // Extended-A, Greek, Cyrillic and the fullwidth Latin letters.
@@ -104,6 +106,110 @@ void DecodeUtf8(std::string_view bytes, size_t start, DecodedFile& out) {
   }
 }
 
+bool IsValidUtf8(std::string_view bytes, size_t start) {
+  size_t i = start;
+  const size_t n = bytes.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    char32_t c;
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      c = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      c = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      c = b & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const auto cb = static_cast<unsigned char>(bytes[i + k]);
+      if ((cb & 0xC0) != 0x80) return false;
+      c = (c << 6) | (cb & 0x3Fu);
+    }
+    if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+// One converter of glibc's iconv for the life of a call.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+  ~Converter() {
+    if (Ok()) ::iconv_close(m_cd);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  // Converts all of in; false (output undefined) when any of it fails.
+  bool Convert(std::string_view in, char* out, size_t outSize, size_t* written) {
+    ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char* outPtr = out;
+    size_t outLeft = outSize;
+    if (::iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
+    *written = outSize - outLeft;
+    return true;
+  }
+
+ private:
+  iconv_t m_cd;
+};
+
+// Length of the GB18030 character at bytes[i]: 1, 2 or 4; 0 when the bytes
+// there form none.
+size_t Gb18030Length(std::string_view bytes, size_t i) {
+  auto at = [&](size_t k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
+  const unsigned b = at(i);
+  if (b < 0x80) return 1;
+  if (b == 0x80 || b == 0xFF) return 0;
+  const unsigned b2 = at(i + 1);
+  if (b2 >= 0x30 && b2 <= 0x39) {
+    const unsigned b3 = at(i + 2), b4 = at(i + 3);
+    return (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) ? 4 : 0;
+  }
+  return ((b2 >= 0x40 && b2 <= 0x7E) || (b2 >= 0x80 && b2 <= 0xFE)) ? 2 : 0;
+}
+
+void DecodeGb18030(std::string_view bytes, DecodedFile& out) {
+  Converter conv("UTF-16LE", "GB18030");
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const size_t len = Gb18030Length(bytes, i);
+    char buf[8];
+    size_t written = 0;
+    if (len == 1) {
+      out.text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+      out.offsets.push_back(i);
+    } else if (len > 1 && conv.Ok() && conv.Convert(bytes.substr(i, len), buf, sizeof buf, &written) &&
+               (written == 2 || written == 4)) {
+      for (size_t k = 0; k < written; k += 2) {
+        out.text += static_cast<char16_t>(static_cast<unsigned char>(buf[k]) |
+                                          (static_cast<unsigned char>(buf[k + 1]) << 8));
+        out.offsets.push_back(i);
+      }
+    } else {
+      out.text += u'\uFFFD';
+      out.offsets.push_back(i);
+      i += 1;
+      continue;
+    }
+    i += len;
+  }
+}
+
 DecodedFile Decode(std::string_view bytes) {
   DecodedFile out;
   auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
@@ -127,6 +233,10 @@ DecodedFile Decode(std::string_view bytes) {
       out.offsets.push_back(i);
     }
     out.offsets.push_back(out.bomSize + (bytes.size() - out.bomSize) / 2 * 2);
+  } else if (out.encoding == Encoding::kUtf8 && !IsValidUtf8(bytes, 0)) {
+    out.encoding = Encoding::kGb18030;
+    DecodeGb18030(bytes, out);
+    out.offsets.push_back(bytes.size());
   } else {
     DecodeUtf8(bytes, out.bomSize, out);
     out.offsets.push_back(bytes.size());
@@ -134,8 +244,38 @@ DecodedFile Decode(std::string_view bytes) {
   return out;
 }
 
+std::string EncodeGb18030(TextView text) {
+  std::string out;
+  Converter conv("GB18030", "UTF-16LE");
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    // A surrogate pair converts as one character.
+    size_t units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) units = 2;
+    char in[4];
+    for (size_t k = 0; k < units; ++k) {
+      in[2 * k] = static_cast<char>(text[i + k] & 0xFF);
+      in[2 * k + 1] = static_cast<char>(text[i + k] >> 8);
+    }
+    char buf[8];
+    size_t written = 0;
+    if (conv.Ok() && conv.Convert(std::string_view(in, 2 * units), buf, sizeof buf, &written)) {
+      out.append(buf, written);
+    } else {
+      out += '?';  // a lone surrogate has no GB18030 form
+    }
+    i += units - 1;
+  }
+  return out;
+}
+
 std::string Encode(TextView text, Encoding encoding) {
   if (encoding == Encoding::kUtf8 || encoding == Encoding::kUtf8Bom) return ToUtf8(text);
+  if (encoding == Encoding::kGb18030) return EncodeGb18030(text);
   std::string out;
   out.reserve(text.size() * 2);
   for (char16_t c : text) {
@@ -261,25 +401,87 @@ TextView StripQuotes(TextView v) {
   return v;
 }
 
-// The value of a key, or nullopt when the file, the section or the key is
-// absent.
-std::optional<Text> ReadValue(const std::filesystem::path& file, TextView section, TextView key) {
-  if (file.empty()) return std::nullopt;
-  std::optional<std::string> bytes = ReadWholeFile(file);
-  if (!bytes) return std::nullopt;
-  DecodedFile decoded = Decode(*bytes);
-  std::vector<LineSpan> lines = SplitLines(decoded.text);
-  Lookup r = Find(decoded.text, lines, TrimView(section), TrimView(key));
-  if (!r.keyFound) return std::nullopt;
-  TextView line = TextView(decoded.text).substr(lines[r.keyLine].begin,
-                                                lines[r.keyLine].end - lines[r.keyLine].begin);
-  return Text(StripQuotes(line.substr(r.key.valueBegin, r.key.valueEnd - r.key.valueBegin)));
+Text Folded(TextView name) {
+  Text out(name);
+  for (char16_t& c : out) c = FoldCase(c);
+  return out;
 }
 
 }  // namespace
 
+// Every key of the file, looked up as Find would: the first section of a
+// name, within it the first key of a name.
+struct CProfile::Index {
+  std::unordered_map<Text, std::unordered_map<Text, Text>> sections;
+
+  explicit Index(std::string_view bytes) {
+    DecodedFile decoded = Decode(bytes);
+    const TextView text = decoded.text;
+    std::unordered_map<Text, Text>* current = nullptr;
+    for (const LineSpan& l : SplitLines(text)) {
+      const TextView line = text.substr(l.begin, l.end - l.begin);
+      const ParsedLine p = ParseLine(line);
+      if (p.kind == LineKind::kSection) {
+        Text name = Folded(p.name);
+        // A later section of the same name is never read.
+        current = sections.count(name) ? nullptr : &sections[std::move(name)];
+      } else if (p.kind == LineKind::kKey && current) {
+        current->try_emplace(Folded(p.name), line.substr(p.valueBegin, p.valueEnd - p.valueBegin));
+      }
+    }
+  }
+
+  const Text* Find(TextView section, TextView key) const {
+    auto s = sections.find(Folded(TrimView(section)));
+    if (s == sections.end()) return nullptr;
+    auto k = s->second.find(Folded(TrimView(key)));
+    return k == s->second.end() ? nullptr : &k->second;
+  }
+};
+
+namespace {
+
+}  // namespace
+
+CProfile::CProfile() = default;
+CProfile::CProfile(std::filesystem::path file) : m_szFile(std::move(file)) {}
+CProfile::~CProfile() = default;
+CProfile::CProfile(const CProfile& other) : m_szFile(other.m_szFile) {}
+CProfile& CProfile::operator=(const CProfile& other) {
+  if (this != &other) SetFile(other.m_szFile);
+  return *this;
+}
+
+void CProfile::SetFile(const std::filesystem::path& file) {
+  m_szFile = file;
+  m_index.reset();
+  m_written.reset();
+}
+
+int CProfile::DiskReads() const { return m_nDiskReads; }
+
+const CProfile::Index& CProfile::Loaded() const {
+  if (!m_index) {
+    std::string bytes;
+    if (m_written) {
+      bytes = std::move(*m_written);
+      m_written.reset();
+    } else if (!m_szFile.empty()) {
+      ++m_nDiskReads;
+      bytes = ReadWholeFile(WriteTargetOf(m_szFile)).value_or(std::string());
+    }
+    m_index = std::make_unique<Index>(bytes);
+  }
+  return *m_index;
+}
+
+static std::optional<Text> ReadValueOf(const Text* raw) {
+  if (!raw) return std::nullopt;
+  return Text(StripQuotes(*raw));
+}
+
 Text CProfile::GetString(TextView section, TextView key, TextView def, size_t capacity) const {
-  std::optional<Text> value = ReadValue(m_szFile, section, key);
+  std::optional<Text> value = ReadValueOf(Loaded().Find(section, key));
   Text out;
   if (value) {
     out = std::move(*value);
@@ -294,7 +496,7 @@ Text CProfile::GetString(TextView section, TextView key, TextView def, size_t ca
 }
 
 int32_t CProfile::GetInt(TextView section, TextView key, int32_t def) const {
-  std::optional<Text> value = ReadValue(m_szFile, section, key);
+  std::optional<Text> value = ReadValueOf(Loaded().Find(section, key));
   if (!value) return def;
   return ParseProfileInt(*value);
 }
@@ -310,14 +512,8 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
     return false;
   }
 
-  std::filesystem::path target = m_szFile;
-  std::error_code ec;
-  std::filesystem::file_status linkStatus = std::filesystem::symlink_status(target, ec);
-  if (std::filesystem::is_symlink(linkStatus)) {
-    // Write the file the link points to, and keep the link.
-    target = std::filesystem::canonical(target, ec);
-    if (ec) return false;
-  }
+  // A symlinked settings file stays a link: its target is read and written.
+  const std::filesystem::path target = WriteTargetOf(m_szFile);
 
   std::string bytes;
   struct stat st {};
@@ -367,11 +563,14 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
     result = bytes.substr(0, at) + Encode(added, enc) + bytes.substr(at);
   }
 
-  if (exists && result == bytes) return true;
-  if (!WriteFileAtomically(target, result)) return false;
-  if (exists) ::chmod(target.c_str(), st.st_mode & 07777);
+  if (!(exists && result == bytes) && !WriteFileAtomically(target, result)) return false;
+  // What is kept in memory follows the file as this write left it.
+  m_index.reset();
+  m_written = std::move(result);
   return true;
 }
+
+Text DecodeProfileBytes(std::string_view bytes) { return Decode(bytes).text; }
 
 bool CProfile::WriteInt(TextView section, TextView key, int32_t value) const {
   return WriteString(section, key, FromUtf8(std::to_string(value)));

@@ -2,14 +2,21 @@
 // classic profile functions: section and key names match without regard to
 // case, blanks around names and values are trimmed, a read of an absent key
 // gives the default, a write replaces one value (or adds the key or the
-// section) and keeps every other byte of the file. Files are read as UTF-16LE
-// with a byte-order mark or as UTF-8; a write keeps the file's encoding and
-// line ends; a new file is UTF-8. Every write goes through a temporary file
-// and a rename.
+// section) and keeps every other byte of the file. Files are read as UTF-16
+// with a byte-order mark, as UTF-8, or, when they are neither (a file saved
+// by Chinese Windows tools in the ANSI code page), as GB18030; a write keeps
+// the file's encoding and line ends; a new file is UTF-8. Every write goes
+// through a temporary file and a rename.
+//
+// The file is read once, at the first read, and kept in memory: the
+// program's settings are not re-read while it runs. A write splices the
+// file on disk as it is at that moment and updates what is kept.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "core/text.h"
@@ -18,11 +25,13 @@ namespace velmarind {
 
 class CProfile {
  public:
-  CProfile() = default;
-  explicit CProfile(std::filesystem::path file) : m_szFile(std::move(file)) {}
-  virtual ~CProfile() = default;
+  CProfile();
+  explicit CProfile(std::filesystem::path file);
+  virtual ~CProfile();
+  CProfile(const CProfile& other);
+  CProfile& operator=(const CProfile& other);
 
-  void SetFile(const std::filesystem::path& file) { m_szFile = file; }
+  void SetFile(const std::filesystem::path& file);
   const std::filesystem::path& File() const { return m_szFile; }
 
   // The value, or the default (without its trailing blanks) when the key
@@ -39,9 +48,22 @@ class CProfile {
   bool WriteString(TextView section, TextView key, TextView value) const;
   bool WriteInt(TextView section, TextView key, int32_t value) const;
 
+  // How many times the file has been read from disk for reads (the tests).
+  int DiskReads() const;
+
  private:
+  struct Index;
+  const Index& Loaded() const;
+
   std::filesystem::path m_szFile;
+  mutable std::unique_ptr<Index> m_index;  // null until the first read
+  mutable std::optional<std::string> m_written;  // the file as the last write left it
+  mutable int m_nDiskReads = 0;
 };
+
+// The file's text as the profile reads it (the fuzzers): UTF-16 with a
+// byte-order mark, UTF-8, else GB18030.
+Text DecodeProfileBytes(std::string_view bytes);
 
 // How a profile value reads as an integer, as the classic profile-integer
 // read does: leading blanks skipped, an optional '+' or '-', then "0x" (or

@@ -1,5 +1,5 @@
 # The Qt 6 program, its window libraries and the window tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 find_package(X11 REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -22,8 +22,9 @@ function(velmarind_ui_library name)
 endfunction()
 
 velmarind_ui_library(platform X11::X11)
-velmarind_ui_library(tray velmarind_platform_qt X11::X11)
-velmarind_ui_library(skins velmarind_platform_qt)
+velmarind_ui_library(tray velmarind_platform_qt X11::X11 Qt6::DBus)
+find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
+velmarind_ui_library(skins velmarind_platform_qt PNG::PNG)
 velmarind_ui_library(about velmarind_platform_qt)
 velmarind_ui_library(typing velmarind_skins_qt velmarind_platform_qt)
 velmarind_ui_library(app velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
@@ -39,9 +40,16 @@ if(_ui_tests)
   add_executable(test_ui ${_ui_tests} ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp
                  ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
   target_include_directories(test_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock)
+  find_package(ZLIB REQUIRED)  # the tests write huge pictures row by row
+  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB)
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ui)
+  # The tests of the boss key's X11 grab need a real X server: they run again
+  # under a private Xvfb, where a skip counts as a failure.
+  add_test(NAME ui_x11.boss_key
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/with_xvfb.sh $<TARGET_FILE:test_ui> --gtest_filter=BossKey*)
+  set_tests_properties(ui_x11.boss_key PROPERTIES
+                       ENVIRONMENT "QT_QPA_PLATFORM=xcb;VELMARIND_REQUIRE_X11=1" LABELS ui TIMEOUT 120)
 endif()
 
 # End-to-end tests: the real program under Xvfb with a tray host and a
@@ -51,5 +59,5 @@ foreach(script IN LISTS _e2e)
   get_filename_component(_name ${script} NAME_WE)
   add_test(NAME e2e.${_name}
            COMMAND bash ${script} $<TARGET_FILE:velmarind> ${VELMARIND_PROGRAM_DIR})
-  set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+  set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endforeach()

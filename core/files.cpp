@@ -1,67 +1,50 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace velmarind {
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string data;
-  data.resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  // The file may have shrunk meanwhile; read what grew too.
-  data.resize(done);
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return data;
+namespace {
+
+std::atomic<WriteStep> g_faultStep{WriteStep::kNone};
+std::atomic<int> g_faultErrno{0};
+
+// True (errno set) when the tests asked this step to fail.
+bool Faulted(WriteStep step) {
+  if (g_faultStep.load() != step) return false;
+  errno = g_faultErrno.load();
+  return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+bool WriteAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
   size_t done = 0;
-  bool ok = true;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (Faulted(WriteStep::kWrite)) return false;
+    ssize_t n = positioned ? ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                      offset + static_cast<off_t>(done))
+                           : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { ok = false; break; }
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
+  return true;
+}
+
+bool Sync(int fd) {
+  if (Faulted(WriteStep::kFsync)) return false;
+  return ::fsync(fd) == 0;
+}
+
+void SyncFolderOf(const std::filesystem::path& path) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -69,7 +52,178 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+// Writes an existing regular file in place: the new bytes from its start,
+// then cut to their length (so a failed write never shortens the file).
+bool WriteInPlace(const std::filesystem::path& target, std::string_view bytes, bool truncate) {
+  if (Faulted(WriteStep::kOpenInPlace)) return false;
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) ok = WriteAll(fd, bytes, 0, true);
+  if (ok && truncate) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  if (ok) ok = Sync(fd);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+void SetWriteFault(WriteStep step, int error) {
+  g_faultErrno.store(error);
+  g_faultStep.store(step);
+}
+
+int OpenRegularFileForReading(const std::filesystem::path& path) {
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
+                                        uint64_t* fileSize) {
+  int fd = OpenRegularFileForReading(path);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (fileSize) *fileSize = size;
+  std::string data;
+  data.resize(static_cast<size_t>(std::min(size, maxBytes)));
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  // The file may have shrunk meanwhile; read what grew too, up to the bound.
+  data.resize(done);
+  char buf[4096];
+  while (data.size() < maxBytes) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, maxBytes - data.size()));
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (fileSize && data.size() > *fileSize) *fileSize = data.size();
+  return data;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  return ReadFileHead(path, UINT64_MAX, nullptr);
+}
+
+std::filesystem::path WriteTargetOf(const std::filesystem::path& path) {
+  std::filesystem::path p = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+    if (ec) return path;
+    if (next.is_relative()) next = p.parent_path() / next;
+    p = next;
+  }
+  return path;  // a loop: the write fails on the link itself
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path target = WriteTargetOf(path);
+  struct stat old {};
+  // A link still here is a loop or a chain too long to follow: never replace it.
+  if (::lstat(target.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) return false;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return false;
+
+  std::filesystem::path tmp = target;
+  tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  int fd = -1;
+  if (!Faulted(WriteStep::kOpenTemporary)) {
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  }
+  if (fd < 0) {
+    // No room for a temporary file beside the target (a folder the user may
+    // not write, a name too long for the suffix): an existing file the user
+    // may write is updated in place rather than not at all.
+    const int err = errno;
+    if (exists && err != ENOENT && err != ENOTDIR && err != ELOOP && err != EROFS) {
+      return WriteInPlace(target, bytes, true);
+    }
+    return false;
+  }
+  bool ok = true;
+  if (exists) ::fchmod(fd, old.st_mode & 07777);
+  ok = WriteAll(fd, bytes, 0, false);
+  if (ok) ok = Sync(fd);
+  if (::close(fd) != 0) ok = false;
+  if (ok) {
+    if (Faulted(WriteStep::kRename) || std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+  }
+  if (!ok) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    errno = err;
+    return false;
+  }
+  // Make the rename itself durable.
+  SyncFolderOf(target);
   return true;
+}
+
+bool OverwriteFileHead(const std::filesystem::path& path, std::string_view bytes) {
+  return WriteInPlace(WriteTargetOf(path), bytes, false);
+}
+
+bool IsOwnTemporaryName(std::string_view name, long* pid) {
+  const size_t at = name.rfind(".tmp");
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view rest = name.substr(at + 4);
+  const size_t under = rest.find('_');
+  if (under == std::string_view::npos || under == 0 || under + 1 == rest.size()) return false;
+  const std::string_view digits1 = rest.substr(0, under);
+  const std::string_view digits2 = rest.substr(under + 1);
+  auto allDigits = [](std::string_view s) {
+    return s.size() <= 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!allDigits(digits1) || !allDigits(digits2)) return false;
+  if (pid) *pid = std::stol(std::string(digits1));
+  return true;
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    long pid = 0;
+    if (!IsOwnTemporaryName(it->path().filename().native(), &pid)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Another running process (the word-list tool, say) may be writing it.
+    if (pid > 0 && pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::filesystem::path ExecutablePath() {

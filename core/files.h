@@ -1,8 +1,12 @@
-// File helpers. Every file the program writes goes through
+// File helpers. Every file the program reads from outside goes through
+// OpenRegularFileForReading (directly or through ReadWholeFile), so a FIFO,
+// a device or a folder in place of a file is refused before anything could
+// block on it. Every file the program writes goes through
 // WriteFileAtomically: a temporary file beside the target, flushed to disk,
 // then renamed over it, so a crash or a kill never leaves a half-written file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,14 +14,54 @@
 
 namespace velmarind {
 
+// Opens path for reading when it is a regular file (after following links),
+// never blocking on the open: a FIFO, a socket or a device is refused. The
+// descriptor is blocking again once returned; -1 (errno set) on failure.
+int OpenRegularFileForReading(const std::filesystem::path& path);
+
 // Whole file as bytes; nullopt when it cannot be opened or is not a regular file.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
-// Writes bytes to path through a temporary file and rename. False on failure
-// (the old file, if any, is then left as it was).
+// At most maxBytes from the start of the file; *fileSize (when given) gets
+// the file's whole length. nullopt as ReadWholeFile.
+std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
+                                        uint64_t* fileSize);
+
+// Writes bytes to path through a temporary file and rename. A symlink is
+// written through: its target gets the new bytes and the link stays. An
+// existing file keeps its permission bits. When no temporary file can be
+// made beside the target (a folder the user may not write, a name too long
+// for the suffix) an existing target is written in place instead, then
+// flushed. False on failure (the old file, if any, is then left as it was,
+// except for a failed in-place write).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes bytes over the start of an existing regular file, leaving the rest
+// of it as it is, then flushes it. False when the file is missing or any step
+// fails.
+bool OverwriteFileHead(const std::filesystem::path& path, std::string_view bytes);
+
+// The file a write of path changes: path itself, or the end of its chain of
+// symlinks (a relative link resolved against the link's folder). A chain
+// that loops or is too long gives path unchanged.
+std::filesystem::path WriteTargetOf(const std::filesystem::path& path);
+
+// Whether name is one of the temporary names WriteFileAtomically makes
+// ("<name>.tmp<pid>_<n>"); *pid gets the process id in it.
+bool IsOwnTemporaryName(std::string_view name, long* pid);
+
+// Removes the temporary files a killed writer left in folder: regular files
+// with our temporary names whose process is no longer running (or is this
+// process, which has no write under way when this is called). The number
+// removed.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Full path of the running executable (/proc/self/exe).
 std::filesystem::path ExecutablePath();
+
+// A seam for the tests: while set, the named step of every file write fails
+// with the given errno, as a full disk or a read-only file system would.
+enum class WriteStep { kNone, kOpenTemporary, kWrite, kFsync, kRename, kOpenInPlace };
+void SetWriteFault(WriteStep step, int error);
 
 }  // namespace velmarind

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/files.h"
+#include "platform/program_folder.h"
 
 namespace velmarind {
 namespace {
@@ -131,7 +132,10 @@ bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::file
 }
 
 bool WriteAutostartEntry(const std::filesystem::path& exe) {
-  return WriteAutostartEntry(MachineConfigDir(), exe);
+  if (WriteAutostartEntry(MachineConfigDir(), exe)) return true;
+  // Every normal user: the machine-wide folder belongs to root.
+  const std::filesystem::path own = UserConfigHome();
+  return !own.empty() && MakePrivateFolders(own) && WriteAutostartEntry(own, exe);
 }
 
 bool RemoveAutostartEntry(const std::filesystem::path& configDir) {
@@ -141,6 +145,11 @@ bool RemoveAutostartEntry(const std::filesystem::path& configDir) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
-bool RemoveAutostartEntry() { return RemoveAutostartEntry(MachineConfigDir()); }
+bool RemoveAutostartEntry() {
+  const bool machineGone = RemoveAutostartEntry(MachineConfigDir());
+  const std::filesystem::path own = UserConfigHome();
+  const bool ownGone = own.empty() || RemoveAutostartEntry(own);
+  return machineGone && ownGone;
+}
 
 }  // namespace velmarind

@@ -1,8 +1,11 @@
-// Run at log-on: a machine-wide XDG autostart entry,
-// <first folder of $XDG_CONFIG_DIRS, default /etc/xdg>/autostart/Velmarind.desktop,
-// whose Exec line starts the executable by its full path. Without the
-// rights to change that folder nothing changes and nothing is reported;
-// the functions only give false.
+// Run at log-on: an XDG autostart entry Velmarind.desktop whose Exec line
+// starts the executable by its full path. The machine-wide one,
+// <first folder of $XDG_CONFIG_DIRS, default /etc/xdg>/autostart, where it
+// can be written (root); otherwise the user's own,
+// <$XDG_CONFIG_HOME, default ~/.config>/autostart, which the session reads
+// in place of a machine-wide entry of the same name. The functions with a
+// config folder work on that folder only and give false without the rights
+// to change it.
 #pragma once
 
 #include <filesystem>
@@ -31,12 +34,17 @@ std::optional<std::string> AutostartEntryText(const std::filesystem::path& exe);
 
 // Writes (or rewrites) the entry through a temporary file and a rename.
 // A relative executable path is made absolute first. The autostart folder
-// is made when missing (the config folder itself must exist).
+// is made when missing (the config folder itself must exist, except the
+// user's own, which is made too). The one-argument form writes the
+// machine-wide entry when it can, else the user's; false when neither could
+// be written.
 bool WriteAutostartEntry(const std::filesystem::path& exe);
 bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe);
 
 // Removes the entry. True when it is gone afterwards, also when there was
-// none; false when it is there and cannot be removed.
+// none; false when it is there and cannot be removed. The no-argument form
+// removes both the machine-wide entry (where this user may) and the user's;
+// true when both are gone.
 bool RemoveAutostartEntry();
 bool RemoveAutostartEntry(const std::filesystem::path& configDir);
 

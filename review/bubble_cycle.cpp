@@ -106,7 +106,7 @@ bool BubbleCycle::NextPartOneEntry(uint32_t maxWord) {
   // Every entry of the batch is mastered.
   m_host.StopTimer1();
   g_curEntry.strWord.clear();
-  m_host.SetTooltip(FormatInts(kBatchOverTipFormat, {static_cast<long long>(maxWord)}));
+  m_host.SetTooltip(WithUnsavedNotice(FormatInts(kBatchOverTipFormat, {static_cast<long long>(maxWord)})));
   g_bBatchOver = true;
   return false;
 }
@@ -149,12 +149,17 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
 
   m_host.ShowBalloonTip(m_strTip, timeout);
   const auto pending = static_cast<long long>(g_listPending.size());
-  m_host.SetTooltip(FormatInts(kProgressTipFormat, {static_cast<long long>(maxWord) - pending, pending}));
+  m_host.SetTooltip(
+      WithUnsavedNotice(FormatInts(kProgressTipFormat, {static_cast<long long>(maxWord) - pending, pending})));
 }
 
 long BubbleCycle::OnMarkMastered() {
   int mastered = 0;
-  if (MarkCurrentMastered(mastered)) m_host.ShowMasteredStatus(mastered);
+  if (MarkCurrentMastered(mastered, m_programFolder)) {
+    m_host.ShowMasteredStatus(mastered);
+    // The flag stays in memory and is written at the next save.
+    if (HasUnsavedProgress()) m_host.SetTooltip(kUnsavedNotice);
+  }
   return 0;
 }
 

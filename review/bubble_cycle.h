@@ -7,14 +7,15 @@
 //                         cycle.PrepareBatch(profile MaxWord, m_nMaxWord,
 //                                            [&](uint32_t n) { write MaxWord n; });
 //                         (or the out-parameter PrepareBatch below)
-//                         AnimateToTray(...);
-//                         cycle.Start(m_nTime1);
+//                         AnimateToTray(..., then:
+//                           cycle.Start(m_nTime1));
 //   timer 1 fired:        cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
 //   message 2008:         return cycle.OnMarkMastered();
 //   message 2009:         return cycle.OnRepeatEntry();
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 #include "core/text.h"
@@ -91,7 +92,10 @@ bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, 
 
 class BubbleCycle {
  public:
-  explicit BubbleCycle(IBubbleHost& host) : m_host(host) {}
+  // programFolder: where the progress files are saved (empty: relative
+  // to the current directory).
+  explicit BubbleCycle(IBubbleHost& host, std::filesystem::path programFolder = {})
+      : m_host(host), m_programFolder(std::move(programFolder)) {}
 
   // PrepareBatch with the host's status line.
   bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
@@ -117,6 +121,7 @@ class BubbleCycle {
   bool NextPartOneEntry(uint32_t maxWord);
 
   IBubbleHost& m_host;
+  std::filesystem::path m_programFolder;
   Text m_strTip;
 };
 

@@ -8,10 +8,11 @@ build=${VELMARIND_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DVELMARIND_UI=OFF -DVELMARIND_BENCHMARKS=OFF -DVELMARIND_FUZZ=ON >/dev/null
-ninja -C "$build" -j2 fuzz_word_file fuzz_progress
+targets="fuzz_word_file fuzz_progress fuzz_profile fuzz_import fuzz_check_lines"
+ninja -C "$build" -j2 $targets
 
 status=0
-for target in fuzz_word_file fuzz_progress; do
+for target in $targets; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: ${seconds}s"

@@ -1,5 +1,7 @@
 #include "skins/skin_choice.h"
 
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "core/random.h"
@@ -11,7 +13,35 @@ namespace {
 constexpr std::size_t kPathBufferUnits = 128;  // including the terminating zero
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+std::mutex g_failedMutex;
+std::set<std::filesystem::path>& FailedPictures() {
+  static std::set<std::filesystem::path> failed;
+  return failed;
+}
+
+// Failed pictures are kept by absolute path.
+std::filesystem::path Key(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  return (ec ? path : abs).lexically_normal();
+}
+
+bool HasFailed(const std::filesystem::path& path) {
+  std::lock_guard<std::mutex> lock(g_failedMutex);
+  return FailedPictures().count(Key(path)) != 0;
+}
 }  // namespace
+
+bool MarkPictureFailed(const std::filesystem::path& path) {
+  std::lock_guard<std::mutex> lock(g_failedMutex);
+  return FailedPictures().insert(Key(path)).second;
+}
+
+void ForgetFailedPictures() {
+  std::lock_guard<std::mutex> lock(g_failedMutex);
+  FailedPictures().clear();
+}
 
 std::size_t SkinNameLimit(std::string_view folder) {
   const std::size_t prefix = folder.size() + 3;  // ".\" + folder + "\"
@@ -33,16 +63,22 @@ bool IsSkinCandidateName(TextView name, std::size_t maxUnits) {
 
 std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder) {
   std::vector<std::string> out;
-  const std::size_t limit = SkinNameLimit(folder.generic_string());
+  // The limit counts the folder's own name, wherever the folder lies.
+  std::filesystem::path name = folder.filename();
+  if (name.empty()) name = folder.parent_path().filename();
+  const std::size_t limit = SkinNameLimit(name.generic_string());
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return out;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::error_code typeEc;
-    if (it->is_directory(typeEc)) continue;  // also a link to a folder
-    std::string name = it->path().filename().string();
-    if (IsSkinCandidateName(FromUtf8(name), limit)) out.push_back(std::move(name));
+    // A stat, never an open: a FIFO here must not stop the window.
+    if (!it->is_regular_file(typeEc)) continue;
+    std::string entry = it->path().filename().native();
+    if (!IsSkinCandidateName(FromUtf8(entry), limit)) continue;
+    if (HasFailed(folder / entry)) continue;
+    out.push_back(std::move(entry));
   }
   return out;
 }
@@ -64,12 +100,17 @@ std::vector<TileOrigin> SkinTileOrigins(int surfaceWidth, int surfaceHeight, int
 }
 
 SkinChoice ChooseBackground(std::string_view folder,
-                            const std::function<bool(const std::filesystem::path&)>& load) {
+                            const std::function<bool(const std::filesystem::path&)>& load,
+                            std::filesystem::path* failedPath) {
   const std::filesystem::path dir(folder);
   const std::vector<std::string> names = ListSkinCandidates(dir);
   const std::optional<std::size_t> index = ChooseSkinIndex(names.size());
   if (!index) return SkinChoice::NoCandidate;
-  return load(dir / names[*index]) ? SkinChoice::Loaded : SkinChoice::LoadFailed;
+  const std::filesystem::path chosen = dir / names[*index];
+  if (load(chosen)) return SkinChoice::Loaded;
+  if (failedPath) *failedPath = chosen;
+  MarkPictureFailed(chosen);
+  return SkinChoice::LoadFailed;
 }
 
 void ReportPictureError() {

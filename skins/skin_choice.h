@@ -15,9 +15,10 @@
 
 namespace velmarind {
 
-// Picture folders beside the program (relative to the current directory).
+// Picture folders of the program folder.
 inline constexpr std::string_view kMainPictureFolder = "bkpic";
 inline constexpr std::string_view kTypePictureFolder = "typepic";
+inline constexpr std::string_view kMarkPictureFolder = "kpic";
 // Mark pictures of the typing window: right first, then wrong.
 inline constexpr std::string_view kRightMarkPath = "kpic/right.bmp";
 inline constexpr std::string_view kWrongMarkPath = "kpic/wrong.bmp";
@@ -35,9 +36,13 @@ std::size_t SkinNameLimit(std::string_view folder);
 // case), and at most maxUnits UTF-16 units long.
 bool IsSkinCandidateName(TextView name, std::size_t maxUnits);
 
-// The candidates of a folder, as file names (UTF-8), in the order the file
-// system lists them. Directories are skipped. A missing or unreadable folder
-// gives no candidates.
+// The candidates of a folder, as file names (the file system's own bytes,
+// whatever their encoding), in the order the file system lists them. Only
+// regular files (also through a link) are candidates: folders, FIFOs,
+// sockets and devices are skipped, and so is every picture that failed to
+// load earlier in this run (MarkPictureFailed). A missing or unreadable
+// folder gives no candidates. The name limit is SkinNameLimit of the
+// folder's own name ("bkpic"), also for a folder given by its full path.
 std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder);
 
 // Re-seeds the program's generator with the tick count and draws one index
@@ -63,10 +68,19 @@ std::vector<TileOrigin> SkinTileOrigins(int surfaceWidth, int surfaceHeight, int
 enum class SkinChoice {
   NoCandidate,  // nothing to show; the window keeps its plain background
   Loaded,       // load succeeded
-  LoadFailed,   // report it (ReportPictureError) and choose again next time
+  LoadFailed,   // the file is left out from now on; report it once and choose again
 };
+// failedPath (when given) gets the path of a picture that failed to load; it
+// is marked failed (MarkPictureFailed) before this returns.
 SkinChoice ChooseBackground(std::string_view folder,
-                            const std::function<bool(const std::filesystem::path&)>& load);
+                            const std::function<bool(const std::filesystem::path&)>& load,
+                            std::filesystem::path* failedPath = nullptr);
+
+// A picture that could not be read stays out of the candidates for the rest
+// of the run. True the first time a path is marked (the time to tell the user).
+bool MarkPictureFailed(const std::filesystem::path& path);
+// Forgets every failed picture (the tests).
+void ForgetFailedPictures();
 
 
 // The OK box "读图片出错!\n---Quenmarl" (exclamation icon, the program's name

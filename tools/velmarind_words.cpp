@@ -4,7 +4,9 @@
 //   scramble   plain word file -> scrambled word file (.dat)
 //   unscramble scrambled word file -> plain word file
 //   check      reads a word file as the program does and reports problems
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "tools/word_tool.h"
 #include "words/levels.h"
 #include "words/progress.h"
 #include "words/word_entry.h"
@@ -25,6 +28,7 @@
 
 namespace fs = std::filesystem;
 using namespace velmarind;
+using velmarind::tool::Row;
 
 namespace {
 
@@ -49,7 +53,10 @@ void PrintHelp(FILE* out) {
       "      0 means no such column. --header skips the first input line.\n"
       "      The delimiter is guessed from the extension when not given: .csv is\n"
       "      comma, anything else tab. TABs and line breaks inside a field become\n"
-      "      spaces. Blank input lines are skipped.\n"
+      "      spaces. Blank input lines are skipped. Rows end at LF, CR LF or a\n"
+      "      lone CR. An output name ending in .dat is written scrambled, as the\n"
+      "      program reads such names. Warns about entry numbers that would make\n"
+      "      a large progress file or can never be saved.\n"
       "  scramble --input PLAIN --output FILE.dat\n"
       "      Writes the scrambled form of a plain word file.\n"
       "  unscramble --input FILE.dat --output PLAIN\n"
@@ -76,7 +83,8 @@ void PrintHelp(FILE* out) {
       "  K = seed; for each unit c of the key string: K = K xor (c or fold mask)\n"
       "      (16-bit arithmetic; K = 0x%04X)\n"
       "  M = (B xor K) & 0xFFFF, so the mask changes with the body length\n"
-      "  A plain file of odd length is padded with one zero byte first.\n",
+      "  An odd last body byte is XORed with the low byte of M; the program\n"
+      "  reads it as no text (it shares its unit with the trailer).\n",
       scramble::kSeed, ToUtf8(scramble::kKeyString).c_str(), scramble::kFoldMask,
       ToUtf8(scramble::kMarker).c_str(), scramble::FileKey());
 }
@@ -156,13 +164,19 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, ec) && !ec;
 }
 
-std::optional<std::string> ReadInput(const std::string& path, int& rc) {
+std::optional<std::string> ReadInput(const std::string& path, int& rc, uint64_t maxBytes = UINT64_MAX,
+                                     uint64_t* fileSize = nullptr) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) {
+  const fs::file_status st = fs::status(path, ec);  // a stat: never blocks
+  if (fs::is_directory(st)) {
     rc = Fail("'" + path + "' is a folder, not a file");
     return std::nullopt;
   }
-  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (fs::exists(st) && !fs::is_regular_file(st)) {
+    rc = Fail("'" + path + "' is not a regular file (a FIFO, socket or device); refusing to read it");
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes = ReadFileHead(path, maxBytes, fileSize);
   if (!bytes) rc = Fail("cannot read '" + path + "'");
   return bytes;
 }
@@ -187,106 +201,6 @@ std::string Utf16LeWithBom(TextView text) {
 }
 
 // ---- import ---------------------------------------------------------------
-
-using Row = std::vector<std::string>;
-
-// RFC 4180: fields may be quoted; "" inside quotes is one quote; quoted
-// fields may hold commas and line breaks. Rows end at LF or CR LF.
-bool ParseCsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& lineOfRow, std::string& error) {
-  Row row;
-  std::string field;
-  bool quoted = false;
-  bool fieldWasQuoted = false;
-  size_t line = 1;
-  size_t rowLine = 1;
-  size_t i = 0;
-  auto endRow = [&]() {
-    row.push_back(std::move(field));
-    field.clear();
-    fieldWasQuoted = false;
-    rows.push_back(std::move(row));
-    lineOfRow.push_back(rowLine);
-    row.clear();
-  };
-  while (i < s.size()) {
-    const char c = s[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < s.size() && s[i + 1] == '"') {
-          field += '"';
-          i += 2;
-          continue;
-        }
-        quoted = false;
-        ++i;
-        continue;
-      }
-      if (c == '\n') ++line;
-      field += c;
-      ++i;
-      continue;
-    }
-    if (c == '"' && field.empty() && !fieldWasQuoted) {
-      quoted = true;
-      fieldWasQuoted = true;
-      ++i;
-      continue;
-    }
-    if (c == ',') {
-      row.push_back(std::move(field));
-      field.clear();
-      fieldWasQuoted = false;
-      ++i;
-      continue;
-    }
-    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-      ++i;
-      continue;
-    }
-    if (c == '\n') {
-      endRow();
-      ++line;
-      rowLine = line;
-      ++i;
-      continue;
-    }
-    if (fieldWasQuoted) {
-      error = "line " + std::to_string(line) + ": text after a closing quote";
-      return false;
-    }
-    field += c;
-    ++i;
-  }
-  if (quoted) {
-    error = "line " + std::to_string(rowLine) + ": quoted field never closed";
-    return false;
-  }
-  if (!field.empty() || !row.empty() || fieldWasQuoted) endRow();
-  return true;
-}
-
-void ParseTsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& lineOfRow) {
-  size_t start = 0;
-  size_t line = 1;
-  while (start < s.size()) {
-    size_t lf = s.find('\n', start);
-    std::string_view l = s.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    Row row;
-    size_t p = 0;
-    for (;;) {
-      const size_t t = l.find('\t', p);
-      row.emplace_back(l.substr(p, t == std::string_view::npos ? std::string_view::npos : t - p));
-      if (t == std::string_view::npos) break;
-      p = t + 1;
-    }
-    rows.push_back(std::move(row));
-    lineOfRow.push_back(line);
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
-    ++line;
-  }
-}
 
 bool ValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -358,9 +272,9 @@ int Import(const Options& o) {
   std::vector<size_t> lines;
   if (comma) {
     std::string error;
-    if (!ParseCsv(s, rows, lines, error)) return Fail(o.input + ": " + error);
+    if (!tool::ParseCsv(s, rows, lines, error)) return Fail(o.input + ": " + error);
   } else {
-    ParseTsv(s, rows, lines);
+    tool::ParseTsv(s, rows, lines);
   }
 
   Text text;
@@ -374,15 +288,23 @@ int Import(const Options& o) {
     Text number;
     if (o.numberColumn > 0) {
       number = CleanField(row, o.numberColumn);
-      if (ParseDecimalInt(number) <= 0) {
+      const int32_t value = ParseDecimalInt(number);
+      if (value <= 0) {
         ++badNumbers;
         std::fprintf(stderr, "velmarind-words: warning: %s line %zu: number '%s' is not a positive number; "
                      "the entry can never be mastered\n",
                      o.input.c_str(), lines[r], ToUtf8(number).c_str());
+      } else if (const std::string w = tool::EntryNumberWarning(value); !w.empty()) {
+        std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), lines[r], w.c_str());
       }
     } else {
       const std::string n = std::to_string(count);
       number.assign(n.begin(), n.end());
+      // Numbered in order: only the row that crosses a bound is worth a word.
+      if (count == static_cast<size_t>(kLargeEntryNumber) + 1 || count == static_cast<size_t>(kMaxFlagCount) + 1) {
+        std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), lines[r],
+                     tool::EntryNumberWarning(static_cast<int32_t>(count)).c_str());
+      }
     }
     const Text word = CleanField(row, o.wordColumn);
     if (word.empty()) {
@@ -410,8 +332,11 @@ int Import(const Options& o) {
     std::fprintf(stderr, "velmarind-words: warning: %zu part-of-speech fields are longer than %zu characters; "
                  "the program shows their first %zu\n", longPos, kPosUnits, kPosUnits);
   }
-  rc = WriteOutput(o.output, Utf16LeWithBom(text));
-  if (rc == kExitOk) std::printf("%s: %zu entries\n", o.output.c_str(), count);
+  // The program reads a name ending in .dat as a scrambled file.
+  const bool scrambled = IsScrambledWordFileName(o.output);
+  const std::string plain = Utf16LeWithBom(text);
+  rc = WriteOutput(o.output, scrambled ? ScrambleWordBytes(plain) : plain);
+  if (rc == kExitOk) std::printf("%s: %zu entries%s\n", o.output.c_str(), count, scrambled ? " (scrambled)" : "");
   (void)badNumbers;
   return rc;
 }
@@ -426,6 +351,10 @@ int Scramble(const Options& o) {
   Text text;
   if (!DecodePlainWordBytes(*bytes, text)) {
     return Fail("'" + o.input + "' is not a plain word file (it must start with the UTF-16LE byte-order mark FF FE)");
+  }
+  if (bytes->size() % 2 != 0) {
+    std::fprintf(stderr, "velmarind-words: warning: '%s' has an odd length; its last byte is kept but the "
+                 "program does not read it as text in the scrambled form\n", o.input.c_str());
   }
   if (!IsScrambledWordFileName(o.output)) {
     std::fprintf(stderr, "velmarind-words: warning: '%s' does not end in .dat; the program reads it as a plain file\n",
@@ -445,16 +374,10 @@ int Unscramble(const Options& o) {
     if (refused) return Fail("'" + o.input + "' has no valid trailer: not a scrambled word file, truncated, or made with other constants");
     return Fail("'" + o.input + "': the body does not start with the byte-order mark (bytes added or removed before the trailer?)");
   }
-  // The exact body: the inverse of scramble.
-  const size_t body = bytes->size() - scramble::kTrailerBytes;
-  std::string plain = bytes->substr(0, body);
-  const uint16_t mask = scramble::BodyMask(body);
-  for (size_t i = 0; i + 1 < plain.size(); i += 2) {
-    plain[i] = static_cast<char>(static_cast<unsigned char>(plain[i]) ^ (mask & 0xFF));
-    plain[i + 1] = static_cast<char>(static_cast<unsigned char>(plain[i + 1]) ^ (mask >> 8));
-  }
-  if (plain.size() % 2 != 0) plain.pop_back();  // never text: it shares a unit with the trailer
-  return WriteOutput(o.output, plain);
+  // The exact body, odd last byte included: the inverse of scramble.
+  const std::optional<std::string> plain = UnscrambleWordBytes(*bytes);
+  if (!plain) return Fail("'" + o.input + "' has no valid trailer");
+  return WriteOutput(o.output, *plain);
 }
 
 // ---- check --------------------------------------------------------------------
@@ -497,13 +420,20 @@ int Check(const Options& o) {
   std::vector<size_t> notNumber;
   std::map<int32_t, std::vector<size_t>> byNumber;
   std::vector<size_t> unnamedPos;
-  size_t start = 0;
-  for (size_t i = 0; i < g_listWords.size(); ++i) {
+  std::vector<size_t> neverSaved;
+  std::vector<size_t> largeNumber;
+  int32_t largest = 0;
+  const std::vector<TextView> lines = tool::WordFileLines(text);
+  for (size_t i = 0; i < g_listWords.size() && i < lines.size(); ++i) {
     const WordEntry& e = g_listWords[i];
-    const size_t lf = text.find(u'\n', start);
-    const TextView line = TextView(text).substr(start, lf - start);
-    start = lf + 1;
+    const TextView line = lines[i];
     const size_t lineNo = i + 1;
+    if (e.nNumber > kMaxFlagCount) {
+      neverSaved.push_back(lineNo);
+    } else if (e.nNumber > kLargeEntryNumber) {
+      largeNumber.push_back(lineNo);
+      largest = std::max(largest, e.nNumber);
+    }
     // The first column as written: digits with an optional sign, nothing else.
     TextView first = TrimView(line.substr(0, line.find(u'\t')));
     TextView digits = first;
@@ -539,15 +469,32 @@ int Check(const Options& o) {
   }
   if (dupCount > 0) std::printf("duplicate numbers: %zu\n", dupCount);
   list("part-of-speech codes without a name", unnamedPos);
+  if (!neverSaved.empty()) {
+    std::printf("warning: numbers above %d can never be saved as mastered (a click on them changes nothing)\n",
+                kMaxFlagCount);
+    list("lines whose number can never be saved", neverSaved);
+  }
+  if (!largeNumber.empty()) {
+    std::printf("warning: %s\n", tool::EntryNumberWarning(largest).c_str());
+    list("lines whose number makes a large progress file", largeNumber);
+  }
 
   if (!o.progress.empty()) {
-    std::optional<std::string> flags = ReadInput(o.progress, rc);
+    uint64_t size = 0;
+    // Read as the program reads it: no more than the bound.
+    std::optional<std::string> flags = ReadInput(o.progress, rc, kMaxProgressBytes, &size);
     if (!flags) return rc;
+    if (size > kMaxProgressBytes) {
+      std::printf("warning: progress file %s is %llu bytes, more than the %llu the program reads (flags of numbers "
+                  "up to %d); the program updates only those bytes and never makes the file smaller\n",
+                  o.progress.c_str(), static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(kMaxProgressBytes), kMaxFlagCount);
+    }
     LoadProgressBytes(*flags, 0);
     g_nCurLevel = 0;
     const int32_t c = g_nFlagCount[0];
     std::printf("progress %s: %d flags%s\n", o.progress.c_str(), c < 0 ? 0 : c,
-                flags->size() % 4 != 0 ? " (extra bytes at the end are dropped at the next save)" : "");
+                size <= kMaxProgressBytes && flags->size() % 4 != 0 ? " (extra bytes at the end are dropped at the next save)" : "");
     std::printf("mastered: %d of %zu\n", CountMastered(), g_listWords.size());
     std::vector<size_t> beyond;
     for (size_t i = 0; i < g_listWords.size(); ++i) {

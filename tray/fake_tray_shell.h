@@ -25,12 +25,15 @@ class FakeTrayShell final : public ITrayShell {
     return a;
   }
 
+  bool BalloonsApartFromIcon() const override { return balloonsApart; }
+
   const Call& Last() const { return calls.back(); }
   void Clear() { calls.clear(); }
 
   std::vector<Call> calls;
   std::deque<bool> answers;
   bool defaultAnswer = true;
+  bool balloonsApart = false;
 };
 
 }  // namespace velmarind

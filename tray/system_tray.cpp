@@ -135,8 +135,9 @@ long CSystemTray::OnIconNotify(uint32_t wParam, uint32_t lParam) {
     case NIN_BALLOONUSERCLICK: {
       // A click on the icon itself may be reported as a balloon click too;
       // only a click away from the notification area (on the balloon) counts.
-      const Rect area = target->NotifyAreaRect();
-      if (!PtInRect(area, target->CursorPos())) target->SendMessage(WM_MARK_MASTERED);
+      // A balloon shown apart from the icon has nothing to compare with.
+      if (m_shell.BalloonsApartFromIcon() || !PtInRect(target->NotifyAreaRect(), target->CursorPos()))
+        target->SendMessage(WM_MARK_MASTERED);
       break;
     }
     default:

@@ -70,11 +70,18 @@ TextView FieldView(const std::array<char16_t, N>& field) {
   return TextView(field.data(), n);
 }
 
+// How long a balloon stays: its timeout, or without one (which would keep it
+// until clicked) the classic shell's shortest balloon time, ten seconds.
+inline uint32_t BalloonShownMs(uint32_t timeoutMs) { return timeoutMs == 0 ? 10000 : timeoutMs; }
+
 class ITrayShell {
  public:
   virtual ~ITrayShell() = default;
   // True when the shell accepted the command.
   virtual bool NotifyIcon(TrayCommand command, const NotifyIconData& data) = 0;
+  // True when the shell shows balloons away from the icon (as desktop
+  // notifications): a click on one is never a click on the icon.
+  virtual bool BalloonsApartFromIcon() const { return false; }
 };
 
 }  // namespace velmarind

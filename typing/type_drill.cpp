@@ -124,7 +124,7 @@ void TypeDrill::OnCheckInput() {
     ShowExplanation();
     if (m_bHasEntry && WithoutTrailingSpace(input) == TextView(word)) {
       int mastered = 0;
-      MarkCurrentMastered(mastered);  // saves the level's progress file
+      MarkCurrentMastered(mastered, m_programFolder);  // saves the level's progress file
       m_view.SetLabelText(kIdTypeMastered, MasteredCounter(kTypeMasteredFormat));
       if (!RefillAfterAnswer()) return;
       NextAfterRightAnswer();
@@ -142,9 +142,9 @@ void TypeDrill::OnCheckInput() {
   m_view.RepaintMarkArea();
 }
 
-int FinishTypingDrill() {
+int FinishTypingDrill(const std::filesystem::path& programFolder) {
   if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels)
-    SaveProgressFile(ProgressFilePath(g_nCurLevel), g_nCurLevel);
+    SaveProgressFile(ProgressFilePath(g_nCurLevel, programFolder), g_nCurLevel);
   return CountMastered();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "core/text.h"
 #include "words/word_entry.h"
@@ -52,8 +53,10 @@ class ITypeView {
 
 class TypeDrill {
  public:
-  // maxWord: the batch size a new batch is built with.
-  TypeDrill(ITypeView& view, uint32_t maxWord) : m_view(view), m_nMaxWord(maxWord) {}
+  // maxWord: the batch size a new batch is built with. programFolder: where
+  // the progress files are saved (empty: relative to the current directory).
+  TypeDrill(ITypeView& view, uint32_t maxWord, std::filesystem::path programFolder = {})
+      : m_view(view), m_nMaxWord(maxWord), m_programFolder(std::move(programFolder)) {}
 
   // The drill's steps when the window opens: g_nTypeShown = 0, the next
   // entry drawn, the word line filled.
@@ -81,6 +84,7 @@ class TypeDrill {
 
   ITypeView& m_view;
   uint32_t m_nMaxWord;
+  std::filesystem::path m_programFolder;
   bool m_bHasEntry = false;
 };
 
@@ -91,6 +95,6 @@ Text ExplanationText(const WordEntry& entry, bool fullLayout);
 
 // The steps after the typing window closed: the selected level's progress
 // file is saved; returns the level's mastered count for the status line.
-int FinishTypingDrill();
+int FinishTypingDrill(const std::filesystem::path& programFolder = {});
 
 }  // namespace velmarind

@@ -14,6 +14,10 @@ std::array<int32_t, kMaxLevels> g_nFlagCount{};
 
 namespace {
 
+// Per level: the last save failed; the file on disk is over the bound.
+std::array<bool, kMaxLevels> g_bUnsaved{};
+std::array<bool, kMaxLevels> g_bOversized{};
+
 bool ValidLevel(int level) { return level >= 0 && level < kMaxLevels; }
 
 int32_t ReadLe32(const char* p) {
@@ -33,8 +37,8 @@ int32_t* FlagSlot(int level, int32_t n) {
 
 }  // namespace
 
-std::filesystem::path ProgressFilePath(int levelIndex) {
-  return std::filesystem::path("dat") / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
+std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder) {
+  return programFolder / "dat" / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
 }
 
 void LoadProgressBytes(std::string_view bytes, int level) {
@@ -61,9 +65,11 @@ void LoadProgressBytes(std::string_view bytes, int level) {
 
 void LoadProgressFile(const std::filesystem::path& path, int level) {
   if (!ValidLevel(level)) return;
-  std::optional<std::string> bytes = ReadWholeFile(path);
+  uint64_t size = 0;
+  std::optional<std::string> bytes = ReadFileHead(path, kMaxProgressBytes, &size);
   if (!bytes) return;  // no file: the level keeps no flag array
   LoadProgressBytes(*bytes, level);
+  g_bOversized[static_cast<size_t>(level)] = size > kMaxProgressBytes;
 }
 
 std::string ProgressBytes(int level) {
@@ -92,13 +98,37 @@ bool SaveProgressFile(const std::filesystem::path& path, int level) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
   }
-  return WriteFileAtomically(path, bytes);
+  const auto l = static_cast<size_t>(level);
+  // Never rewrite an oversized file smaller: only its head is ours.
+  const bool ok = g_bOversized[l] ? OverwriteFileHead(path, bytes) : WriteFileAtomically(path, bytes);
+  g_bUnsaved[l] = !ok;
+  return ok;
+}
+
+bool ProgressFileOversized(int level) { return ValidLevel(level) && g_bOversized[static_cast<size_t>(level)]; }
+
+bool HasUnsavedProgress() {
+  for (bool u : g_bUnsaved) {
+    if (u) return true;
+  }
+  return false;
+}
+
+bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder) {
+  bool ok = true;
+  for (int i = 0; i < levelCount && i < kMaxLevels; ++i) {
+    if (!SaveProgressFile(ProgressFilePath(i, programFolder), i)) ok = false;
+  }
+  return ok;
 }
 
 void DropProgress(int level) {
   if (!ValidLevel(level)) return;
-  g_pFlags[static_cast<size_t>(level)].reset();
-  g_nFlagCount[static_cast<size_t>(level)] = 0;
+  const auto l = static_cast<size_t>(level);
+  g_pFlags[l].reset();
+  g_nFlagCount[l] = 0;
+  g_bUnsaved[l] = false;
+  g_bOversized[l] = false;
 }
 
 bool IsMastered(int level, int32_t n) {
@@ -118,17 +148,24 @@ int CountMastered() {
 
 Text MasteredStatusText(int mastered) {
   const long long total = static_cast<long long>(g_listWords.size());
-  return FormatInts(u"你已掌握单词数:%d   还剩下:%d", {mastered, total - mastered});
+  Text text = FormatInts(u"你已掌握单词数:%d   还剩下:%d", {mastered, total - mastered});
+  if (HasUnsavedProgress()) text += Text(u"   ") + kUnsavedNotice;
+  return text;
 }
 
-bool MarkCurrentMastered(int& mastered) {
+Text WithUnsavedNotice(Text text) {
+  if (HasUnsavedProgress()) text += Text(u"\n") + kUnsavedNotice;
+  return text;
+}
+
+bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder) {
   const int32_t number = g_curEntry.nNumber;
   // Number 0 is no entry; a negative number has no slot and never gets one.
   if (number <= 0) return false;
   if (!ValidLevel(g_nCurLevel)) return false;
   // A number far beyond any word list (a typo in the file) gets no slot
-  // rather than an array of gigabytes.
-  if (number > kMaxFlagCount && !FlagSlot(g_nCurEntryLevel, number)) return false;
+  // rather than an array of megabytes; the word-list tool warns about it.
+  if (number > kMaxFlagCount) return false;
   // The mark goes to the level the entry was drawn from, even after a switch.
   const int level = g_nCurEntryLevel;
   if (!ValidLevel(level)) return false;
@@ -137,7 +174,7 @@ bool MarkCurrentMastered(int& mastered) {
   if (!flags) {
     // Sized from the word list when it is the entry's own level.
     const size_t listSize = level == g_nCurLevel ? g_listWords.size() : 0;
-    count = listSize > static_cast<size_t>(INT32_MAX) - 1 ? INT32_MAX - 1 : static_cast<int32_t>(listSize);
+    count = listSize > static_cast<size_t>(kMaxFlagCount) ? kMaxFlagCount : static_cast<int32_t>(listSize);
     flags.emplace(static_cast<size_t>(count) + 1, 0);
   }
   if (number > count || static_cast<size_t>(number) >= flags->size()) {
@@ -150,7 +187,7 @@ bool MarkCurrentMastered(int& mastered) {
   g_curEntry.strWord.clear();
   mastered = CountMastered();
   // A failed save keeps the flag in memory; the next save writes it.
-  SaveProgressFile(ProgressFilePath(level), level);
+  SaveProgressFile(ProgressFilePath(level, programFolder), level);
   return true;
 }
 

@@ -14,8 +14,20 @@
 namespace velmarind {
 
 constexpr int kMaxLevels = 256;
-// Largest entry number a marking may grow a flag array to (64 MiB of flags).
-constexpr int32_t kMaxFlagCount = 1 << 24;
+// Largest count C of a flag array, and with it the largest entry number that
+// can be mastered: about a million entries, far above any real word list, so
+// a progress file costs at most 4 MiB (kMaxProgressBytes) in memory. A file
+// longer than that is read up to the bound and never rewritten smaller: its
+// first kMaxProgressBytes are updated in place, the rest stays as it is.
+constexpr int32_t kMaxFlagCount = (1 << 20) - 1;
+constexpr uint64_t kMaxProgressBytes = 4ull * (static_cast<uint64_t>(kMaxFlagCount) + 1);
+// Entry numbers above this make a progress file of more than 256 KiB; the
+// word-list tool warns about them.
+constexpr int32_t kLargeEntryNumber = 65535;
+
+// Shown in the status line and the tray tooltip while a progress file (or the
+// settings file) could not be written.
+inline constexpr char16_t kUnsavedNotice[] = u"进度未能保存!";
 
 // Per level: no array (nullopt), or C + 1 flags, slot i for entry number i.
 extern std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
@@ -23,8 +35,9 @@ extern std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
 // shorter than 4 bytes).
 extern std::array<int32_t, kMaxLevels> g_nFlagCount;
 
-// "dat/WordK<index + 1>.dat"
-std::filesystem::path ProgressFilePath(int levelIndex);
+// <programFolder>/dat/WordK<index + 1>.dat; an empty program folder gives
+// the relative "dat/WordK<index + 1>.dat".
+std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder = {});
 
 void LoadProgressFile(const std::filesystem::path& path, int level);
 // The loader over a file image already in memory (the tool, the fuzzer).
@@ -34,7 +47,17 @@ void LoadProgressBytes(std::string_view bytes, int level);
 std::string ProgressBytes(int level);
 // Writes through a temporary file and rename. True when written (or when
 // there was nothing to write).
+// A file longer than kMaxProgressBytes has only its head rewritten, in place.
+// A failure leaves the flags in memory and the level marked unsaved until a
+// later save of it succeeds.
 bool SaveProgressFile(const std::filesystem::path& path, int level);
+// Whether the level's progress file on disk is longer than kMaxProgressBytes.
+bool ProgressFileOversized(int level);
+// Whether some level holds flags that its last save could not write.
+bool HasUnsavedProgress();
+// Saves every level of 0..levelCount-1 to its file in programFolder (see
+// ProgressFilePath; the exit's save); true when all were written.
+bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder = {});
 // Discards a level's array (the reset).
 void DropProgress(int level);
 
@@ -42,8 +65,12 @@ void DropProgress(int level);
 bool IsMastered(int level, int32_t n);
 // Entries of g_listWords mastered in the selected level.
 int CountMastered();
-// "你已掌握单词数:%d   还剩下:%d"
+// "你已掌握单词数:%d   还剩下:%d", followed by "   进度未能保存!" while
+// HasUnsavedProgress().
 Text MasteredStatusText(int mastered);
+// The text with "\n进度未能保存!" added while HasUnsavedProgress() (the tray
+// tooltip).
+Text WithUnsavedNotice(Text text);
 
 // Marks g_curEntry mastered in the level it was drawn from and saves that
 // level's progress file. False when there is no current entry (number 0 or
@@ -51,6 +78,7 @@ Text MasteredStatusText(int mastered);
 // (g_nCurEntryLevel -1) or its number lies beyond kMaxFlagCount; nothing
 // changes then. An entry beyond the array's count C grows the array (and
 // the file) to its number. `mastered` is CountMastered() of the selected level.
-bool MarkCurrentMastered(int& mastered);
+// The progress file is the one of programFolder (see ProgressFilePath).
+bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder = {});
 
 }  // namespace velmarind

@@ -86,14 +86,20 @@ bool DecodeScrambledWordBytes(std::string_view bytes, Text& strText, bool* refus
   return true;
 }
 
+namespace {
+// XORs every whole unit with mask and an odd last byte with its low byte:
+// its own inverse.
+void MaskBody(std::string& body, uint16_t mask) {
+  for (size_t i = 0; i < body.size(); i += 2) {
+    body[i] = static_cast<char>(static_cast<unsigned char>(body[i]) ^ (mask & 0xFF));
+    if (i + 1 < body.size()) body[i + 1] = static_cast<char>(static_cast<unsigned char>(body[i + 1]) ^ (mask >> 8));
+  }
+}
+}  // namespace
+
 std::string ScrambleWordBytes(std::string_view plainBytes) {
   std::string out(plainBytes);
-  if (out.size() % 2 != 0) out.push_back('\0');  // the reader sees the same final unit
-  const uint16_t mask = scramble::BodyMask(out.size());
-  for (size_t i = 0; i + 1 < out.size(); i += 2) {
-    out[i] = static_cast<char>(static_cast<unsigned char>(out[i]) ^ (mask & 0xFF));
-    out[i + 1] = static_cast<char>(static_cast<unsigned char>(out[i + 1]) ^ (mask >> 8));
-  }
+  MaskBody(out, scramble::BodyMask(out.size()));
   const uint16_t key = scramble::FileKey();
   for (size_t i = 0; i < 4; ++i) {
     const uint16_t t = static_cast<uint16_t>(static_cast<uint16_t>(scramble::kMarker[i]) ^ key);
@@ -101,6 +107,17 @@ std::string ScrambleWordBytes(std::string_view plainBytes) {
     out.push_back(static_cast<char>(t >> 8));
   }
   return out;
+}
+
+std::optional<std::string> UnscrambleWordBytes(std::string_view scrambledBytes) {
+  Text ignored;
+  bool refused = false;
+  DecodeScrambledWordBytes(scrambledBytes, ignored, &refused);
+  if (refused) return std::nullopt;
+  const size_t body = scrambledBytes.size() - scramble::kTrailerBytes;
+  std::string plain(scrambledBytes.substr(0, body));
+  MaskBody(plain, scramble::BodyMask(body));
+  return plain;
 }
 
 void ReadScrambledWordFile(Text& strText, const std::filesystem::path& pszPath) {

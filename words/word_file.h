@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,13 @@ inline constexpr char16_t kMissingFileText[] = u"缺少文件!";
 bool DecodePlainWordBytes(std::string_view bytes, Text& strText);
 bool DecodeScrambledWordBytes(std::string_view bytes, Text& strText, bool* refusedTrailer);
 
-// Builds a scrambled file image from a plain file image (BOM + UTF-16LE).
+// Builds a scrambled file image from a plain file image (BOM + UTF-16LE):
+// the body is the plain image byte for byte, each whole unit XORed with the
+// body mask and an odd last byte with its low byte.
 std::string ScrambleWordBytes(std::string_view plainBytes);
+// The exact inverse: the plain image inside a scrambled file image whose
+// trailer is valid (nullopt otherwise), odd last byte included.
+std::optional<std::string> UnscrambleWordBytes(std::string_view scrambledBytes);
 
 // Reads a scrambled file; strText assigned only when the file passes every
 // test. A bad trailer (also a file shorter than the trailer) shows the

@@ -1,5 +1,6 @@
 #include "about/qt/about_dialog.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -251,6 +252,16 @@ void CAboutDlg::mouseDoubleClickEvent(QMouseEvent* event) {
   // a left double click toggles the pause once, as its first press did.
   if (event->button() == Qt::RightButton) m_box.OnRButtonDblClk();
   event->accept();
+}
+
+void CAboutDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      accept();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CAboutDlg::done(int result) {

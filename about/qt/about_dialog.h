@@ -114,6 +114,8 @@ class CAboutDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Enter closes the box like Esc (it has no button to press).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnPaint();

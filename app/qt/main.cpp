@@ -1,23 +1,34 @@
-// Velmarind: one copy per user; the main dialog runs modally and the process
-// ends when it closes.
+// Velmarind: one copy per user. The main dialog shows, and the program runs
+// in the application's event loop until the dialog ends (Exit, or the end of
+// the session); nothing runs after that.
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <csignal>
 
 #include "app/qt/velmarind_dlg.h"
 #include "core/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
+#include "platform/qt/app_icon.h"
+#include "platform/program_folder.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_translation.h"
+#include "platform/signal_pipe.h"
 
 int main(int argc, char** argv) {
+  // Log-out, Ctrl+C and a closed terminal are read by the event loop, which
+  // stores the settings before the program ends.
+  const int signalFd = velmarind::SignalPipe::Install({SIGTERM, SIGINT, SIGHUP});
+
   QApplication app(argc, argv);
   // Message boxes are captioned with the executable's name.
   const std::filesystem::path exe = velmarind::ExecutablePath();
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmarind.png")));
+  QApplication::setWindowIcon(velmarind::AppIcon());
   // Qt's own texts (standard buttons, the edits' menu) in Chinese too.
   velmarind::InstallQtTranslation();
 
@@ -34,10 +45,31 @@ int main(int argc, char** argv) {
 
   velmarind::AppEnvironment env;
   env.executable = exe;
+  // Beside the executable when its dat/ is writable, else the user's own
+  // folder, filled from the shipped data at the first start. A failure here
+  // leaves the program running on whatever the folder holds.
+  env.folder = velmarind::ChooseProgramFolder(exe);
+  velmarind::PrepareProgramFolder(env.folder);
   velmarind::CVelmarindDlg dlg(env);
   messageBoxes.SetParent(&dlg);
+
+  // The end of the session: a termination signal, or the session manager.
+  std::unique_ptr<QSocketNotifier> signalNotifier;
+  if (signalFd >= 0) {
+    signalNotifier = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
+    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
+      if (velmarind::SignalPipe::Next() != 0) dlg.OnEndSession();
+    });
+  }
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &dlg,
+                   [&dlg](QSessionManager&) { dlg.OnCommitData(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &dlg, [&dlg] { dlg.OnEndSession(); });
+  // The program ends with the dialog.
+  QObject::connect(&dlg, &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
+
   dlg.OnInitDialog();
-  dlg.exec();
+  dlg.ShowCentred();
+  app.exec();
   velmarind::SetMessageBoxes(nullptr);
   return 0;
 }

@@ -22,12 +22,15 @@
 #include "app/dialog_state.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
+#include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/window_visibility.h"
+#include "core/files.h"
 #include "core/random.h"
 #include "review/batch.h"
 #include "platform/qt/boss_key_filter.h"
 #include "skins/qt/skin_background.h"
+#include "skins/skin_choice.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/qt/tray_desktop_x11.h"
@@ -104,23 +107,23 @@ constexpr char16_t kWord[] = u"Word";
 }  // namespace
 
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
-    : QDialog(parent), m_env(std::move(env)), m_cycle(*this) {
+    : QDialog(parent), m_env(std::move(env)), m_cycle(*this, m_env.folder.root) {
   g_curEntry.Clear();
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon(QStringLiteral(":/icons/velmarind.png")));
+  setWindowIcon(AppIcon());
   setFont(DialogFont(9));
   BuildControls();
-  m_background = std::make_unique<SkinBackground>("bkpic");
+  m_background = std::make_unique<SkinBackground>(m_env.folder.PictureFolder(kMainPictureFolder).string());
   ITrayShell* shell = m_env.trayShell;
   if (!shell) {
-    m_qtTrayShell = std::make_unique<QtTrayShell>(QIcon(QStringLiteral(":/icons/velmarind.png")));
+    m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon());
     // The shell's callback message 32778 goes to the tray object's handler.
     m_qtTrayShell->SetEventCallback([this](uint32_t wParam, uint32_t lParam) { OnIconNotify(wParam, lParam); });
-    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { m_tray->OnTaskbarCreated(); });
+    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); });
     shell = m_qtTrayShell.get();
   }
   m_tray = std::make_unique<CSystemTray>(*shell);
@@ -150,12 +153,14 @@ void CVelmarindDlg::BuildControls() {
         b->setAccessibleName(text);
         if (c.bitmap) {
           // The button shows only its picture; its text is its name.
-          b->setIcon(QIcon(QStringLiteral(":/bitmaps/%1.bmp").arg(c.bitmap)));
+          b->setIcon(ButtonPicture(c.bitmap));
           b->setIconSize(QSize(75, 28));
         } else {
           b->setText(text);
         }
-        b->setAutoDefault(false);
+        // A push button with the focus is the one Enter presses (and is
+        // drawn as the default meanwhile); elsewhere Enter presses "开始".
+        b->setAutoDefault(true);
         if (c.kind == Kind::DefButton) b->setDefault(true);
         if (c.kind == Kind::HiddenButton) b->hide();
         w = b;
@@ -293,8 +298,39 @@ void CVelmarindDlg::OnTwoParts() {
 
 void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
-  OnDestroy();
+  OnDestroy();  // saves every level again: the retry of a failed save
+  if (m_bSaveFailed) {
+    MessageBoxes().Show(u"保存出错!\n已掌握的单词或设置未能写入磁盘(磁盘已满或只读)。", u"",
+                        MessageIcon::Warning, MessageButtons::Ok);
+  }
   accept();
+}
+
+void CVelmarindDlg::ReadEditsQuietly() {
+  auto edit = [this](int id) { return static_cast<QLineEdit*>(m_controls[id]); };
+  std::array<Text, 3> texts = {T(edit(IDC_TIME1)->text()), T(edit(IDC_TIME2)->text()), T(edit(IDC_MAXWORD)->text())};
+  uint32_t t1 = m_nTime1, t2 = m_nTime2, maxWord = m_nMaxWord;
+  if (ReadEdits(texts, t1, t2, maxWord).ok) {
+    m_nTime1 = t1;
+    m_nTime2 = t2;
+    m_nMaxWord = maxWord;
+  }
+}
+
+void CVelmarindDlg::OnEndSession() {
+  if (m_ended) return;
+  // An outline still on its way finds the program ended and starts nothing.
+  ReadEditsQuietly();
+  OnDestroy();
+  done(QDialog::Accepted);
+}
+
+void CVelmarindDlg::OnCommitData() {
+  if (m_ended) return;
+  ReadEditsQuietly();
+  SaveFlags();
+  StoreLevelAndNumbers();
+  SaveAllProgress(g_nLevelCount, m_szCurDir);
 }
 
 // ---- start-up and shutdown -------------------------------------------------
@@ -304,13 +340,14 @@ bool CVelmarindDlg::OnInitDialog() {
   UpdateData(false);
   // 2-4. The About item, the icons and the button pictures were set up with
   // the controls.
-  // 5. The working folder is the executable's folder; the settings file
-  // lies in its dat folder.
-  std::error_code ec;
-  std::filesystem::path folder = WorkingFolderFromExe(m_env.executable);
-  if (!folder.empty()) std::filesystem::current_path(folder, ec);
-  m_szCurDir = std::filesystem::current_path(ec);
+  // 5. The program folder, chosen before the dialog was made (the
+  // executable's folder, or the user's own folder for an installed copy);
+  // the settings file lies in its dat folder. The process's current
+  // directory is left alone: every path is built from this folder.
+  m_szCurDir = m_env.folder.root;
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
+  // Temporary files of a write that a kill interrupted in an earlier run.
+  RemoveStaleTemporaryFiles(m_szCurDir / "dat");
   // 6-7.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
@@ -322,10 +359,22 @@ bool CVelmarindDlg::OnInitDialog() {
     SetChecked(IDC_AUTORUN, true);
     OnAutoRun();
   }
-  // 9. The tray icon; without it the start-up ends here.
+  // 9. The tray icon; without it the start-up stops here until a tray host
+  // appears.
   if (!m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10)) {
     return false;
   }
+  FinishStartUp();
+  return true;
+}
+
+bool CVelmarindDlg::OnTrayHostAppeared() {
+  m_tray->OnTaskbarCreated();
+  if (!m_trayCreated && !m_ended && !m_tray->IconDeleted()) FinishStartUp();
+  return m_trayCreated;
+}
+
+void CVelmarindDlg::FinishStartUp() {
   m_trayCreated = true;
   // 10.
   m_tray->SetNotifyTarget(this);
@@ -339,21 +388,30 @@ bool CVelmarindDlg::OnInitDialog() {
   SelectStartLevel();
   // 16. Focus on the first control in tab order, "开始".
   Control(IDOK)->setFocus();
-  return true;
+}
+
+bool CVelmarindDlg::StoreLevelAndNumbers() {
+  bool ok = true;
+  if (m_levelChosen) ok = m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1) && ok;
+  ok = m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1)) && ok;
+  ok = m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2)) && ok;
+  ok = m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord)) && ok;
+  return ok;
 }
 
 void CVelmarindDlg::OnDestroy() {
-  SaveFlags();
+  if (m_ended) return;
+  m_ended = true;
+  // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
+  // numbers.
+  bool saved = SaveFlags();
   m_tray->DeleteIcon();
-  m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1);
-  m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1));
-  m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2));
-  m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+  saved = StoreLevelAndNumbers() && saved;
   UnregisterBossKey();
-  for (int i = 0; i < g_nLevelCount; ++i) {
-    SaveProgressFile(ProgressFilePath(i), i);
-    DropProgress(i);
-  }
+  // Every level again: also the retry of a save that failed earlier.
+  saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;
+  for (int i = 0; i < g_nLevelCount; ++i) DropProgress(i);
+  m_bSaveFailed = !saved;
   m_levelFiles.clear();
   m_timer1.stop();
 }
@@ -370,17 +428,22 @@ void CVelmarindDlg::LoadFlags() {
   SetChecked(IDC_P2_NOTE, b.part2.note);
   SetChecked(IDC_P2_POS, b.part2.pos);
   OnTwoParts();
+  m_flagsLoaded = true;
 }
 
-void CVelmarindDlg::SaveFlags() {
+bool CVelmarindDlg::SaveFlags() {
+  // Boxes never filled from the settings would overwrite them with the
+  // template's blanks.
+  if (!m_flagsLoaded) return true;
   DisplayBoxes b;
   b.twoParts = IsChecked(IDC_TWO_PARTS);
   b.part1 = Part1();
   b.part2 = Part2();
   int32_t f1 = 0, f2 = 0;
   PackFlags(b, f1, f2);
-  m_profile.WriteInt(kSetting, u"Flag1", f1);
-  m_profile.WriteInt(kSetting, u"Flag2", f2);
+  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
+  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
+  return ok1 && ok2;
 }
 
 // ---- levels --------------------------------------------------------------
@@ -396,7 +459,7 @@ void CVelmarindDlg::LoadLevelList() {
     Text file = m_profile.GetString(kWord, FormatInts(u"WB%d", {n}), u"", 256);
     combo->addItem(Q(name));
     m_levelFiles.push_back(Q(file));
-    LoadProgressFile(ProgressFilePath(n - 1), n - 1);
+    LoadProgressFile(ProgressFilePath(n - 1, m_szCurDir), n - 1);
   }
 }
 
@@ -405,6 +468,7 @@ void CVelmarindDlg::SelectStartLevel() {
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
   const int32_t curWord = m_profile.GetInt(kSetting, u"CurWord", 1);
   if (combo) combo->setCurrentIndex(curWord >= 1 && curWord <= combo->count() ? curWord - 1 : -1);
+  m_levelChosen = true;
   OnSelchangeLevel();
 }
 
@@ -430,7 +494,7 @@ void CVelmarindDlg::OnSelchangeLevel() {
   if (index < 0 || index == g_nCurLevel || index >= m_levelFiles.size()) return;
   g_nCurLevel = index;
   RelabelLevel(T(combo->itemText(index)));
-  const std::filesystem::path path = std::filesystem::path("dat") / m_levelFiles[index].toStdString();
+  const std::filesystem::path path = m_env.folder.DatFile(m_levelFiles[index].toStdString());
   g_listWords.clear();
   Text text;
   ReadWordFile(path, text);
@@ -449,7 +513,7 @@ void CVelmarindDlg::OnResetMastered() {
       MessageAnswer::Yes) {
     if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels) DropProgress(g_nCurLevel);
     std::error_code ec;
-    std::filesystem::remove(m_szCurDir / "dat" / ("WordK" + std::to_string(g_nCurLevel + 1) + ".dat"), ec);
+    std::filesystem::remove(ProgressFilePath(g_nCurLevel, m_szCurDir), ec);
   }
   ShowMasteredStatus(CountMastered());
 }
@@ -470,8 +534,10 @@ void CVelmarindDlg::PrepareBatchForRun() {
 void CVelmarindDlg::OnOK() {
   if (m_pTypeDlg) return;  // Start waits for the drill to end
   PrepareBatchForRun();
-  AnimateToTray();
-  m_cycle.Start(m_nTime1);
+  // The cycle starts once the window has gone into the tray.
+  velmarind::AnimateToTray(this, [this] {
+    if (!m_ended && !m_pTypeDlg) m_cycle.Start(m_nTime1);
+  });
 }
 
 void CVelmarindDlg::OnTimer() {
@@ -523,15 +589,14 @@ Point CVelmarindDlg::CursorPos() {
 
 // ---- tray, boss key, run at log-on, the other windows ------------------
 
-void CVelmarindDlg::AnimateToTray() { velmarind::AnimateToTray(this); }
-
 void CVelmarindDlg::AnimateFromTray() {
-  velmarind::AnimateFromTray(this);
-  if (m_pTypeDlg) {
-    // The drill stays in front of the disabled dialog.
-    m_pTypeDlg->raise();
-    m_pTypeDlg->activateWindow();
-  }
+  velmarind::AnimateFromTray(this, [this] {
+    if (m_pTypeDlg) {
+      // The drill stays in front of the disabled dialog.
+      m_pTypeDlg->raise();
+      m_pTypeDlg->activateWindow();
+    }
+  });
 }
 
 Rect CVelmarindDlg::NotifyAreaRect() { return NotifyAreaRectNow(); }
@@ -573,7 +638,7 @@ void CVelmarindDlg::OnAutoRun() {
 
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
-  CTypeDlg dlg(nullptr, m_nMaxWord);
+  CTypeDlg dlg(nullptr, m_nMaxWord, m_env.folder);
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a
@@ -595,14 +660,41 @@ void CVelmarindDlg::OnTyping() {
     handle->setModality(modality);
   }
   setEnabled(true);
+  if (m_ended) return;  // the session ended while the drill ran
   if (focus) focus->setFocus();
   ShowAfterHide(this);
-  ShowMasteredStatus(FinishTypingDrill());
+  ShowMasteredStatus(FinishTypingDrill(m_szCurDir));
 }
 
 void CVelmarindDlg::OnAbout() {
   CAboutDlg dlg(this);
   dlg.exec();
+}
+
+void CVelmarindDlg::ShowCentred() {
+  m_centrePending = true;
+  CentreCountingFrame();  // the frame is not known before the first show
+  show();
+}
+
+void CVelmarindDlg::CentreCountingFrame() {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize outer = size().grownBy(frame);
+  const QRect area = s->availableGeometry();
+  // QWidget::move places a window by its frame.
+  move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+void CVelmarindDlg::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  // The window manager has put its frame around the window: centre again,
+  // this time counting the frame.
+  if (m_centrePending && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+    m_centrePending = false;
+    CentreCountingFrame();
+  }
 }
 
 void CVelmarindDlg::paintEvent(QPaintEvent* event) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/profile.h"
+#include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
 #include "tray/system_tray.h"
 
@@ -31,6 +32,9 @@ class BossKeyFilter;
 // Where the program runs from; tests point it at a temporary folder.
 struct AppEnvironment {
   std::filesystem::path executable;  // full path of the executable
+  // Where the settings, word and progress files live and where the pictures
+  // are looked for (ChooseProgramFolder; made ready by the caller).
+  ProgramFolder folder;
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
   bool enableBossKey = true;
 };
@@ -54,10 +58,27 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   ~CVelmarindDlg() override;
 
   // The start-up in its fixed order; false when the tray icon could not be
-  // created (the rest of the start-up is then skipped).
+  // created (the rest of the start-up is then skipped until a tray host
+  // appears, see OnTrayHostAppeared).
   bool OnInitDialog();
-  // The shutdown in its fixed order (after a successful Exit).
+  // A tray host took the system tray: the icon is put back, and when the
+  // start-up had stopped at the icon, it goes on from there (icon target,
+  // seed, boss key, levels, display boxes, start level). True when the
+  // start-up is complete afterwards.
+  bool OnTrayHostAppeared();
+  bool StartUpComplete() const { return m_trayCreated; }
+  // The shutdown in its fixed order (after a successful Exit). Settings that
+  // were never read (the start-up stopped before them) are not written.
   void OnDestroy();
+  // The session ends (a termination signal, the session manager): stores
+  // what Exit stores, without asking anything, then ends the program. Runs
+  // once; later calls do nothing.
+  void OnEndSession();
+  // The session manager asks for the user's data before it may end the
+  // session: settings and progress files are stored, the program runs on.
+  void OnCommitData();
+  // Shows the dialog for the first time, its frame centred on the screen.
+  void ShowCentred();
 
   // Exchange with the three edits: showing (false) or reading (true).
   bool UpdateData(bool saveAndValidate);
@@ -112,14 +133,21 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildControls();
+  void FinishStartUp();
+  void CentreCountingFrame();
+  // The edits read without a message: the values are taken only when all
+  // three read well.
+  void ReadEditsQuietly();
+  // CurWord (only when it was read) and the three numbers.
+  bool StoreLevelAndNumbers();
   void LoadFlags();
-  void SaveFlags();
+  bool SaveFlags();
   void LoadLevelList();
   void SelectStartLevel();
-  void AnimateToTray();
   void RelabelLevel(TextView levelName);
   void RegisterBossKey();
   void UnregisterBossKey();
@@ -140,6 +168,12 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::map<int, QWidget*> m_controls;
   QList<QString> m_levelFiles;  // item data of 1015: each level's file name
   bool m_trayCreated = false;
+  // The last OnDestroy could not write every progress file or setting.
+  bool m_bSaveFailed = false;
+  bool m_flagsLoaded = false;   // Flag1/Flag2 were read into the boxes
+  bool m_levelChosen = false;   // CurWord was read and its level selected
+  bool m_ended = false;         // the shutdown has run
+  bool m_centrePending = false; // waiting for the frame to centre the first show
   // The typing window while the drill runs: the drill then owns the batch.
   QWidget* m_pTypeDlg = nullptr;
 };

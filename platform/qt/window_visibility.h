@@ -1,6 +1,6 @@
 // Hiding a dialog without ending its modal run: QWidget::hide on a dialog
-// ends its exec(), and for the main dialog that would end the program. The
-// native window is hidden instead.
+// ends its exec(). The native window is hidden instead; for a window without
+// a modal run this is a plain hide.
 #pragma once
 
 class QWidget;

@@ -50,38 +50,38 @@ bool BossKey::Register(_XDisplay* display) {
   const unsigned numLock = FindNumLockMask(display);
   const Window root = DefaultRootWindow(display);
 
-  // Errors of earlier requests must not count as ours.
-  XSync(display, False);
-  g_grabFailed = false;
+  // Each combination is asked for on its own: one held by another client
+  // (say Shift with Caps Lock) must not cost the others.
   XErrorHandler previous = XSetErrorHandler(CatchGrabError);
-  for (unsigned mods : Combinations(numLock)) {
-    XGrabKey(display, keycode, mods, root, False, GrabModeAsync, GrabModeAsync);
-  }
-  XSync(display, False);
-  const bool failed = g_grabFailed;
-  if (failed) {
-    // Give back the combinations that were granted; releasing one held by
-    // another client does nothing to that client.
-    for (unsigned mods : Combinations(numLock)) XUngrabKey(display, keycode, mods, root);
+  uint8_t granted = 0;
+  const auto combinations = Combinations(numLock);
+  for (size_t i = 0; i < combinations.size(); ++i) {
+    XSync(display, False);  // errors of earlier requests must not count as ours
+    g_grabFailed = false;
+    XGrabKey(display, keycode, combinations[i], root, False, GrabModeAsync, GrabModeAsync);
     XSync(display, False);
+    if (!g_grabFailed) granted |= static_cast<uint8_t>(1u << i);
   }
   XSetErrorHandler(previous);
-  if (failed) return false;
+  if (granted == 0) return false;
 
   m_display = display;
   m_root = static_cast<uint32_t>(root);
   m_keycode = keycode;
   m_numLockMask = static_cast<uint16_t>(numLock);
+  m_granted = granted;
   return true;
 }
 
 void BossKey::Unregister() {
   if (m_display == nullptr) return;
-  for (unsigned mods : Combinations(m_numLockMask)) {
-    XUngrabKey(m_display, m_keycode, mods, m_root);
+  const auto combinations = Combinations(m_numLockMask);
+  for (size_t i = 0; i < combinations.size(); ++i) {
+    if (m_granted & (1u << i)) XUngrabKey(m_display, m_keycode, combinations[i], m_root);
   }
   XFlush(m_display);
   m_display = nullptr;
+  m_granted = 0;
 }
 
 bool BossKey::Matches(int type, uint32_t window, unsigned keycode, unsigned state) const {

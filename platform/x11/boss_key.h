@@ -21,10 +21,10 @@ class BossKey {
   BossKey(const BossKey&) = delete;
   BossKey& operator=(const BossKey&) = delete;
 
-  // Grabs the key on the display's default root window. False when there
-  // is no display, no key for "grave", or another client already holds one
-  // of the combinations (then nothing stays grabbed and nothing is
-  // reported).
+  // Grabs the key on the display's default root window, each of the four
+  // combinations on its own, and keeps every grab the server grants. False
+  // when there is no display, no key for "grave", or other clients hold all
+  // four combinations (nothing is reported).
   bool Register(_XDisplay* display);
   // Releases the grab; harmless when nothing is grabbed. Call it before the
   // display is closed.
@@ -32,7 +32,10 @@ class BossKey {
   bool Registered() const { return m_display != nullptr; }
   // Drops the record of the grab without a word to the display, for when
   // its connection is already gone (the server ended the grab with it).
-  void Forget() { m_display = nullptr; }
+  void Forget() {
+    m_display = nullptr;
+    m_granted = 0;
+  }
 
   // True for a key press of the grabbed key with Shift (Caps Lock and Num
   // Lock aside) delivered for the root window.
@@ -43,6 +46,9 @@ class BossKey {
   uint32_t Root() const { return m_root; }
   // The modifier bit of Num Lock found on the display (Mod2 on most).
   uint16_t NumLockMask() const { return m_numLockMask; }
+  // Which combinations are grabbed: bit 0 Shift, bit 1 with Caps Lock, bit 2
+  // with Num Lock, bit 3 with both.
+  uint8_t Granted() const { return m_granted; }
 
  private:
   bool Matches(int type, uint32_t window, unsigned keycode, unsigned state) const;
@@ -51,6 +57,7 @@ class BossKey {
   uint32_t m_root = 0;
   uint8_t m_keycode = 0;
   uint16_t m_numLockMask = 0;
+  uint8_t m_granted = 0;
 };
 
 }  // namespace velmarind

@@ -9,12 +9,8 @@
 
 namespace velmarind {
 
-namespace {
-QString ToQString(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-}  // namespace
-
-SkinBackground::SkinBackground(std::string folder, bool withMarks)
-    : m_folder(std::move(folder)), m_bWithMarks(withMarks), m_alive(std::make_shared<bool>(true)) {}
+SkinBackground::SkinBackground(std::string folder, bool withMarks, std::filesystem::path markFolder)
+    : m_folder(std::move(folder)), m_bWithMarks(withMarks), m_markFolder(std::move(markFolder)), m_alive(std::make_shared<bool>(true)) {}
 
 SkinBackground::~SkinBackground() = default;
 
@@ -25,19 +21,26 @@ bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
         m_folder, [&](const std::filesystem::path& p) { return LoadBackgroundPicture(p, window); });
     if (choice == SkinChoice::LoadFailed) {
       // A modal box inside a paint would paint this window again from its
-      // own loop: show it afterwards, and choose again at a later paint.
+      // own loop: show it afterwards, then repaint the whole window, which
+      // chooses again among the pictures left.
       m_bErrorPending = true;
       std::weak_ptr<bool> alive = m_alive;
-      QTimer::singleShot(0, window, [this, alive] {
+      QTimer::singleShot(0, window, [this, alive, window] {
         ReportPictureError();
-        if (alive.lock()) m_bErrorPending = false;
+        if (!alive.lock()) return;
+        m_bErrorPending = false;
+        window->update();
       });
       return false;
     }
     m_bPicturesLoaded = true;
+    // This paint may cover only part of the window (the box's area, a
+    // label): the rest gets the new background too.
+    if (choice == SkinChoice::Loaded) window->update();
     if (m_bWithMarks) {
       // Right first; a missing right mark means the wrong one is not tried.
-      if (!LoadMark(0, kRightMarkPath.data()) || !LoadMark(1, kWrongMarkPath.data())) result = false;
+      const auto mark = [this](std::string_view path) { return m_markFolder / std::filesystem::path(path).filename(); };
+      if (!LoadMark(0, mark(kRightMarkPath)) || !LoadMark(1, mark(kWrongMarkPath))) result = false;
     }
   }
   if (!m_bmpBackground.isNull()) painter.drawPixmap(0, 0, m_bmpBackground);
@@ -46,20 +49,20 @@ bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
 
 bool SkinBackground::LoadBackgroundPicture(const std::filesystem::path& path, QWidget* window) {
   CSkinPicture picture;
-  if (!picture.Load(ToQString(path))) return false;
+  if (!picture.Load(path, window->size())) return false;
   m_sizePicture = picture.GetImageSize();
-  m_bmpPicture = QPixmap(m_sizePicture);
-  m_bmpPicture.fill(Qt::transparent);
+  QPixmap tile(m_sizePicture);
+  tile.fill(Qt::transparent);
   {
-    QPainter p(&m_bmpPicture);
+    QPainter p(&tile);
     picture.Render(p);
   }
   m_picturePath = path;
-  ComposeBackground(window);
+  ComposeBackground(window, tile);
   return true;
 }
 
-void SkinBackground::ComposeBackground(QWidget* window) {
+void SkinBackground::ComposeBackground(QWidget* window, const QPixmap& picture) {
   const QSize client = window->size();
   m_bmpBackground = QPixmap(client);
   if (m_bmpBackground.isNull()) return;
@@ -67,12 +70,12 @@ void SkinBackground::ComposeBackground(QWidget* window) {
   QPainter p(&m_bmpBackground);
   for (const TileOrigin& t : SkinTileOrigins(client.width(), client.height(), m_sizePicture.width(),
                                              m_sizePicture.height()))
-    p.drawPixmap(t.x, t.y, m_bmpPicture, 0, 0, m_sizePicture.width(), m_sizePicture.height());
+    p.drawPixmap(t.x, t.y, picture, 0, 0, m_sizePicture.width(), m_sizePicture.height());
 }
 
-bool SkinBackground::LoadMark(int index, const char* path) {
+bool SkinBackground::LoadMark(int index, const std::filesystem::path& path) {
   CSkinPicture picture;
-  if (!picture.Load(QString::fromUtf8(path))) return false;
+  if (!picture.Load(path)) return false;
   // On black, as the mark would be drawn on a black surface: a transparent
   // part of the picture becomes black too, and black is then left out.
   QImage mark(picture.GetImageSize(), QImage::Format_ARGB32);

@@ -28,20 +28,25 @@ namespace velmarind {
 
 class SkinBackground {
  public:
-  // folder: relative to the current directory. withMarks: also load the
-  // mark pictures (typing window) once the background has been chosen.
-  explicit SkinBackground(std::string folder, bool withMarks = false);
+  // folder: the picture folder (a relative one resolves against the current
+  // directory). withMarks: also load the mark pictures (right.bmp and
+  // wrong.bmp of markFolder, the typing window) once the background has
+  // been chosen.
+  explicit SkinBackground(std::string folder, bool withMarks = false, std::filesystem::path markFolder = "kpic");
   ~SkinBackground();
   SkinBackground(const SkinBackground&) = delete;
   SkinBackground& operator=(const SkinBackground&) = delete;
 
   // The window's erase step. On the first use chooses, reads and composes the
   // background (client size of the window, filled with its background colour,
-  // the picture tiled from the top-left corner). When the chosen file cannot
+  // the picture tiled from the top-left corner; a picture larger than the
+  // window is decoded scaled down to cover it). When the chosen file cannot
   // be read, "读图片出错!" is shown once this paint is over (from the event
-  // loop, never inside the paint) and the next paint chooses again. Draws the
-  // composed background when there is one. False when this paint's choice
-  // failed or a mark picture could not be read.
+  // loop, never inside the paint), once per file and run; the file is left
+  // out and the next paint chooses again among the rest. Once a background
+  // is composed the whole window is repainted. Draws the composed background
+  // when there is one. False when this paint's choice failed or a mark
+  // picture could not be read.
   bool Paint(QPainter& painter, QWidget* window);
 
   // Typing window: draws mark 1 (right) or 2 (wrong) with its top-left
@@ -55,21 +60,23 @@ class SkinBackground {
 
   // The background has been chosen (also when the folder had no candidate).
   bool PicturesLoaded() const { return m_bPicturesLoaded; }
-  // The composed surface; null when no picture was ever composed.
+  // The composed surface (the only copy of the picture kept); null when no
+  // picture was ever composed.
   const QPixmap& Background() const { return m_bmpBackground; }
+  // The picture's size as decoded (scaled down when it was larger than the window).
   QSize PictureSize() const { return m_sizePicture; }
   // The file the background was read from (empty when none).
   const std::filesystem::path& PicturePath() const { return m_picturePath; }
 
  private:
   bool LoadBackgroundPicture(const std::filesystem::path& path, QWidget* window);
-  void ComposeBackground(QWidget* window);
-  bool LoadMark(int index, const char* path);
+  void ComposeBackground(QWidget* window, const QPixmap& picture);
+  bool LoadMark(int index, const std::filesystem::path& path);
 
   std::string m_folder;
   bool m_bWithMarks;
+  std::filesystem::path m_markFolder;
   QPixmap m_bmpBackground;
-  QPixmap m_bmpPicture;
   QSize m_sizePicture;
   bool m_bPicturesLoaded = false;
   bool m_bErrorPending = false;

@@ -10,7 +10,10 @@ namespace velmarind {
 
 class CTypeSkin final : public ITypeSkin {
  public:
-  CTypeSkin() : m_background("typepic", true) {}
+  // The background from typepicFolder, the marks from kpicFolder.
+  explicit CTypeSkin(const std::filesystem::path& typepicFolder = "typepic",
+                     const std::filesystem::path& kpicFolder = "kpic")
+      : m_background(typepicFolder.string(), true, kpicFolder) {}
   // The background, then (full layout, mark 1 or 2) the mark, unless this
   // paint's choice of a picture failed.
   void Paint(QPainter& painter, QWidget& window, const TypePaintState& state) override;

@@ -38,6 +38,7 @@ TEST_F(ProfileTest, MissingFolderFileSectionOrKeyGiveTheDefault) {
   EXPECT_EQ(p.GetString(u"Word", u"WA1", u"none"), u"none");
 
   WriteBytes(File(), "[Word]\nCount=2\n[Setting]\nTime2=9\n");
+  p = Profile();  // the file is read once per start
   EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 5), 5);     // key absent
   EXPECT_EQ(p.GetInt(u"Other", u"Time2", 77), 77);     // section absent
   EXPECT_EQ(p.GetInt(u"Setting", u"Count", -3), -3);   // key of another section
@@ -404,6 +405,69 @@ TEST_F(ProfileTest, AFolderInPlaceOfTheFileReadsDefaultsAndRefusesWrites) {
   EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 5), 5);
   EXPECT_FALSE(p.WriteInt(u"Setting", u"Time1", 6));
   EXPECT_TRUE(fs::is_directory(File()));
+}
+
+TEST_F(ProfileTest, TheFileIsReadOncePerStartAndWritesAreSeen) {
+  // A 5 MB settings file with 256 levels listed after a long comment.
+  std::string ini = "[Setting]\nTime1=7\n;" + std::string(5 << 20, 'x') + "\n[Word]\nCount=256\n";
+  for (int n = 1; n <= 256; ++n) {
+    ini += "WA" + std::to_string(n) + "=level " + std::to_string(n) + "\nWB" + std::to_string(n) + "=w" +
+           std::to_string(n) + ".txt\n";
+  }
+  WriteBytes(File(), ini);
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 256);
+  for (int n = 1; n <= 256; ++n) {
+    const Text num = FromUtf8(std::to_string(n));
+    ASSERT_EQ(p.GetString(u"Word", u"WA" + num, u""), u"level " + num);
+    ASSERT_EQ(p.GetString(u"word", u"wb" + num, u""), u"w" + num + u".txt");
+  }
+  EXPECT_EQ(p.DiskReads(), 1);
+  // A write splices the file on disk as it is now and is seen by later reads.
+  WriteBytes(File(), "[Setting]\nTime1=7\nTime2=3\n");
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 9));
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=9\nTime2=3\n");
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 9);
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 0), 3);
+  EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 0);
+  EXPECT_EQ(p.DiskReads(), 1);
+  // A failed write changes nothing that is kept.
+  EXPECT_FALSE(p.WriteString(u"Setting", u"Time1", u"1\n2"));
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 9);
+  // Binding another file reads that one.
+  p.SetFile(File());
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 0), 3);
+  EXPECT_EQ(p.DiskReads(), 2);
+}
+
+TEST_F(ProfileTest, AFileInTheChineseWindowsCodePageIsReadAndWrittenInIt) {
+  // GBK bytes: 日语一级, 法语, 德语; a GB18030 four-byte character (U+20000);
+  // bytes that are no character at all stay as they are.
+  const std::string gbk =
+      "[Word]\r\nCount=3\r\nWA1=\xC8\xD5\xD3\xEF\xD2\xBB\xBC\xB6\r\nWB1=a.txt\r\n"
+      "WA2=\xB7\xA8\xD3\xEF\r\nWA3=\x95\x32\x82\x36\r\n; \x80\xFF odd\r\n[Setting]\r\nTime1=5\r\n";
+  WriteBytes(File(), gbk);
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetString(u"Word", u"WA1", u""), u"日语一级");
+  EXPECT_EQ(p.GetString(u"Word", u"WA2", u""), u"法语");
+  EXPECT_EQ(p.GetString(u"Word", u"WA3", u""), u"\U00020000");
+  EXPECT_EQ(p.GetString(u"Word", u"WB1", u""), u"a.txt");
+  // A changed value is spliced in; every other byte is kept.
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 12));
+  std::string expected = gbk;
+  expected.replace(expected.find("Time1=5"), 7, "Time1=12");
+  EXPECT_EQ(ReadBytes(File()), expected);
+  // New text goes in the file's own encoding, with its line ends.
+  ASSERT_TRUE(p.WriteString(u"Word", u"WA4", u"德语"));
+  expected.insert(expected.find("; "), "WA4=\xB5\xC2\xD3\xEF\r\n");
+  // The new key follows the last key of [Word] (WA3), before the comment.
+  EXPECT_EQ(ReadBytes(File()), expected);
+  EXPECT_EQ(Profile().GetString(u"Word", u"WA4", u""), u"德语");
+  EXPECT_EQ(Profile().GetString(u"Word", u"WA1", u""), u"日语一级");
+  // Valid UTF-8 stays UTF-8.
+  WriteBytes(File(), "[Word]\nWA1=日语\n");
+  ASSERT_TRUE(Profile().WriteString(u"Word", u"WA2", u"法语"));
+  EXPECT_EQ(ReadBytes(File()), "[Word]\nWA1=日语\nWA2=法语\n");
 }
 
 TEST(SettingsPathTest, JoinsAsTextAndReachesTheFileWithADoubledSlash) {

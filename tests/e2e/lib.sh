@@ -5,6 +5,15 @@
 #   source lib.sh <velmarind executable> <program folder of the build>
 set -euo pipefail
 
+# The single-instance lock is a per-user name in the kernel's abstract socket
+# namespace, which belongs to the network namespace: each test runs in a
+# network namespace of its own where it can have one, so that copies of the
+# program started by other test runs on the machine do not count as running.
+if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
+  export E2E_IN_NETNS=1
+  exec unshare -n bash "$0" "$@"
+fi
+
 E2E_EXE=$1
 E2E_PROGRAM_DIR=$2
 E2E_TMP=$(mktemp -d /tmp/velmarind-e2e.XXXXXX)
@@ -18,6 +27,9 @@ mkdir -p "$E2E_XDG_CONFIG" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# No session bus unless the test starts its own (start_session_bus): the
+# desktop the tests run on must not lend them its tray or notifications.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
 
 e2e_cleanup() {
   local pid
@@ -51,8 +63,9 @@ start_wm() {
   sleep 0.5
 }
 
+# start_tray [edge] [alignment]: at the bottom right unless told.
 start_tray() {
-  trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
+  trayer --edge "${1:-bottom}" --align "${2:-right}" --widthtype pixel --width 120 --height 24 \
          --SetDockType true --expand false >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
   for _ in $(seq 1 50); do
@@ -72,7 +85,9 @@ make_program_dir() {
 }
 
 start_app() {
-  XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+  # The user's own folders too stay inside the test folder.
+  XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$E2E_TMP/config-home" XDG_DATA_HOME="$E2E_TMP/data-home" \
+    "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
   E2E_PIDS+=($E2E_APP_PID)
 }
@@ -137,25 +152,44 @@ wait_balloon() {
   return 1
 }
 
+# Waits for a balloon and clicks on its text.
+click_balloon() {
+  local balloon bx by bw bh
+  balloon=$(wait_balloon) || return 1
+  read -r bx by bw bh <<<"$(geometry "$balloon")"
+  xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+}
+
 # Little-endian 32-bit slot k of a progress file.
 progress_slot() {
   od -An -t d4 -j $(( $2 * 4 )) -N 4 "$1" 2>/dev/null | tr -d ' '
 }
 
-# True when a viewable window of the program sits inside the tray host's
-# window (trayer docks each icon in a socket window of its panel).
-icon_docked() {
+# The program's viewable window that sits inside the tray host's window
+# (trayer docks each icon in a socket window of its panel): prints its id.
+icon_window() {
   local w a root
   root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
   for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
     xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
     a=$(printf '0x%x' "$w")
     while [ -n "$a" ] && [ "$a" != "$root" ]; do
-      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && return 0
+      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && { echo "$w"; return 0; }
       a=$(xwininfo -tree -id "$a" 2>/dev/null | awk '/Parent window id:/ {print $4; exit}')
     done
   done
   return 1
+}
+icon_docked() { icon_window >/dev/null; }
+
+# Clicks the docked tray icon with a mouse button (1 left, 3 right).
+#   click_icon [button]
+click_icon() {
+  local id x y w h
+  wait_until 100 icon_docked || fail "no docked icon to click"
+  id=$(icon_window) || fail "no docked icon to click"
+  read -r x y w h <<<"$(geometry "$id")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
 }
 
 # Polls a command every 0.1 s until it succeeds, for at most N tenths.
@@ -185,4 +219,88 @@ press_after_tabs() {
 exit_from_start() {
   press_after_tabs "$1" 12
   wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end through 退出"; }
+}
+
+# ---- the session bus and the desktop services on it ----------------------
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A private session bus for the rest of the test (the program included).
+start_session_bus() {
+  local address="$E2E_TMP/bus.address"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" >"$E2E_TMP/dbus.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 test -s "$address" || fail "session bus did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+bus_has_name() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# A panel's StatusNotifierWatcher with a host registered (the stand-in).
+start_sni_watcher() {
+  /usr/bin/python3 "$E2E_DIR/status_notifier_watcher.py" >"$E2E_TMP/watcher.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 bus_has_name org.kde.StatusNotifierWatcher || fail "StatusNotifierWatcher did not start"
+}
+
+# The items registered with the watcher, one a line.
+sni_items() {
+  dbus-send --session --print-reply=literal --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:RegisteredStatusNotifierItems 2>/dev/null | tr -s ' ' '\n' | grep -E '^(:[0-9]|org\.)' || true
+}
+sni_registered() { [ -n "$(sni_items)" ]; }
+
+# Calls a method of the program's StatusNotifierItem: sni_call Activate|ContextMenu
+sni_call() {
+  local item
+  item=$(sni_items | head -n1)
+  [ -n "$item" ] || fail "no StatusNotifierItem registered"
+  dbus-send --session --print-reply --dest="$item" /StatusNotifierItem \
+    "org.kde.StatusNotifierItem.$1" int32:0 int32:0 >/dev/null
+}
+
+# dunst as the notification server, with the tests' configuration.
+start_dunst() {
+  dunst -config "$E2E_DIR/dunstrc" >"$E2E_TMP/dunst.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 bus_has_name org.freedesktop.Notifications || fail "dunst did not start"
+}
+dunst_count() { dunstctl count "$1" 2>/dev/null || echo -1; }
+
+# Every notification call and signal on the bus, as JSON lines in $E2E_NOTES.
+start_notification_log() {
+  E2E_NOTES="$E2E_TMP/notifications.jsonl"
+  : >"$E2E_NOTES"
+  /usr/bin/python3 "$E2E_DIR/notification_log.py" "$E2E_NOTES" >"$E2E_TMP/notification_log.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 grep -q '"monitor"' "$E2E_NOTES" || fail "notification monitor did not start"
+}
+# How many Notify calls the log holds.
+notify_calls() { jq -s '[.[] | select(.call == "Notify")] | length' "$E2E_NOTES"; }
+notify_calls_at_least() { [ "$(notify_calls)" -ge "$1" ]; }
+
+# The outline that the animations into the tray and back move over the
+# screen: a frameless top-level window of the program, sampled as fast as the
+# X server answers, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
+start_outline_sampler() {
+  ( while :; do
+      xwininfo -root -children 2>/dev/null | grep '"velmarind": ("velmarind" "velmarind")' \
+        | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | awk '!/^1x1\+/ { print $1 }' || true
+    done ) >"$E2E_TMP/outline.txt" 2>/dev/null &
+  E2E_SAMPLER=$!
+  E2E_PIDS+=($E2E_SAMPLER)
+}
+stop_outline_sampler() { kill "$E2E_SAMPLER" 2>/dev/null || true; wait "$E2E_SAMPLER" 2>/dev/null || true; }
+# How many outline samples had their centre in the given screen rectangle
+# and were at most the given size: outline_samples_in x0 y0 x1 y1 maxw maxh
+outline_samples_in() {
+  awk -F'[x+]' -v x0="$1" -v y0="$2" -v x1="$3" -v y1="$4" -v mw="$5" -v mh="$6" '
+    { cx = $3 + $1 / 2; cy = $4 + $2 / 2
+      if (cx >= x0 && cx < x1 && cy >= y0 && cy < y1 && $1 <= mw && $2 <= mh) n++ }
+    END { print n + 0 }' "$E2E_TMP/outline.txt"
 }

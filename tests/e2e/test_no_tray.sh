@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Without any tray host the icon cannot be added: the start-up stops at that
 # step, the dialog still shows, no level is loaded, and "退出" still runs the
-# shutdown (CurWord 1, no progress file written).
+# shutdown; settings the start-up never read (Flag1, Flag2, CurWord) keep
+# their stored values, and no progress file is written.
 source "$(dirname "$0")/lib.sh" "$@"
 start_x
 start_wm
@@ -10,8 +11,9 @@ cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
 [Setting]
 Time1=4
 AutoRun=0
-CurWord=1
+CurWord=2
 Flag1=31
+Flag2=6
 
 [Word]
 Count=1
@@ -25,8 +27,9 @@ pass "dialog shown without a tray host"
 # The boxes stay as the template has them: the part-2 boxes enabled.
 exit_from_start "$win"
 ini="$E2E_APP/dat/Velmarind.ini"
-[ "$(ini_get "$ini" Setting CurWord)" = 1 ] || fail "CurWord"
-[ "$(ini_get "$ini" Setting Flag1)" = 0 ] || fail "Flag1 should be written from the cleared boxes"
+[ "$(ini_get "$ini" Setting CurWord)" = 2 ] || fail "CurWord was overwritten: $(cat "$ini")"
+[ "$(ini_get "$ini" Setting Flag1)" = 31 ] || fail "Flag1 was overwritten: $(cat "$ini")"
+[ "$(ini_get "$ini" Setting Flag2)" = 6 ] || fail "Flag2 was overwritten: $(cat "$ini")"
 [ "$(ini_get "$ini" Setting Time1)" = 4 ] || fail "Time1"
 [ ! -e "$E2E_APP/dat/WordK1.dat" ] || fail "a progress file was written"
 [ ! -e "$E2E_XDG_CONFIG/autostart/Velmarind.desktop" ] || fail "autostart written with AutoRun=0"

@@ -23,6 +23,21 @@ after=$(sha256sum "$E2E_APP/dat/Velmarind.ini" | cut -d' ' -f1)
 kill -0 "$E2E_APP_PID" || fail "first copy ended"
 pass "second copy refused"
 
+# The same from another environment: cron, su or a bare X session (no
+# runtime folder, another temporary folder).
+mkdir -p "$E2E_TMP/othertmp"
+for how in "env -u XDG_RUNTIME_DIR" "env XDG_RUNTIME_DIR=$E2E_TMP/othertmp TMPDIR=$E2E_TMP/othertmp"; do
+  $how XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" "$E2E_APP/velmarind" >"$E2E_TMP/second.log" 2>&1 &
+  second=$!
+  E2E_PIDS+=($second)
+  box=$(wait_window "^velmarind$") || { kill "$second" 2>/dev/null; fail "second copy ($how) ran beside the first"; }
+  xdotool windowactivate --sync "$box" key --clearmodifiers Return
+  wait_gone "$second" || fail "second copy ($how) did not end"
+done
+after=$(sha256sum "$E2E_APP/dat/Velmarind.ini" | cut -d' ' -f1)
+[ "$before" = "$after" ] || fail "a second copy touched the settings file"
+pass "second copy refused whatever its environment"
+
 # Tab from "开始" (focus at start) to "退出" in template order, then Space.
 exit_from_start "$win"
 pass "ended through 退出"

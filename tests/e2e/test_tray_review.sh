@@ -37,10 +37,9 @@ wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start
 pass "dialog went to the tray"
 # The hint balloon first, then the first entry (part 1) a second later.
 sleep 1.5
-balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+wait_balloon >/dev/null || { screenshot no-balloon; fail "no balloon"; }
 screenshot balloon
-read -r bx by bw bh <<<"$(geometry "$balloon")"
-xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+click_balloon || fail "the balloon went away"
 wait_until 30 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after the click"
 set_count=0
 for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done

@@ -142,10 +142,64 @@ TEST_F(AutostartTest, WritesADesktopEntryWithTheFullPath) {
 TEST_F(AutostartTest, TheEnvironmentChoosesTheFolder) {
   const std::string dirs = config.native() + ":/etc/xdg";
   ScopedEnv env("XDG_CONFIG_DIRS", dirs.c_str());
+  const fs::path own = dir.path() / "own-config";
+  ScopedEnv home("XDG_CONFIG_HOME", own.c_str());
   ASSERT_TRUE(WriteAutostartEntry(fs::path("/usr/bin/velmarind")));
   EXPECT_EQ(ExecValueOf(ReadBytes(Entry())), "\"/usr/bin/velmarind\"");
   ASSERT_TRUE(RemoveAutostartEntry());
   EXPECT_FALSE(fs::exists(Entry()));
+  // The machine-wide entry could be written: the user's folder was not made.
+  EXPECT_FALSE(fs::exists(own));
+}
+
+// A normal user: the machine-wide folder is root's, so the entry goes to the
+// user's own config folder (made when missing), and unticking removes it.
+TEST_F(AutostartTest, WithoutRightsToTheMachineFolderTheUsersOwnEntryIsWritten) {
+  fs::create_directories(config / "autostart");
+  ::chmod((config / "autostart").c_str(), 0555);
+  ::chmod(config.c_str(), 0555);
+  // The unprivileged user's home: reachable, and his to write.
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home);
+  ::chmod(dir.path().c_str(), 0755);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  }
+  const fs::path own = home / ".config";
+  ScopedEnv dirs("XDG_CONFIG_DIRS", config.c_str());
+  ScopedEnv cfg("XDG_CONFIG_HOME", own.c_str());
+  const fs::path ownEntry = own / "autostart" / "Velmarind.desktop";
+
+  ASSERT_TRUE(RunUnprivileged([] { return WriteAutostartEntry(fs::path("/usr/bin/velmarind")); }));
+  EXPECT_FALSE(fs::exists(Entry()));
+  ASSERT_TRUE(fs::exists(ownEntry));
+  EXPECT_EQ(ExecValueOf(ReadBytes(ownEntry)), "\"/usr/bin/velmarind\"");
+  struct stat st {};
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // a new config folder is private
+
+  // Rewriting (the box ticked at every start) keeps one entry.
+  ASSERT_TRUE(RunUnprivileged([] { return WriteAutostartEntry(fs::path("/usr/bin/velmarind")); }));
+  ASSERT_TRUE(RunUnprivileged([] { return RemoveAutostartEntry(); }));
+  EXPECT_FALSE(fs::exists(ownEntry));
+  EXPECT_TRUE(fs::is_directory(own / "autostart"));
+  ::chmod(config.c_str(), 0755);
+  ::chmod((config / "autostart").c_str(), 0755);
+}
+
+// Unticking removes what the program may have written in either place.
+TEST_F(AutostartTest, RemovingTakesTheMachineAndTheUsersEntry) {
+  const fs::path own = dir.path() / "own-config";
+  fs::create_directories(own);
+  ScopedEnv dirs("XDG_CONFIG_DIRS", config.c_str());
+  ScopedEnv cfg("XDG_CONFIG_HOME", own.c_str());
+  ASSERT_TRUE(WriteAutostartEntry(config, "/usr/bin/velmarind"));
+  ASSERT_TRUE(WriteAutostartEntry(own, "/usr/bin/velmarind"));
+  WriteBytes(own / "autostart" / "other.desktop", "[Desktop Entry]\n");
+  EXPECT_TRUE(RemoveAutostartEntry());
+  EXPECT_FALSE(fs::exists(Entry()));
+  EXPECT_FALSE(fs::exists(own / "autostart" / "Velmarind.desktop"));
+  EXPECT_TRUE(fs::exists(own / "autostart" / "other.desktop"));
 }
 
 TEST_F(AutostartTest, ExecReadsBackAsExactlyThePathWhateverItHolds) {

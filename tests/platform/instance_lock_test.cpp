@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -19,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
-
 
 // A child process that takes the lock and reports through a pipe whether
 // it got it, then waits to be killed.
@@ -59,60 +61,76 @@ class LockHolder {
   bool m_gotLock = false;
 };
 
+// Each test takes names of its own, so that a copy of the program running
+// on this machine (as the same user) does not meet the tests' locks.
 class InstanceLockTest : public ::testing::Test {
  protected:
+  std::string Name(const char* base) { return std::string(base) + "-test" + std::to_string(::getpid()); }
   testing::TempDir dir;
-  ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().c_str()};
 };
 
-TEST_F(InstanceLockTest, LockFileIsPerUserAndPrivate) {
-  EXPECT_EQ(InstanceLock::LockPathFor("Velmarind1"), dir.path() / "Velmarind1.lock");
+TEST_F(InstanceLockTest, TheSocketIsNamedByTheNameAndTheUserAlone) {
+  EXPECT_EQ(InstanceLock::SocketNameFor("Velmarind1"), "Velmarind1-" + std::to_string(::geteuid()));
+  // The environment the copy was started with plays no part.
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+  ScopedEnv temp("TMPDIR", dir.path().c_str());
+  EXPECT_EQ(InstanceLock::SocketNameFor("Velmarind1"), "Velmarind1-" + std::to_string(::geteuid()));
   InstanceLock lock;
-  ASSERT_TRUE(lock.Acquire());
+  ASSERT_TRUE(lock.Acquire(Name("Velmarind1")));
   EXPECT_TRUE(lock.Held());
-  struct stat st {};
-  ASSERT_EQ(::lstat((dir.path() / "Velmarind1.lock").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(st.st_uid, ::geteuid());
+  // No file is left anywhere for the lock.
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(InstanceLockPathTest, WithoutARuntimeFolderTheTempFolderGetsAPerUidName) {
-  const std::string expected =
-      (fs::temp_directory_path() / ("Velmarind1-" + std::to_string(::getuid()) + ".lock")).native();
+TEST_F(InstanceLockTest, CopiesStartedWithDifferentEnvironmentsMeetTheSameLock) {
+  const std::string name = Name("Velmarind1");
+  std::optional<LockHolder> first;
   {
-    ScopedEnv unset("XDG_RUNTIME_DIR", nullptr);
-    EXPECT_EQ(InstanceLock::LockPathFor("Velmarind1").native(), expected);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    first.emplace(name.c_str());
   }
-  {
-    ScopedEnv relative("XDG_RUNTIME_DIR", "relative/run");  // not a valid value
-    EXPECT_EQ(InstanceLock::LockPathFor("Velmarind1").native(), expected);
+  ASSERT_TRUE(first->gotLock());
+  // As from cron, su or a bare X session: no runtime folder, another
+  // temporary folder.
+  for (const char* runtime : {static_cast<const char*>(nullptr), "/", "relative/run"}) {
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+    ScopedEnv temp("TMPDIR", (dir.path() / "other").c_str());
+    InstanceLock second;
+    EXPECT_FALSE(second.Acquire(name)) << (runtime ? runtime : "(unset)");
+    EXPECT_FALSE(second.Held());
   }
+  // A second lock object of the same process is a second copy too.
+  InstanceLock mine;
+  first->Kill();
+  ASSERT_TRUE(mine.Acquire(name));
+  InstanceLock again;
+  EXPECT_FALSE(again.Acquire(name));
 }
 
 TEST_F(InstanceLockTest, SecondCopyIsRefusedUntilTheFirstIsKilled) {
-  LockHolder first("Velmarind1");
+  LockHolder first(Name("Velmarind1").c_str());
   ASSERT_TRUE(first.gotLock());
 
   InstanceLock second;
-  EXPECT_FALSE(second.Acquire("Velmarind1"));
+  EXPECT_FALSE(second.Acquire(Name("Velmarind1")));
   EXPECT_FALSE(second.Held());
   // Another name is another lock.
   InstanceLock other;
-  EXPECT_TRUE(other.Acquire("Velmarind2"));
+  EXPECT_TRUE(other.Acquire(Name("Velmarind2")));
   EXPECT_TRUE(other.Held());
 
   first.Kill();  // SIGKILL: the kernel drops the lock
   InstanceLock third;
-  EXPECT_TRUE(third.Acquire("Velmarind1"));
+  EXPECT_TRUE(third.Acquire(Name("Velmarind1")));
   EXPECT_TRUE(third.Held());
 
   // Now this process holds it, and a new process is kept out.
-  LockHolder late("Velmarind1");
+  LockHolder late(Name("Velmarind1").c_str());
   EXPECT_FALSE(late.gotLock());
 }
 
 TEST_F(InstanceLockTest, LockIsNotHandedToAProgramTheHolderStarts) {
+  const std::string name = Name("Velmarind1");
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   pid_t pid = ::fork();
@@ -124,7 +142,7 @@ TEST_F(InstanceLockTest, LockIsNotHandedToAProgramTheHolderStarts) {
     ::close(fds[0]);
     if (fds[1] != 9) ::close(fds[1]);
     InstanceLock lock;
-    if (!lock.Acquire("Velmarind1") || !lock.Held()) ::_exit(3);
+    if (!lock.Acquire(name) || !lock.Held()) ::_exit(3);
     // The started program reports once it runs; by then everything that
     // was not to be inherited has been closed.
     ::execl("/bin/sh", "sh", "-c", "echo running >&9; exec sleep 60", static_cast<char*>(nullptr));
@@ -137,7 +155,7 @@ TEST_F(InstanceLockTest, LockIsNotHandedToAProgramTheHolderStarts) {
   ::close(fds[0]);
 
   InstanceLock mine;
-  EXPECT_TRUE(mine.Acquire("Velmarind1"));
+  EXPECT_TRUE(mine.Acquire(name));
   EXPECT_TRUE(mine.Held());
   ::kill(pid, SIGKILL);
   int status = 0;
@@ -145,31 +163,38 @@ TEST_F(InstanceLockTest, LockIsNotHandedToAProgramTheHolderStarts) {
   EXPECT_TRUE(WIFSIGNALED(status));  // the started program was still running
 }
 
-TEST_F(InstanceLockTest, FailuresOtherThanAHeldLockLetTheStartGoOn) {
-  // A symlink in place of the lock file is not followed.
-  const fs::path target = dir.path() / "elsewhere";
-  fs::create_symlink(target, dir.path() / "Velmarind1.lock");
-  InstanceLock viaLink;
-  EXPECT_TRUE(viaLink.Acquire());
-  EXPECT_FALSE(viaLink.Held());
-  EXPECT_FALSE(fs::exists(target));
-
-  // A runtime folder that cannot hold files (its path runs through a file).
-  testing::WriteBytes(dir.path() / "plain", "x");
-  ScopedEnv bad("XDG_RUNTIME_DIR", (dir.path() / "plain").c_str());
-  InstanceLock noFolder;
-  EXPECT_TRUE(noFolder.Acquire());
-  EXPECT_FALSE(noFolder.Held());
-}
-
-TEST_F(InstanceLockTest, ALockFileOfAnotherUserIsNotHonoured) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
-  const fs::path file = dir.path() / "Velmarind1.lock";
-  testing::WriteBytes(file, "");
-  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+TEST_F(InstanceLockTest, TheNameHeldByAnotherUserIsNotHonoured) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  const std::string name = Name("Velmarind1");
+  // A process of another user takes this user's name first.
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const std::string address = InstanceLock::SocketNameFor(name);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, address.data(), address.size());
+    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+    const char ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd, 4) == 0 ? 'y' : 'n';
+    if (::write(fds[1], &ok, 1) != 1) ::_exit(3);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  char ok = 0;
+  ASSERT_EQ(::read(fds[0], &ok, 1), 1);
+  ::close(fds[0]);
+  EXPECT_EQ(ok, 'y');
   InstanceLock lock;
-  EXPECT_TRUE(lock.Acquire());
+  EXPECT_TRUE(lock.Acquire(name));  // the start goes on
   EXPECT_FALSE(lock.Held());
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
 }
 
 }  // namespace

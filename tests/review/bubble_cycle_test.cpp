@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+
+#include "core/files.h"
 #include <ostream>
 #include <string>
 #include <vector>
@@ -361,6 +364,28 @@ TEST_F(BubbleCycleTest, MarkDuringPartOneSavesAndSkipsItsPartTwo) {
   EXPECT_NE(g_curEntry.nNumber, marked);
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(g_curEntry.nNumber));
+}
+
+TEST_F(BubbleCycleTest, AClickThatCannotBeSavedSaysSoInTheTooltip) {
+  LoadLevel(5);
+  Tick(5, 20);
+  m_host.calls.clear();
+  SetWriteFault(WriteStep::kWrite, ENOSPC);
+  EXPECT_EQ(m_cycle.OnMarkMastered(), 0);
+  SetWriteFault(WriteStep::kNone, 0);
+  ASSERT_EQ(m_host.Of(Kind::Tooltip).size(), 1u);
+  EXPECT_EQ(m_host.Of(Kind::Tooltip)[0].text, u"进度未能保存!");
+  EXPECT_FALSE(fs::exists("dat/WordK1.dat"));
+  // Later tooltips keep the notice until a save succeeds.
+  Tick(5, 20);
+  Tick(5, 20);
+  ASSERT_FALSE(m_host.Of(Kind::Tooltip).empty());
+  EXPECT_EQ(m_host.Of(Kind::Tooltip).back().text, ProgressTip(27, 3) + u"\n进度未能保存!");
+  ASSERT_TRUE(SaveProgressFile(ProgressFilePath(0), 0));
+  m_host.calls.clear();
+  Tick(5, 20);
+  Tick(5, 20);
+  EXPECT_EQ(m_host.Of(Kind::Tooltip).back().text, ProgressTip(28, 2));
 }
 
 TEST_F(BubbleCycleTest, MarkWithoutCurrentEntryDoesNothing) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -73,6 +75,65 @@ TEST(ListSkinCandidates, SkipsFoldersSystemFilesAndLongNames) {
   EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")),
             Sorted({"pic.ini.jpg", "sky.bmp", "readme.txt", std::string(115, 'l') + ".bmp"}));
   EXPECT_EQ(ListSkinCandidates("typepic"), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+}
+
+TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
+  TempDir tmp;
+  ForgetFailedPictures();
+  // entry kind -> candidate
+  WriteBytes("bkpic/plain.jpg", "x");
+  ASSERT_EQ(::mkfifo("bkpic/pipe.jpg", 0644), 0);
+  fs::create_symlink("/dev/zero", "bkpic/device.bmp");
+  fs::create_symlink("plain.jpg", "bkpic/link.jpg");
+  fs::create_symlink("missing.jpg", "bkpic/dangling.jpg");
+  const std::string gbk = "\xB1\xB3\xBE\xB0.jpg";  // a name copied from Windows, not UTF-8
+  WriteBytes(fs::path("bkpic") / gbk, "x");
+  EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")), Sorted({"plain.jpg", "link.jpg", gbk}));
+  // The name reaches the file byte for byte.
+  fs::path loaded;
+  for (int i = 0; i < 200 && loaded.filename() != gbk; ++i) {
+    ChooseBackground("bkpic", [&](const fs::path& p) { return loaded = p, true; });
+  }
+  EXPECT_EQ(loaded.filename().native(), gbk);
+  EXPECT_TRUE(fs::is_regular_file(loaded));
+  // A picture that failed is no candidate for the rest of the run, also
+  // when reached by another spelling of its path.
+  EXPECT_TRUE(MarkPictureFailed("bkpic/plain.jpg"));
+  EXPECT_FALSE(MarkPictureFailed(fs::absolute("bkpic") / "." / "plain.jpg"));
+  EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")), Sorted({"link.jpg", gbk}));
+  ForgetFailedPictures();
+  EXPECT_EQ(ListSkinCandidates("bkpic").size(), 3u);
+}
+
+TEST(ChooseBackgroundFailures, AFailedLoadIsLeftOutAndTheRestAreChosen) {
+  TempDir tmp;
+  ForgetFailedPictures();
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(fs::path("bkpic") / n, "x");
+  std::vector<fs::path> tried;
+  fs::path failed;
+  // Every load fails: each file is tried once, then nothing is left.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ChooseBackground("bkpic", [&](const fs::path& p) { return tried.push_back(p), false; }, &failed),
+              SkinChoice::LoadFailed);
+    EXPECT_EQ(failed, tried.back());
+  }
+  EXPECT_EQ(ChooseBackground("bkpic", [&](const fs::path& p) { return tried.push_back(p), false; }),
+            SkinChoice::NoCandidate);
+  EXPECT_EQ(std::set<fs::path>(tried.begin(), tried.end()).size(), 3u);
+  ForgetFailedPictures();
+}
+
+// The limit is the folder's own name, also when the folder is given by its
+// full path (the shipped pictures of an installed copy).
+TEST(ListSkinCandidates, AFullPathKeepsTheLimitOfTheFoldersName) {
+  TempDir tmp;
+  const fs::path deep = tmp.path() / std::string(60, 'd') / "share" / "velmarind" / "typepic";
+  WriteBytes(deep / (std::string(117 - 4, 't') + ".bmp"), "x");  // fits typepic
+  WriteBytes(deep / (std::string(118 - 4, 'u') + ".bmp"), "x");  // one too many
+  EXPECT_EQ(ListSkinCandidates(deep), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+  fs::path slashed = deep;
+  slashed += "/";
+  EXPECT_EQ(ListSkinCandidates(slashed), std::vector<std::string>{std::string(113, 't') + ".bmp"});
 }
 
 TEST(ListSkinCandidates, MissingOrEmptyFolderGivesNone) {

@@ -506,5 +506,26 @@ TEST_F(SystemTrayTest, BalloonClickWithEmptyAreaAlwaysCounts) {
   }
 }
 
+TEST_F(SystemTrayTest, ClickOnABubbleApartFromTheIconCountsWhereverTheCursorIs) {
+  // Bubbles shown as desktop notifications: the cursor on the icon's
+  // corner of the screen is no reason to ignore the click.
+  ASSERT_EQ(CreateAsDialog(), 1);
+  tray.SetNotifyTarget(&target);
+  shell.balloonsApart = true;
+  target.area = Rect{900, 740, 980, 768};
+  for (Point p : {Point{940, 750}, Point{900, 740}, Point{500, 500}}) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    target.log.clear();
+    target.cursor = p;
+    EXPECT_EQ(tray.OnIconNotify(kId, NIN_BALLOONUSERCLICK), 1);
+    EXPECT_EQ(target.log, std::vector<std::string>{"send 2008"});
+  }
+  // The icon's own clicks are unchanged.
+  target.log.clear();
+  EXPECT_EQ(tray.OnIconNotify(kId, WM_RBUTTONDOWN), 1);
+  EXPECT_EQ(tray.OnIconNotify(kId, WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(target.log, (std::vector<std::string>{"send 2009", "animate", "stop1"}));
+}
+
 }  // namespace
 }  // namespace velmarind

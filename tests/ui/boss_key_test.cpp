@@ -25,6 +25,14 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 DisplayPtr OpenDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
 
+// Without an X server these tests skip, except where the run says they must
+// execute (the run under its own Xvfb sets VELMARIND_REQUIRE_X11).
+#define SkipOrFail(why)                                                   \
+  do {                                                                    \
+    if (std::getenv("VELMARIND_REQUIRE_X11") != nullptr) FAIL() << (why); \
+    GTEST_SKIP() << (why);                                                \
+  } while (0)
+
 bool g_otherClientFailed = false;
 int RecordError(Display*, XErrorEvent*) {
   g_otherClientFailed = true;
@@ -68,7 +76,7 @@ TEST(BossKeyFilterTest, WithoutX11NothingIsGrabbedOrCaught) {
 
 TEST(BossKeyTest, RecognisesOnlyShiftWithTheGrabbedKeyOnTheRoot) {
   DisplayPtr d = OpenDisplay();
-  if (!d) GTEST_SKIP() << "no X server";
+  if (!d) SkipOrFail("no X server");
   BossKey key;
   ASSERT_TRUE(key.Register(d.get()));
   ASSERT_TRUE(key.Registered());
@@ -103,46 +111,80 @@ TEST(BossKeyTest, RecognisesOnlyShiftWithTheGrabbedKeyOnTheRoot) {
   EXPECT_FALSE(key.IsBossKeyEvent(reinterpret_cast<const xcb_generic_event_t*>(&e)));
 }
 
-TEST(BossKeyTest, AKeyHeldByAnotherClientIsRefusedAndNothingStaysGrabbed) {
+// Waits (a few seconds at most) for a real press of the boss key on d.
+bool PressArrives(Display* d, const BossKey& key) {
+  pollfd p{ConnectionNumber(d), POLLIN, 0};
+  for (int round = 0; round < 50; ++round) {
+    while (XPending(d) > 0) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (key.IsBossKeyEvent(ev)) return true;
+    }
+    ::poll(&p, 1, 100);
+  }
+  return false;
+}
+
+TEST(BossKeyTest, ACombinationHeldByAnotherClientCostsOnlyThatOne) {
   DisplayPtr holder = OpenDisplay();
   DisplayPtr ours = OpenDisplay();
   DisplayPtr third = OpenDisplay();
-  if (!holder || !ours || !third) GTEST_SKIP() << "no X server";
+  if (!holder || !ours || !third) SkipOrFail("no X server");
   const unsigned kc = XKeysymToKeycode(holder.get(), XK_grave);
   // Another program holds one of the four combinations: Shift + Caps Lock.
   ASSERT_TRUE(GrabAsOtherClient(holder.get(), kc, ShiftMask | LockMask));
 
   BossKey key;
-  EXPECT_FALSE(key.Register(ours.get()));
-  EXPECT_FALSE(key.Registered());
-  // The combinations that were granted before the refusal were given back.
+  ASSERT_TRUE(key.Register(ours.get()));
+  EXPECT_TRUE(key.Registered());
+  EXPECT_EQ(key.Granted(), 0b1101);  // all but Shift + Caps Lock
+  // Plain Shift and the Num Lock variants are ours now.
+  EXPECT_FALSE(GrabAsOtherClient(third.get(), kc, ShiftMask));
+  EXPECT_FALSE(GrabAsOtherClient(third.get(), kc, ShiftMask | key.NumLockMask()));
+  // A real Shift+grave (Caps Lock off) reaches us.
+  if (std::system("command -v xdotool >/dev/null 2>&1") == 0) {
+    ASSERT_EQ(std::system("xdotool key shift+grave"), 0);
+    EXPECT_TRUE(PressArrives(ours.get(), key));
+  }
+
+  // Letting go gives back only what we held: the other program keeps its
+  // combination, and ours are free again.
+  key.Unregister();
+  XSync(ours.get(), False);
+  EXPECT_FALSE(GrabAsOtherClient(third.get(), kc, ShiftMask | LockMask));
   EXPECT_TRUE(GrabAsOtherClient(third.get(), kc, ShiftMask));
   XUngrabKey(third.get(), static_cast<int>(kc), ShiftMask, DefaultRootWindow(third.get()));
   XSync(third.get(), False);
+}
 
-  // Once the other program lets go, the key can be had.
-  XUngrabKey(holder.get(), static_cast<int>(kc), ShiftMask | LockMask, DefaultRootWindow(holder.get()));
+TEST(BossKeyTest, AllFourHeldByAnotherClientIsRefusedUntilReleased) {
+  DisplayPtr holder = OpenDisplay();
+  DisplayPtr ours = OpenDisplay();
+  if (!holder || !ours) SkipOrFail("no X server");
+  BossKey other;
+  ASSERT_TRUE(other.Register(holder.get()));
+  EXPECT_EQ(other.Granted(), 0b1111);
+  BossKey key;
+  EXPECT_FALSE(key.Register(ours.get()));
+  EXPECT_FALSE(key.Registered());
+  EXPECT_EQ(key.Granted(), 0);
+  other.Unregister();
   XSync(holder.get(), False);
   EXPECT_TRUE(key.Register(ours.get()));
-  // And now it is ours: the others are refused.
-  EXPECT_FALSE(GrabAsOtherClient(third.get(), kc, ShiftMask));
-  BossKey second;
-  EXPECT_FALSE(second.Register(holder.get()));
-  key.Unregister();
-  XSync(ours.get(), False);
-  EXPECT_TRUE(second.Register(holder.get()));
+  EXPECT_EQ(key.Granted(), 0b1111);
+  EXPECT_FALSE(other.Register(holder.get()));  // now it is ours
 }
 
 // The Qt glue on a real X11 connection (run with QT_QPA_PLATFORM=xcb).
 TEST(BossKeyFilterTest, OnX11APressReachesTheCallbackAndAHeldKeyIsRefused) {
   Display* qtDisplay = BossKeyFilter::X11Display();
-  if (qtDisplay == nullptr) GTEST_SKIP() << "Qt does not run on X11 here";
+  if (qtDisplay == nullptr) SkipOrFail("Qt does not run on X11 here");
   int calls = 0;
   {
     DisplayPtr holder = OpenDisplay();
     ASSERT_TRUE(holder);
-    const unsigned kc = XKeysymToKeycode(holder.get(), XK_grave);
-    ASSERT_TRUE(GrabAsOtherClient(holder.get(), kc, ShiftMask));
+    BossKey held;  // another program holds all four combinations
+    ASSERT_TRUE(held.Register(holder.get()));
     BossKeyFilter refused([&] { ++calls; });
     EXPECT_FALSE(refused.Register());
     EXPECT_FALSE(refused.Registered());
@@ -168,23 +210,12 @@ TEST(BossKeyFilterTest, OnX11APressReachesTheCallbackAndAHeldKeyIsRefused) {
 // A real key press through the server (xdotool's XTEST), wherever the focus is.
 TEST(BossKeyTest, ARealShiftGravePressArrives) {
   DisplayPtr d = OpenDisplay();
-  if (!d) GTEST_SKIP() << "no X server";
+  if (!d) SkipOrFail("no X server");
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
   BossKey key;
   ASSERT_TRUE(key.Register(d.get()));
   ASSERT_EQ(std::system("xdotool key shift+grave"), 0);
-  bool seen = false;
-  pollfd p{ConnectionNumber(d.get()), POLLIN, 0};
-  // Wait for the press (at most a few seconds; it normally comes at once).
-  for (int round = 0; round < 50 && !seen; ++round) {
-    while (XPending(d.get()) > 0) {
-      XEvent ev;
-      XNextEvent(d.get(), &ev);
-      if (key.IsBossKeyEvent(ev)) seen = true;
-    }
-    if (!seen) ::poll(&p, 1, 100);
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(PressArrives(d.get(), key));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,12 +14,14 @@
 #include <QPushButton>
 
 #include "app/dialog_state.h"
+#include "core/files.h"
 #include "app/qt/velmarind_dlg.h"
 #include "platform/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "review/batch.h"
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
+#include "ui/ui_wait.h"
 #include "words/levels.h"
 #include "words/progress.h"
 #include "words/word_list.h"
@@ -34,11 +39,13 @@ class MainDialogTest : public ::testing::Test {
     ResetWordData();
     ResetBatch();
     env.executable = dir.path() / "velmarind";
+    env.folder.root = dir.path();
     env.trayShell = &shell;
     env.enableBossKey = false;
     // Keep the run-at-log-on entry inside the test folder.
     std::filesystem::create_directories(dir.path() / "xdg");
     setenv("XDG_CONFIG_DIRS", (dir.path() / "xdg").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir.path() / "home-config").c_str(), 1);
   }
   void TearDown() override {
     ResetWordData();
@@ -192,18 +199,106 @@ TEST_F(MainDialogTest, ExitStoresSettingsInOrderAndEveryProgressFile) {
   EXPECT_FALSE(g_pFlags[1].has_value());
 }
 
-TEST_F(MainDialogTest, FailedTrayStopsTheStartUpButExitStillSaves) {
-  WriteSettings("[Setting]\nTime1=8\nAutoRun=0\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSaved) {
+  // step that fails at exit -> whether 退出 warns before ending
+  struct Case {
+    const char* name;
+    WriteStep step;
+    bool warned;
+  } cases[] = {
+      {"all saved", WriteStep::kNone, false},
+      {"disk full", WriteStep::kWrite, true},
+      {"read-only", WriteStep::kOpenTemporary, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWordData();
+    boxes.shown.clear();
+    WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+    WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+    WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0", 12));
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    SetWriteFault(c.step, c.step == WriteStep::kOpenTemporary ? EROFS : ENOSPC);
+    dlg.OnExit();
+    SetWriteFault(WriteStep::kNone, 0);
+    ASSERT_EQ(boxes.shown.size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_NE(boxes.shown[0].text.find(u"保存出错!"), Text::npos);
+      EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+    }
+    EXPECT_EQ(Settings().find("Time1=5") != std::string::npos, !c.warned);
+  }
+}
+
+TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  // Process id 0 never runs a writer.
+  WriteBytes(dir.path() / "dat/WordK1.dat.tmp0_3", std::string(2 << 20, '\0'));
+  WriteBytes(dir.path() / "dat/keep.tmp", "not ours");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat.tmp0_3"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/keep.tmp"));
+  dlg.OnExit();
+}
+
+TEST_F(MainDialogTest, FailedTrayStopsTheStartUpAndExitKeepsWhatWasNotRead) {
+  WriteSettings("[Setting]\nTime1=8\nAutoRun=0\nFlag1=3\nFlag2=12\nCurWord=2\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   shell.defaultAnswer = false;
   CVelmarindDlg dlg(env);
   EXPECT_FALSE(dlg.OnInitDialog());
+  EXPECT_FALSE(dlg.StartUpComplete());
   EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1000))->text(), QStringLiteral("8"));
   EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 0);
   EXPECT_EQ(g_nCurLevel, 0);
   EXPECT_TRUE(dlg.Control(1006)->isEnabled());  // boxes as the template has them
+  qobject_cast<QLineEdit*>(dlg.Control(1000))->setText(QStringLiteral("6"));
   dlg.OnExit();
-  EXPECT_NE(Settings().find("CurWord=1"), std::string::npos);
-  EXPECT_NE(Settings().find("Time1=8"), std::string::npos);
+  const std::string ini = Settings();
+  EXPECT_NE(ini.find("Time1=6"), std::string::npos) << ini;
+  // Flag1, Flag2 and CurWord were never read: they stay as stored.
+  EXPECT_NE(ini.find("Flag1=3\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Flag2=12\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("CurWord=2\n"), std::string::npos) << ini;
+}
+
+TEST_F(MainDialogTest, ATrayHostThatComesLateFinishesTheStartUp) {
+  WriteSettings(
+      "[Setting]\nAutoRun=0\nFlag1=3\nFlag2=12\nCurWord=2\n"
+      "[Word]\nCount=2\nWA1=a\nWB1=a.txt\nWA2=b\nWB2=b.txt\n");
+  WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+  WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0", 8));
+  shell.defaultAnswer = false;
+  CVelmarindDlg dlg(env);
+  ASSERT_FALSE(dlg.OnInitDialog());
+  // A broadcast while still no host can take the icon changes nothing.
+  EXPECT_FALSE(dlg.OnTrayHostAppeared());
+  EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 0);
+  shell.defaultAnswer = true;
+  ASSERT_TRUE(dlg.OnTrayHostAppeared());
+  EXPECT_TRUE(dlg.StartUpComplete());
+  EXPECT_FALSE(dlg.Tray().IconDeleted());
+  EXPECT_EQ(shell.Last().command, TrayCommand::Add);
+  // The icon answers: a left click reaches the dialog.
+  EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
+  // Levels with their progress, the display boxes and the start level.
+  EXPECT_EQ(g_nLevelCount, 2);
+  EXPECT_EQ(g_nCurLevel, 1);
+  EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:1"));
+  EXPECT_TRUE(dlg.IsChecked(1011));
+  EXPECT_TRUE(dlg.IsChecked(1001));
+  EXPECT_TRUE(dlg.IsChecked(1008));
+  // A later broadcast does not run the start-up twice.
+  const size_t adds = shell.calls.size();
+  dlg.OnTrayHostAppeared();
+  EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 2);
+  EXPECT_LE(shell.calls.size(), adds + 1);
+  dlg.OnExit();
+  const std::string ini = Settings();
+  EXPECT_NE(ini.find("Flag1=3\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Flag2=12\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("CurWord=2\n"), std::string::npos) << ini;
 }
 
 TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
@@ -213,12 +308,16 @@ TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
   dlg.show();
   QDialog& base = dlg;
   base.reject();  // Esc
+  // The cycle starts once the window has gone into the tray.
+  EXPECT_FALSE(dlg.Timer1Active());
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
   EXPECT_TRUE(dlg.Timer1Active());
   EXPECT_EQ(dlg.Timer1IntervalMs(), 3000);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), 0);
   dlg.show();
   dlg.close();
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_TRUE(dlg.Timer1Active());
   // The hint balloon went to the shell, and no balloon is left in the record.
@@ -226,6 +325,35 @@ TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
   EXPECT_EQ(FieldView(shell.Last().data.szInfo), TextView(kStartHint));
   EXPECT_EQ(shell.Last().data.uTimeout, 20000u);
   EXPECT_TRUE(FieldView(dlg.Tray().Record().szInfo).empty());
+}
+
+// The push button with the focus is the default button for that moment (it
+// is drawn as the default, and Enter presses it); away from the buttons
+// "开始" is the default again.
+TEST_F(MainDialogTest, TheFocusedPushButtonIsTheDefault) {
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  dlg.activateWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!dlg.isActiveWindow() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.isActiveWindow());
+  auto button = [&](int id) { return qobject_cast<QPushButton*>(dlg.Control(id)); };
+  EXPECT_TRUE(button(1)->isDefault());
+  for (int id : {1012, 1013, 1016, 1018}) {
+    button(id)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button(id)->isDefault()) << id;
+    EXPECT_FALSE(button(1)->isDefault()) << id;
+  }
+  for (int id : {1000, 1001, 1015}) {
+    dlg.Control(id)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button(1)->isDefault()) << id;
+    EXPECT_FALSE(button(1013)->isDefault()) << id;
+  }
 }
 
 TEST_F(MainDialogTest, TwoPartsEnablesThePartTwoBoxes) {
@@ -258,6 +386,39 @@ TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
   EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:0   还剩下:2"));
 }
 
+// Every file is found through the program folder handed to the dialog, not
+// through the current directory, which the dialog leaves alone.
+TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
+  const std::filesystem::path folder = dir.path() / "elsewhere";
+  // Decoys in the current directory that must not be touched.
+  WriteSettings("[Setting]\nAutoRun=0\nTime1=3\n[Word]\nCount=1\nWA1=decoy\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0", 8));
+  WriteBytes(folder / "dat/Velmarind.ini",
+             "[Setting]\nAutoRun=0\nTime1=7\nMaxWord=5\n[Word]\nCount=1\nWA1=mine\nWB1=a.txt\n");
+  WriteBytes(folder / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tq\tr\n"));
+  WriteBytes(folder / "dat/WordK1.dat", std::string("\0\0\0\0\0\0\0\0\1\0\0\0", 12));
+  env.folder.root = folder;
+  const std::string decoySettings = Settings();
+  {
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(std::filesystem::current_path(), dir.path());
+    EXPECT_EQ(dlg.CurDir(), folder);
+    EXPECT_EQ(dlg.m_nTime1, 7u);
+    EXPECT_EQ(g_listWords.size(), 3u);
+    EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
+    // The reset deletes the folder's progress file.
+    boxes.answers.push_back(MessageAnswer::Yes);
+    dlg.OnResetMastered();
+    EXPECT_FALSE(std::filesystem::exists(folder / "dat/WordK1.dat"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
+    dlg.OnExit();
+  }
+  EXPECT_NE(testing::ReadBytes(folder / "dat/Velmarind.ini").find("CurWord=1"), std::string::npos);
+  EXPECT_EQ(Settings(), decoySettings);
+  EXPECT_EQ(testing::ReadBytes(dir.path() / "dat/WordK1.dat").size(), 8u);
+}
+
 TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=2\n");
   g_bBossHidden = false;
@@ -265,6 +426,7 @@ TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
   ASSERT_TRUE(dlg.OnInitDialog());
   dlg.show();
   dlg.OnOK();  // in the tray, bubbles running
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
   ASSERT_TRUE(dlg.Timer1Active());
   dlg.OnHotKey();
   EXPECT_TRUE(g_bBossHidden);
@@ -275,8 +437,70 @@ TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
   EXPECT_FALSE(g_bBossHidden);
   EXPECT_EQ(shell.Last().command, TrayCommand::Add);
   EXPECT_FALSE(dlg.Tray().IconDeleted());
-  EXPECT_TRUE(dlg.isVisible());
   EXPECT_FALSE(dlg.Timer1Active());  // bubbles wait for the next Start
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_FALSE(dlg.Timer1Active());
+}
+
+// Bringing the dialog back stops the cycle before the event loop runs again,
+// so no tick can fall between the click (or the boss key) and the stop.
+TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
+  WriteSettings("[Setting]\nAutoRun=0\nTime1=1\nFlag1=3\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tu\tv\n"));
+  g_bBossHidden = false;
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  struct Road {
+    const char* name;
+    std::function<void()> back;
+  } roads[] = {
+      {"left click", [&] { dlg.OnIconNotify(129, WM_LBUTTONDOWN); }},
+      {"double click", [&] { dlg.OnIconNotify(129, WM_LBUTTONDBLCLK); }},
+      {"boss key", [&] { dlg.OnHotKey(); dlg.OnHotKey(); }},
+  };
+  for (const Road& road : roads) {
+    dlg.OnOK();
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(dlg.Timer1Active());
+    // Whatever is due in the event loop (a tick included) comes after.
+    bool loopRan = false;
+    QTimer::singleShot(0, &dlg, [&] { loopRan = true; });
+    road.back();
+    EXPECT_FALSE(loopRan) << road.name;
+    EXPECT_FALSE(dlg.Timer1Active()) << road.name;
+    const size_t callsBefore = shell.calls.size();
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(dlg.isVisible()) << road.name;
+    // No balloon after the stop.
+    for (size_t i = callsBefore; i < shell.calls.size(); ++i)
+      EXPECT_TRUE(FieldView(shell.calls[i].data.szInfo).empty()) << road.name << ": a balloon after the stop";
+  }
+}
+
+TEST_F(MainDialogTest, EveryRoadBackBringsAMinimisedDialogBackNormal) {
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  g_bBossHidden = false;
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  for (const char* road : {"click", "double click", "boss key"}) {
+    dlg.showMinimized();
+    ASSERT_TRUE(dlg.isMinimized());
+    if (std::string(road) == "click") dlg.OnIconNotify(129, WM_LBUTTONDOWN);
+    if (std::string(road) == "double click") dlg.OnIconNotify(129, WM_LBUTTONDBLCLK);
+    if (std::string(road) == "boss key") {
+      dlg.OnHotKey();
+      dlg.OnHotKey();
+    }
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    EXPECT_FALSE(dlg.isMinimized()) << road;
+    EXPECT_TRUE(dlg.isVisible()) << road;
+  }
 }
 
 TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {

@@ -5,13 +5,21 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QWidget>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/fake_message_box.h"
 #include "skins/qt/skin_background.h"
 #include "skins/qt/skin_picture.h"
 #include "skins/qt/typing_skin.h"
+#include "skins/skin_choice.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -33,14 +41,58 @@ class SkinnedWindow : public QWidget {
   SkinBackground skin;
   int paints = 0;
   bool lastResult = true;
+  QRegion lastRegion;
+  bool skinOff = false;  // paints leave the skin alone (waiting for the window to show)
+  int skippedPaints = 0;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
+    if (skinOff) {
+      ++skippedPaints;
+      return;
+    }
     ++paints;
+    lastRegion = e->region();
     lastResult = skin.Paint(p, this);
   }
 };
+
+// A grey PNG of any size written row by row, so the test never holds it.
+void WriteGreyPng(const fs::path& path, uint32_t width, uint32_t height) {
+  std::ofstream out(path, std::ios::binary);
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  auto chunk = [&](const char* type, const std::string& data) {
+    const std::string body = std::string(type, 4) + data;
+    out << be32(static_cast<uint32_t>(data.size())) << body
+        << be32(static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                static_cast<uInt>(body.size()))));
+  };
+  out << std::string("\x89PNG\r\n\x1a\n", 8);
+  chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5));  // 8-bit grey
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string row(width + 1, '\x80');
+  row[0] = 0;  // no filter
+  std::string buf(1 << 16, '\0');
+  for (uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = reinterpret_cast<Bytef*>(last ? nullptr : row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf.data());
+      z.avail_out = static_cast<uInt>(buf.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      const size_t n = buf.size() - z.avail_out;
+      if (n > 0) chunk("IDAT", buf.substr(0, n));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IEND", "");
+}
 
 // 30 x 20, each pixel its own colour, so a tile's placement shows.
 QImage Pattern() {
@@ -61,6 +113,8 @@ void ProcessEvents() {
 
 class SkinWindowTest : public ::testing::Test {
  protected:
+  void SetUp() override { ForgetFailedPictures(); }
+  void TearDown() override { ForgetFailedPictures(); }
   TempDir tmp;
   FakeMessageBox boxes;
 };
@@ -111,7 +165,7 @@ TEST_F(SkinWindowTest, OnlySystemFilesAndAFolderLeavePlainBackgroundWithoutMessa
   EXPECT_EQ(shot.pixel(50, 25), qRgb(10, 20, 30));
 }
 
-TEST_F(SkinWindowTest, NotAPictureShowsTheMessageAfterThePaintAndChoosesAgain) {
+TEST_F(SkinWindowTest, NotAPictureShowsTheMessageOnceAfterThePaintAndIsLeftOut) {
   WriteBytes("bkpic/words.txt", "this is not a picture");
   SkinnedWindow w("bkpic");
   w.grab();
@@ -124,19 +178,153 @@ TEST_F(SkinWindowTest, NotAPictureShowsTheMessageAfterThePaintAndChoosesAgain) {
   EXPECT_EQ(boxes.shown[0].text, Text(u"读图片出错!\n---Quenmarl"));
   EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
 
-  w.grab();  // chooses again, fails again
-  ProcessEvents();
-  EXPECT_EQ(boxes.shown.size(), 2u);
-
-  fs::remove("bkpic/words.txt");
-  Save(Pattern(), "bkpic/good.gif", "PNG");  // named .gif, read by its content
-  QImage shot = w.grab().toImage();
-  ProcessEvents();
-  EXPECT_TRUE(w.lastResult);
+  // After OK the bad file is no candidate any more: the plain background,
+  // and no message after every OK.
+  for (int i = 0; i < 3; ++i) {
+    const QImage shot = w.grab().toImage();
+    ProcessEvents();
+    EXPECT_TRUE(w.lastResult);
+    EXPECT_EQ(shot.pixel(50, 25), qRgb(10, 20, 30));
+  }
   EXPECT_TRUE(w.skin.PicturesLoaded());
-  EXPECT_EQ(w.skin.PicturePath(), fs::path("bkpic") / "good.gif");
+  EXPECT_EQ(boxes.shown.size(), 1u);
+
+  // A window made later in the run (the next drill) leaves it out as well
+  // and finds the good picture added meanwhile.
+  Save(Pattern(), "bkpic/good.gif", "PNG");  // named .gif, read by its content
+  SkinnedWindow again("bkpic");
+  QImage shot = again.grab().toImage();
+  ProcessEvents();
+  EXPECT_TRUE(again.lastResult);
+  EXPECT_EQ(again.skin.PicturePath(), fs::path("bkpic") / "good.gif");
   EXPECT_EQ(shot.pixel(31, 1), Pattern().pixel(1, 1));
-  EXPECT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(SkinWindowTest, BadOrSpecialFilesNeverLockTheWindow) {
+  // folder contents -> messages shown, and whether a picture ends up shown
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    size_t messages;  // at most: once per bad file
+    bool picture;
+  } cases[] = {
+      {"zero-byte file", [] { WriteBytes("bkpic/empty.jpg", ""); }, 1, false},
+      {"text named .jpg", [] { WriteBytes("bkpic/notes.jpg", "plain text"); }, 1, false},
+      {"half-downloaded PNG", [] { WriteBytes("bkpic/half.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)); },
+       1, false},
+      {"FIFO", [] { ASSERT_EQ(::mkfifo("bkpic/pipe.jpg", 0644), 0); }, 0, false},
+      {"two bad, one good",
+       [] {
+         WriteBytes("bkpic/a.jpg", "");
+         WriteBytes("bkpic/b.bmp", "BM junk");
+         Save(Pattern(), "bkpic/c.png", "PNG");
+       },
+       2, true},
+      {"a name in GBK bytes",
+       [] { Save(Pattern(), fs::path("bkpic") / std::string("\xB1\xB3\xBE\xB0.png"), "PNG"); }, 0, true},
+  };
+  ::alarm(120);  // a FIFO opened for reading would hang here
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetFailedPictures();
+    fs::remove_all("bkpic");
+    fs::create_directories("bkpic");
+    c.make();
+    boxes.shown.clear();
+    SkinnedWindow w("bkpic");
+    // Paint and let the boxes show, as often as it takes; every bad file
+    // is reported at most once.
+    for (int i = 0; i < 10 && !w.skin.PicturesLoaded(); ++i) {
+      w.grab();
+      ProcessEvents();
+    }
+    EXPECT_TRUE(w.skin.PicturesLoaded());
+    // Where a good picture may be chosen first, fewer bad ones are tried.
+    if (c.picture) {
+      EXPECT_LE(boxes.shown.size(), c.messages);
+    } else {
+      EXPECT_EQ(boxes.shown.size(), c.messages);
+    }
+    EXPECT_EQ(!w.skin.Background().isNull(), c.picture);
+    if (c.picture) {
+      EXPECT_EQ(w.grab().toImage().pixel(31, 1), Pattern().pixel(1, 1));
+    }
+  }
+  ::alarm(0);
+}
+
+TEST_F(SkinWindowTest, TheWholeWindowIsRepaintedOnceABackgroundIsComposed) {
+  WriteBytes("bkpic/bad.jpg", "");
+  SkinnedWindow w("bkpic");
+  w.skinOff = true;
+  w.show();
+  for (int i = 0; i < 100 && w.skippedPaints == 0; ++i) ProcessEvents();
+  ASSERT_GT(w.skippedPaints, 0);
+  w.skinOff = false;
+  w.repaint(QRect(0, 0, 10, 10));  // only a corner, at once: the bad choice
+  ASSERT_EQ(w.paints, 1);
+  ASSERT_FALSE(w.skin.PicturesLoaded());
+  // A good picture turns up while the box is still to come; after OK the
+  // window chooses again and repaints all of itself, not only what happens
+  // to be covered by the box.
+  fs::remove("bkpic/bad.jpg");
+  Save(Pattern(), "bkpic/good.png", "PNG");
+  for (int i = 0; i < 50 && !w.skin.PicturesLoaded(); ++i) ProcessEvents();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  ASSERT_TRUE(w.skin.PicturesLoaded());
+  EXPECT_EQ(w.skin.PicturePath(), fs::path("bkpic") / "good.png");
+  ProcessEvents();
+  EXPECT_EQ(w.lastRegion, QRegion(w.rect()));
+  EXPECT_EQ(w.grab().toImage().pixel(31, 1), Pattern().pixel(1, 1));
+}
+
+TEST_F(SkinWindowTest, APartialFirstPaintThatComposesAsksForTheRest) {
+  Save(Pattern(), "bkpic/good.png", "PNG");
+  SkinnedWindow w("bkpic");
+  w.skinOff = true;
+  w.show();
+  for (int i = 0; i < 100 && w.skippedPaints == 0; ++i) ProcessEvents();
+  ASSERT_GT(w.skippedPaints, 0);
+  ProcessEvents();
+  w.skinOff = false;
+  w.repaint(QRect(0, 0, 10, 10));
+  ASSERT_EQ(w.paints, 1);
+  ASSERT_TRUE(w.skin.PicturesLoaded());
+  EXPECT_EQ(w.lastRegion, QRegion(0, 0, 10, 10));
+  for (int i = 0; i < 100 && w.paints == 1; ++i) ProcessEvents();
+  EXPECT_EQ(w.paints, 2);
+  EXPECT_EQ(w.lastRegion, QRegion(w.rect()));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SkinWindowTest, HugePicturesAreDecodedOnlyAtTheSizeTheWindowNeeds) {
+  // picture size -> the size it is decoded at for a 100 x 50 window
+  struct Case {
+    const char* name;
+    QSize picture;
+    QSize decoded;
+  } cases[] = {
+      {"12000 x 12000, refused by Qt's default limit when decoded whole", {12000, 12000}, {100, 100}},
+      {"wide panorama", {6000, 400}, {750, 50}},
+      {"smaller than the window: tiled at its own size", {30, 20}, {30, 20}},
+      {"one side larger", {300, 20}, {300, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetFailedPictures();
+    fs::remove_all("bkpic");
+    fs::create_directories("bkpic");
+    WriteGreyPng("bkpic/p.png", static_cast<uint32_t>(c.picture.width()), static_cast<uint32_t>(c.picture.height()));
+    SkinnedWindow w("bkpic");
+    const QImage shot = w.grab().toImage();
+    ProcessEvents();
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_TRUE(w.skin.PicturesLoaded());
+    EXPECT_EQ(w.skin.PictureSize(), c.decoded);
+    EXPECT_EQ(w.skin.Background().size(), QSize(100, 50));
+    EXPECT_EQ(qGray(shot.pixel(99, 49)), 0x80);  // covered up to the corner
+  }
 }
 
 TEST_F(SkinWindowTest, ReadsTheCommonFormats) {
@@ -253,7 +441,9 @@ TEST_F(SkinWindowTest, MissingRightMarkMeansNoMarksAndNoMessage) {
 
 class TypeSkinWindow : public QWidget {
  public:
-  TypeSkinWindow() { resize(120, 90); }
+  explicit TypeSkinWindow(const fs::path& typepic = "typepic", const fs::path& kpic = "kpic") : skin(typepic, kpic) {
+    resize(120, 90);
+  }
   CTypeSkin skin;
   TypePaintState state;
 
@@ -263,6 +453,21 @@ class TypeSkinWindow : public QWidget {
     skin.Paint(p, *this, state);
   }
 };
+
+// An installed copy hands the skin the shipped folders by their full paths;
+// nothing is read from the current directory then.
+TEST_F(SkinWindowTest, TypeSkinReadsTheFoldersItIsGiven) {
+  SaveMarks(true);
+  const fs::path shipped = tmp.path() / "share";
+  fs::create_directories(shipped);
+  fs::rename("kpic", shipped / "kpic");
+  Save(Pattern(), shipped / "typepic" / "p.bmp", "BMP");
+  TypeSkinWindow w(shipped / "typepic", shipped / "kpic");
+  w.grab();
+  EXPECT_EQ(w.skin.WrongMarkHeight(), 7);
+  EXPECT_EQ(w.skin.Background().PictureSize(), Pattern().size());
+  EXPECT_TRUE(boxes.shown.empty());
+}
 
 TEST_F(SkinWindowTest, TypeSkinDrawsTheMarkOnlyInTheFullLayout) {
   SaveMarks(true);  // no typepic folder: plain background

@@ -21,6 +21,7 @@
 #include "tray/qt/tray_desktop_x11.h"
 #include "tray/fake_tray_target.h"
 #include "tray/system_tray.h"
+#include "ui/ui_wait.h"
 
 namespace velmarind {
 namespace {
@@ -243,20 +244,48 @@ TEST(TrayAnimation, ToTrayHidesAndFromTrayShowsAtTheSamePlace) {
   ASSERT_TRUE(window.isVisible());
   const QRect before = window.geometry();
 
-  AnimateToTray(&window);
+  bool hidden = false;
+  AnimateToTray(&window, [&] { hidden = !window.isVisible(); });
+  // The outline is on its way; the window goes when it arrives.
+  EXPECT_TRUE(TrayAnimationRunning());
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  EXPECT_TRUE(hidden);
   EXPECT_FALSE(window.isVisible());
   ASSERT_NE(window.windowHandle(), nullptr);
   EXPECT_FALSE(window.windowHandle()->isVisible());
   AnimateToTray(&window);  // hiding twice...
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
   EXPECT_FALSE(window.isVisible());
 
+  window.move(400, 300);  // moved while hidden: it still comes back where it left
   AnimateFromTray(&window);  // ...and showing once leaves it shown
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.windowHandle()->isVisible());
   EXPECT_TRUE(window.isWindow());
   EXPECT_EQ(window.geometry(), before);
 
   AnimateFromTray(&window);  // already shown: shown again
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.geometry(), before);
+}
+
+TEST(TrayAnimation, TheCallsRunNoEventLoopOfTheirOwn) {
+  QWidget window;
+  window.setGeometry(100, 120, 300, 200);
+  window.show();
+  // A timer due at once must not fire inside the calls: they only start the
+  // outline and return.
+  int fired = 0;
+  QTimer::singleShot(0, [&] { ++fired; });
+  AnimateToTray(&window);
+  EXPECT_EQ(fired, 0);
+  AnimateFromTray(&window);  // finishes the first outline at once, then starts
+  EXPECT_EQ(fired, 0);
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  EXPECT_EQ(fired, 1);
   EXPECT_TRUE(window.isVisible());
 }
 
@@ -266,12 +295,12 @@ TEST(TrayAnimation, ModalDialogKeepsRunningWhileInTheTray) {
   bool hiddenWhileRunning = false;
   bool shownAgain = false;
   QTimer::singleShot(0, &dlg, [&] {
-    AnimateToTray(&dlg);
-    hiddenWhileRunning = !dlg.isVisible();
-    QTimer::singleShot(0, &dlg, [&] {
-      AnimateFromTray(&dlg);
-      shownAgain = dlg.isVisible();
-      dlg.done(5);
+    AnimateToTray(&dlg, [&] {
+      hiddenWhileRunning = !dlg.isVisible();
+      AnimateFromTray(&dlg, [&] {
+        shownAgain = dlg.isVisible();
+        dlg.done(5);
+      });
     });
   });
   EXPECT_EQ(dlg.exec(), 5);  // a hide that ended the modal run would give 0 here
@@ -279,12 +308,29 @@ TEST(TrayAnimation, ModalDialogKeepsRunningWhileInTheTray) {
   EXPECT_TRUE(shownAgain);
 }
 
-TEST(TrayAnimation, OutlinePlaysBetweenAnyRectangles) {
+TEST(TrayAnimation, ContinuationsRunOnceInTheOrderTheOutlinesStarted) {
+  std::vector<int> log;
   // Empty and reversed rectangles (a clock left of the area) are drawn as a
   // small outline instead of failing.
-  PlayTrayAnimation(QRect(10, 10, 300, 200), QRect(QPoint(900, 740), QPoint(850, 767)));
-  PlayTrayAnimation(QRect(), QRect(0, 0, 1, 1));
-  SUCCEED();
+  PlayTrayAnimation(QRect(10, 10, 300, 200), QRect(QPoint(900, 740), QPoint(850, 767)), [&] { log.push_back(1); });
+  EXPECT_TRUE(log.empty());
+  PlayTrayAnimation(QRect(), QRect(0, 0, 1, 1), [&] { log.push_back(2); });
+  EXPECT_EQ(log, (std::vector<int>{1}));  // the first arrived at once
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  EXPECT_EQ(log, (std::vector<int>{1, 2}));
+  FinishTrayAnimation();  // nothing plays: nothing more runs
+  EXPECT_EQ(log, (std::vector<int>{1, 2}));
+}
+
+TEST(TrayAnimation, AMinimisedWindowComesBackNormal) {
+  QWidget window;
+  window.setGeometry(100, 120, 300, 200);
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+  AnimateFromTray(&window);
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // No session bus: a desktop's D-Bus tray would change the tray's road.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmarind-tests-bus");
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

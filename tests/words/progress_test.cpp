@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "core/files.h"
+
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/word_list.h"
@@ -218,15 +222,117 @@ TEST_F(ProgressTest, EmptyProgressFileArrayGrowsOnMarking) {
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1}));
 }
 
-TEST_F(ProgressTest, HugeNumberIsRefusedInsteadOfAllocatingGigabytes) {
-  LoadList(3);
-  Draw(2147483647);
-  int mastered = 0;
-  EXPECT_FALSE(MarkCurrentMastered(mastered));
-  EXPECT_FALSE(g_pFlags[0].has_value());
-  Draw(kMaxFlagCount);  // the largest number allowed still works
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
+TEST_F(ProgressTest, EntryNumbersBeyondTheBoundNeverGrowTheFile) {
+  // entry number -> marked, and the size of the progress file it leaves.
+  struct Case {
+    int32_t number;
+    bool marked;
+    uint64_t fileBytes;
+  } cases[] = {
+      {2147483647, false, 0},
+      {16777216, false, 0},  // a mistyped number: once a 64 MiB file
+      {kMaxFlagCount + 1, false, 0},
+      {kMaxFlagCount, true, kMaxProgressBytes},
+      {40, true, 4 * 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ResetWordData();
+    std::filesystem::remove("dat/WordK1.dat");
+    LoadList(3);
+    Draw(c.number);
+    int mastered = 0;
+    EXPECT_EQ(MarkCurrentMastered(mastered), c.marked);
+    EXPECT_EQ(g_pFlags[0].has_value(), c.marked);
+    if (c.marked) {
+      EXPECT_EQ(std::filesystem::file_size("dat/WordK1.dat"), c.fileBytes);
+      EXPECT_TRUE(IsMastered(0, c.number));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+    }
+  }
+  EXPECT_EQ(kMaxProgressBytes, 4u << 20);
+}
+
+TEST_F(ProgressTest, AnOversizedFileCostsTheBoundAndIsNeverRewrittenSmaller) {
+  // A 400 MB sparse progress file with entry 3 mastered and bytes of its own
+  // at the very end.
+  WriteBytes("dat/WordK1.dat", Flags({0, 0, 0, 1}));
+  const uint64_t size = 400ull << 20;
+  std::filesystem::resize_file("dat/WordK1.dat", size - 4);
+  {
+    std::FILE* f = std::fopen("dat/WordK1.dat", "ab");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("tail", 1, 4, f);
+    std::fclose(f);
+  }
+  LoadProgressFile("dat/WordK1.dat", 0);
+  ASSERT_TRUE(g_pFlags[0].has_value());
   EXPECT_EQ(g_nFlagCount[0], kMaxFlagCount);
+  EXPECT_EQ(g_pFlags[0]->size(), static_cast<size_t>(kMaxFlagCount) + 1);
+  EXPECT_TRUE(ProgressFileOversized(0));
+  LoadList(6);
+  EXPECT_TRUE(IsMastered(0, 3));
+  Draw(5);
+  int mastered = 0;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_EQ(mastered, 2);
+  EXPECT_FALSE(HasUnsavedProgress());
+  EXPECT_EQ(std::filesystem::file_size("dat/WordK1.dat"), size);
+  std::optional<std::string> head = ReadFileHead("dat/WordK1.dat", 24, nullptr);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(*head, Flags({0, 0, 0, 1, 0, 1}));
+  std::FILE* f = std::fopen("dat/WordK1.dat", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, -4, SEEK_END);
+  char tail[4] = {};
+  EXPECT_EQ(std::fread(tail, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_EQ(std::string(tail, 4), "tail");
+}
+
+TEST_F(ProgressTest, AFailedSaveIsShownUntilALaterSaveSucceeds) {
+  LoadList(3);
+  Draw(2);
+  int mastered = 0;
+  {
+    SetWriteFault(WriteStep::kWrite, ENOSPC);
+    EXPECT_TRUE(MarkCurrentMastered(mastered));
+    SetWriteFault(WriteStep::kNone, 0);
+  }
+  EXPECT_TRUE(IsMastered(0, 2));  // kept in memory
+  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+  EXPECT_TRUE(HasUnsavedProgress());
+  EXPECT_EQ(MasteredStatusText(mastered), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
+  EXPECT_EQ(WithUnsavedNotice(u"1/30"), u"1/30\n进度未能保存!");
+  // The exit's save writes it and the notice goes.
+  g_nLevelCount = 1;
+  EXPECT_TRUE(SaveAllProgress(g_nLevelCount));
+  EXPECT_FALSE(HasUnsavedProgress());
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1, 0}));
+  EXPECT_EQ(MasteredStatusText(1), u"你已掌握单词数:1   还剩下:2");
+  EXPECT_EQ(WithUnsavedNotice(u"1/30"), u"1/30");
+  // A save failing at exit is reported.
+  SetWriteFault(WriteStep::kRename, EIO);
+  EXPECT_FALSE(SaveAllProgress(1));
+  SetWriteFault(WriteStep::kNone, 0);
+  EXPECT_TRUE(HasUnsavedProgress());
+  // Forgetting the level forgets its unsaved state too.
+  DropProgress(0);
+  EXPECT_FALSE(HasUnsavedProgress());
+}
+
+TEST_F(ProgressTest, ASymlinkedProgressFileStaysALink) {
+  std::filesystem::create_directories("store");
+  WriteBytes("store/WordK1.dat", Flags({0, 0, 0, 0}));
+  std::filesystem::create_symlink("../store/WordK1.dat", "dat/WordK1.dat");
+  LoadProgressFile(ProgressFilePath(0), 0);
+  LoadList(3);
+  Draw(1);
+  int mastered = 0;
+  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_TRUE(std::filesystem::is_symlink("dat/WordK1.dat"));
+  EXPECT_EQ(ReadBytes("store/WordK1.dat"), Flags({0, 1, 0, 0}));
 }
 
 TEST_F(ProgressTest, ClickAfterLevelSwitchMarksTheEntrysOwnLevel) {

@@ -1,6 +1,8 @@
 // The word-list tool as users run it: the real binary on real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -124,6 +126,7 @@ TEST_F(ToolTest, BadInputsFailWithMessage) {
   WriteBytes("bad.dat", Utf16LeWithBom(u"1\ta\n"));
   WriteBytes("latin1.tsv", "caf\xE9\tx\n");
   WriteBytes("open.csv", "\"never closed,x\n");
+  WriteBytes("good.txt", Utf16LeWithBom(u"1\ta\n"));
   struct Case {
     const char* args;
     int status;
@@ -140,14 +143,109 @@ TEST_F(ToolTest, BadInputsFailWithMessage) {
       {"import --input a --output b --word-column x", 2, "column"},
       {"frobnicate", 2, "unknown command"},
       {"check --input bad.dat --bogus", 2, "unknown option"},
+      // Special files are refused before any open could wait on them.
+      {"check --input fifo.txt", 1, "not a regular file"},
+      {"check --input good.txt --progress fifo.dat", 1, "not a regular file"},
+      {"import --input fifo.tsv --output x.txt", 1, "not a regular file"},
+      {"scramble --input /dev/null --output x.dat", 1, "not a regular file"},
+      {"unscramble --input fifo.dat --output x.txt", 1, "not a regular file"},
   };
+  for (const char* fifo : {"fifo.txt", "fifo.dat", "fifo.tsv"}) ASSERT_EQ(::mkfifo(fifo, 0644), 0);
+  // A hanging open would block the test: the alarm turns it into a failure.
+  ::alarm(120);
   for (const Case& c : cases) {
     const ToolRun r = Tool(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
+  ::alarm(0);
   EXPECT_FALSE(std::filesystem::exists("x.txt"));
   EXPECT_FALSE(std::filesystem::exists("x.dat"));
+}
+
+TEST_F(ToolTest, ImportSplitsRowsOnEveryKindOfLineEnd) {
+  // line ends -> entries (a lone CR as old spreadsheet exports write it)
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* input;
+  } cases[] = {
+      {"LF tsv", "lf.tsv", "a\tx\nb\ty\nc\tz\n"},
+      {"CR LF tsv", "crlf.tsv", "a\tx\r\nb\ty\r\nc\tz\r\n"},
+      {"CR tsv", "cr.tsv", "a\tx\rb\ty\rc\tz\r"},
+      {"mixed tsv", "mixed.tsv", "a\tx\rb\ty\r\nc\tz"},
+      {"CR csv", "cr.csv", "a,x\rb,y\rc,z\r"},
+      {"CR csv quoted", "q.csv", "a,x\r\"b\",\"y\"\rc,z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(c.file, c.input);
+    const ToolRun r = Tool(std::string("import --input ") + c.file + " --output out.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadBytes("out.txt"), Utf16LeWithBom(u"1\ta\tx\t\t\n2\tb\ty\t\t\n3\tc\tz\t\t\n"));
+  }
+  // A line end inside quotes stays in the field (as a space) and counts as a line.
+  WriteBytes("inner.csv", "a,\"x\ry\"\rb,\"z\"\r,\"bad\" q\r");
+  const ToolRun r = Tool("import --input inner.csv --output out.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("line 4: text after a closing quote"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolTest, ImportToADatNameWritesAScrambledFileTheProgramReads) {
+  WriteBytes("src.tsv", "Haus\thaʊs\thouse\nBaum\tbaʊm\ttree\n");
+  const ToolRun r = Tool("import --input src.tsv --output dat/German.dat");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("scrambled"), std::string::npos) << r.out;
+  const auto words = Load("dat/German.dat");
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].strWord, u"Haus");
+  EXPECT_EQ(words[1].strNote, u"tree");
+  EXPECT_TRUE(boxes.shown.empty());  // no "缺少文件!"
+}
+
+TEST_F(ToolTest, ScrambleAndUnscrambleAreExactInversesOnTheGoldenFiles) {
+  const std::string fixtures = std::string(VELMARIND_SOURCE_DIR) + "/tests/words/fixtures/";
+  for (const char* body : {"even", "odd"}) {
+    SCOPED_TRACE(body);
+    const std::string plain = fixtures + "plain_" + body + ".bin";
+    const std::string golden = fixtures + "golden_" + body + ".dat";
+    ToolRun r = Tool("unscramble --input '" + golden + "' --output back.bin");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadBytes("back.bin"), ReadBytes(plain));
+    r = Tool("scramble --input '" + plain + "' --output again.dat");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadBytes("again.dat"), ReadBytes(golden));
+  }
+}
+
+TEST_F(ToolTest, CheckAndImportWarnAboutNumbersThatMakeHugeOrUnsavableFiles) {
+  WriteBytes("words.txt", Utf16LeWithBom(u"1\ta\n16777216\ttypo\n70000\tbig\n3\tc\n"));
+  ToolRun r = Tool("check --input words.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* says : {"can never be saved as mastered", "lines whose number can never be saved: 1 (line 2)",
+                           "number 70000 makes the progress file 280004 bytes",
+                           "lines whose number makes a large progress file: 1 (line 3)"}) {
+    EXPECT_NE(r.out.find(says), std::string::npos) << says << "\n" << r.out;
+  }
+  WriteBytes("src.tsv", "1\ta\n16777216\ttypo\n70000\tbig\n");
+  r = Tool("import --input src.tsv --output out.txt --number-column 1 --word-column 2 --reading-column 0 "
+           "--note-column 0 --pos-column 0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("line 2: number 16777216 is above 1048575"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("line 3: number 70000 makes the progress file"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("line 1:"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolTest, CheckReadsAnOversizedProgressFileOnlyUpToTheBoundAndSaysWhy) {
+  WriteBytes("words.txt", Utf16LeWithBom(u"1\ta\n2\tb\n"));
+  WriteBytes("WordK1.dat", std::string("\0\0\0\0\0\0\0\0\1\0\0\0", 12));
+  std::filesystem::resize_file("WordK1.dat", 400ull << 20);  // sparse
+  const ToolRun r = Tool("check --input words.txt --progress WordK1.dat");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("is 419430400 bytes, more than the 4194304 the program reads"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("never makes the file smaller"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mastered: 1 of 2"), std::string::npos) << r.out;
+  EXPECT_EQ(std::filesystem::file_size("WordK1.dat"), 400ull << 20);
 }
 
 TEST_F(ToolTest, CheckReportsProblemsAsTheProgramSeesThem) {

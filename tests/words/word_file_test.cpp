@@ -1,9 +1,13 @@
 #include "words/word_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
+#include "words/progress.h"
 
 namespace velmarind {
 namespace {
@@ -84,6 +88,30 @@ TEST(ScrambledDecoder, RoundTripOfScrambleWordBytes) {
     EXPECT_FALSE(refused);
     EXPECT_EQ(out, text);
   }
+}
+
+// Golden files made by an implementation of the format's rule written apart
+// from ours (tests/words/fixtures/make_scrambled.py), with an even and an odd
+// body.
+TEST(ScrambledDecoder, MatchesTheGoldenFilesByteForByte) {
+  const std::string fixtures = std::string(VELMARIND_SOURCE_DIR) + "/tests/words/fixtures/";
+  const Text expected = u"1\t猫\tねこ\tcat\n2\tHaus\thaʊs\t\t7\n";
+  for (const char* body : {"even", "odd"}) {
+    SCOPED_TRACE(body);
+    const std::string plain = testing::ReadBytes(fixtures + "plain_" + body + ".bin");
+    const std::string golden = testing::ReadBytes(fixtures + "golden_" + body + ".dat");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(ScrambleWordBytes(plain), golden);
+    EXPECT_EQ(UnscrambleWordBytes(golden), std::optional<std::string>(plain));
+    Text out;
+    bool refused = true;
+    ASSERT_TRUE(DecodeScrambledWordBytes(golden, out, &refused));
+    EXPECT_FALSE(refused);
+    // The odd last byte shares its unit with the trailer: never text.
+    EXPECT_EQ(out, expected);
+  }
+  EXPECT_EQ(UnscrambleWordBytes("short"), std::nullopt);
+  EXPECT_EQ(UnscrambleWordBytes(testing::Utf16LeWithBom(u"no trailer here")), std::nullopt);
 }
 
 TEST(ScrambledDecoder, RefusedAndEmptyCases) {
@@ -171,6 +199,27 @@ TEST_F(WordFileReaders, ReadWordFileChoosesByName) {
   ReadWordFile("dat/swapped.dat", out);
   EXPECT_TRUE(out.empty());
   ASSERT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
+  // file kind in place of the file -> what the level gets: no text, no flags,
+  // no message, and above all no wait.
+  std::filesystem::create_directories("dat");
+  ASSERT_EQ(::mkfifo("dat/fifo.txt", 0644), 0);
+  ASSERT_EQ(::mkfifo("dat/fifo.dat", 0644), 0);
+  ASSERT_EQ(::mkfifo("dat/WordK1.dat", 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", "dat/zero.txt");
+  std::filesystem::create_symlink("fifo.dat", "dat/link.dat");
+  ::alarm(60);  // a blocking open ends the test binary instead of hanging it
+  for (const char* name : {"dat/fifo.txt", "dat/fifo.dat", "dat/zero.txt", "dat/link.dat"}) {
+    Text out;
+    ReadWordFile(name, out);
+    EXPECT_TRUE(out.empty()) << name;
+  }
+  LoadProgressFile("dat/WordK1.dat", 0);
+  ::alarm(0);
+  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WordFileReaders, RefusedTrailerShowsMissingFileBoxOnce) {

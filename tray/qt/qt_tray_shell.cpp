@@ -3,6 +3,10 @@
 #include <QString>
 #include <climits>
 
+#include "platform/qt/app_icon.h"
+#include "tray/qt/dbus_notifications.h"
+#include "tray/qt/tray_desktop_x11.h"
+
 namespace velmarind {
 
 namespace {
@@ -22,17 +26,69 @@ QSystemTrayIcon::MessageIcon BalloonIcon(uint32_t kind) {
 
 }  // namespace
 
-QtTrayShell::QtTrayShell(QIcon icon, QObject* parent) : QObject(parent), m_injected(std::move(icon)) {
-  // No context menu: the right button asks for the entry once more.
-  connect(&m_icon, &QSystemTrayIcon::activated, this, &QtTrayShell::OnActivated);
-  connect(&m_icon, &QSystemTrayIcon::messageClicked, this, [this] { Deliver(NIN_BALLOONUSERCLICK); });
+QtTrayShell::QtTrayShell(QIcon icon, QObject* parent)
+    : QtTrayShell(std::move(icon), BubbleRoad::TrayBalloon, nullptr, parent) {
+  // Qt chose the icon's tray when m_icon was made; the same question now
+  // gives the same answer.
+  UseRoad(DetectBubbleRoad(), nullptr);
 }
 
-QtTrayShell::~QtTrayShell() { m_icon.hide(); }
+QtTrayShell::QtTrayShell(QIcon icon, BubbleRoad road, INotificationServer* server, QObject* parent)
+    : QObject(parent), m_injected(std::move(icon)) {
+  // No context menu: the right button asks for the entry once more.
+  connect(&m_icon, &QSystemTrayIcon::activated, this, &QtTrayShell::OnActivated);
+  connect(&m_icon, &QSystemTrayIcon::messageClicked, this, [this] {
+    // Qt's own notifications are not used on the notification road.
+    if (m_road == BubbleRoad::TrayBalloon) Deliver(NIN_BALLOONUSERCLICK);
+  });
+  UseRoad(road, server);
+}
+
+QtTrayShell::~QtTrayShell() {
+  if (m_bubbles) m_bubbles->Close();
+  if (m_road == BubbleRoad::DesktopNotification) SetIconWithoutTrayWindow(false);
+  m_icon.hide();
+}
+
+void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
+  m_road = road;
+  m_bubbles.reset();
+  m_ownServer.reset();
+  // Without a tray window the notification area is the screen's corner.
+  SetIconWithoutTrayWindow(road == BubbleRoad::DesktopNotification);
+  if (road != BubbleRoad::DesktopNotification) return;
+  if (server == nullptr) {
+    auto own = std::make_unique<DBusNotificationServer>([this](uint32_t n) { return IconFor(n); });
+    connect(own.get(), &DBusNotificationServer::NotifyAnswered, this, &QtTrayShell::OnNotifyAnswered);
+    connect(own.get(), &DBusNotificationServer::NotificationClosed, this, &QtTrayShell::OnNotificationClosed);
+    connect(own.get(), &DBusNotificationServer::ActionInvoked, this, &QtTrayShell::OnNotificationAction);
+    connect(own.get(), &DBusNotificationServer::ServerChanged, this, &QtTrayShell::OnNotificationServerChanged);
+    server = own.get();
+    m_ownServer = std::move(own);
+  }
+  m_bubbles = std::make_unique<NotificationBubbles>(*server);
+}
+
+void QtTrayShell::OnNotifyAnswered(bool ok, uint32_t id) {
+  if (m_bubbles) m_bubbles->OnNotifyReply(ok, id);
+}
+
+void QtTrayShell::OnNotificationClosed(uint32_t id) {
+  // Closed by hand or timed out: nothing to report, as with a balloon.
+  if (m_bubbles) m_bubbles->OnNotificationClosed(id);
+}
+
+void QtTrayShell::OnNotificationAction(uint32_t id, const QString& actionKey) {
+  if (m_bubbles && m_bubbles->OnActionInvoked(id, actionKey.toStdU16String())) Deliver(NIN_BALLOONUSERCLICK);
+}
+
+void QtTrayShell::OnNotificationServerChanged() {
+  if (m_bubbles) m_bubbles->OnServerChanged();
+}
 
 QIcon QtTrayShell::IconFor(uint32_t iconNumber) const {
   if (!m_injected.isNull()) return m_injected;
-  if (iconNumber == 128) return QIcon(QStringLiteral(":/icons/velmarind.png"));
+  if (iconNumber == 128) return AppIcon();
   return QIcon();
 }
 
@@ -45,12 +101,15 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
     visible = (data.dwState & NIS_HIDDEN) == 0;
   m_icon.setVisible(visible);
 
+  if ((data.uFlags & NIF_INFO) && m_bubbles) {
+    // One notification at a time; an empty text takes it away.
+    m_bubbles->Show(data);
+    return;
+  }
   // An empty balloon text shows no balloon and takes the one up away.
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] == 0) HideBalloon();
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0) {
-    // A zero timeout would keep the balloon until clicked; the classic shell
-    // shows it for its shortest time, ten seconds, instead.
-    const uint32_t ms = data.uTimeout == 0 ? 10000 : data.uTimeout;
+    const uint32_t ms = BalloonShownMs(data.uTimeout);
     m_icon.showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
                        BalloonIcon(data.dwInfoFlags), ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   }
@@ -79,6 +138,8 @@ bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
     case TrayCommand::Delete:
       if (!m_added || data.uID != m_uID) return false;
       m_icon.hide();
+      // The icon's bubble goes with it.
+      if (m_bubbles) m_bubbles->Close();
       m_added = false;
       return true;
   }

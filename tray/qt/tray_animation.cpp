@@ -2,7 +2,9 @@
 
 #include "platform/qt/window_visibility.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -66,6 +68,59 @@ QRect Usable(QRect r) {
   return r;
 }
 
+// The one outline of the program and its continuation. It lives as a child
+// of the application object, so it goes with it.
+class TrayAnimator : public QObject {
+ public:
+  TrayAnimator() : QObject(QCoreApplication::instance()) {
+    m_anim.setDuration(kTrayAnimationMs);
+    QObject::connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      if (m_outline) m_outline->Place(v.toRect());
+    });
+    QObject::connect(&m_anim, &QVariantAnimation::finished, this, [this] { Finish(); });
+  }
+
+  static TrayAnimator& Instance() {
+    static QPointer<TrayAnimator> animator;
+    if (!animator) animator = new TrayAnimator;
+    return *animator;
+  }
+
+  void Play(const QRect& from, const QRect& to, std::function<void()> done) {
+    Finish();
+    m_done = std::move(done);
+    m_outline = std::make_unique<TrayOutline>();
+    m_outline->Place(Usable(from));
+    m_anim.setStartValue(Usable(from));
+    m_anim.setEndValue(Usable(to));
+    m_outline->show();
+    m_running = true;
+    m_anim.start();
+  }
+
+  // Ends the outline (if one plays) and runs its continuation once.
+  void Finish() {
+    if (!m_running) return;
+    m_running = false;
+    m_anim.stop();
+    m_outline.reset();
+    std::function<void()> done = std::move(m_done);
+    m_done = nullptr;
+    if (done) done();
+  }
+
+  bool Running() const { return m_running; }
+
+ private:
+  QVariantAnimation m_anim;
+  std::unique_ptr<TrayOutline> m_outline;
+  std::function<void()> m_done;
+  bool m_running = false;
+};
+
+// Where a window was when it went into the tray (its frame's top left).
+constexpr char kTrayPlace[] = "velmarindTrayPlace";
+
 }  // namespace
 
 QRect NotifyAreaQRect() {
@@ -73,40 +128,47 @@ QRect NotifyAreaQRect() {
   return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
-void PlayTrayAnimation(const QRect& from, const QRect& to) {
-  TrayOutline outline;
-  outline.Place(Usable(from));
-
-  QVariantAnimation anim;
-  anim.setDuration(kTrayAnimationMs);
-  anim.setStartValue(Usable(from));
-  anim.setEndValue(Usable(to));
-  QObject::connect(&anim, &QVariantAnimation::valueChanged, &outline,
-                   [&outline](const QVariant& v) { outline.Place(v.toRect()); });
-
-  QEventLoop loop;
-  QObject::connect(&anim, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
-  outline.show();
-  anim.start();
-  // Timers and painting go on meanwhile; clicks and keys wait.
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  outline.hide();
+void PlayTrayAnimation(const QRect& from, const QRect& to, std::function<void()> done) {
+  TrayAnimator::Instance().Play(from, to, std::move(done));
 }
 
-void AnimateToTray(QWidget* window) {
+bool TrayAnimationRunning() { return TrayAnimator::Instance().Running(); }
+
+void FinishTrayAnimation() { TrayAnimator::Instance().Finish(); }
+
+void AnimateToTray(QWidget* window, std::function<void()> done) {
   if (!window) return;
-  PlayTrayAnimation(window->frameGeometry(), NotifyAreaQRect());
-  HideKeepingModalRun(window);
+  QPointer<QWidget> guard(window);
+  PlayTrayAnimation(window->frameGeometry(), NotifyAreaQRect(), [guard, done = std::move(done)] {
+    if (guard) {
+      if (guard->isVisible()) guard->setProperty(kTrayPlace, guard->pos());
+      HideKeepingModalRun(guard);
+    }
+    if (done) done();
+  });
 }
 
-void AnimateFromTray(QWidget* window) {
+void AnimateFromTray(QWidget* window, std::function<void()> done) {
   if (!window) return;
   if (window->parentWidget() && !window->isWindow()) window->setParent(nullptr, window->windowFlags() | Qt::Window);
-  PlayTrayAnimation(NotifyAreaQRect(), window->frameGeometry());
-  ShowAfterHide(window);
-  window->raise();
-  window->activateWindow();
-  window->repaint();
+  const QVariant place = window->property(kTrayPlace);
+  QRect to = window->frameGeometry();
+  if (place.isValid()) to.moveTopLeft(place.toPoint());
+  QPointer<QWidget> guard(window);
+  PlayTrayAnimation(NotifyAreaQRect(), to, [guard, done = std::move(done)] {
+    if (guard) {
+      QWidget* w = guard;
+      // A window the window manager minimised comes back as a normal one.
+      if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      ShowAfterHide(w);
+      const QVariant place = w->property(kTrayPlace);
+      if (place.isValid() && w->pos() != place.toPoint()) w->move(place.toPoint());
+      w->raise();
+      w->activateWindow();
+      w->repaint();
+    }
+    if (done) done();
+  });
 }
 
 }  // namespace velmarind

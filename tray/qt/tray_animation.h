@@ -1,11 +1,16 @@
 // The main window going into the notification area and coming back out of
 // it: a short outline moves between the window's rectangle and the
 // notification area, then the window is hidden (and so leaves the taskbar)
-// or shown and brought to the front. Both calls return once the outline has
-// arrived; user input waits meanwhile.
+// or shown and brought to the front.
+//
+// The outline is driven by the program's own event loop: the calls start it
+// and return at once, and what has to follow the animation is handed over as
+// a continuation that runs when the outline has arrived. Nothing here runs a
+// nested event loop, so no timer of the program can fire "inside" a call.
 #pragma once
 
 #include <QRect>
+#include <functional>
 
 class QWidget;
 
@@ -17,15 +22,22 @@ constexpr int kTrayAnimationMs = 220;
 QRect NotifyAreaQRect();
 
 // Moves an outline from one screen rectangle to another over
-// kTrayAnimationMs milliseconds; returns when it has arrived.
-void PlayTrayAnimation(const QRect& from, const QRect& to);
+// kTrayAnimationMs milliseconds, then calls done from the event loop. One
+// outline plays at a time: starting another first finishes the running one
+// at once, its continuation included, so continuations run in the order
+// their animations were started.
+void PlayTrayAnimation(const QRect& from, const QRect& to, std::function<void()> done = {});
+// True while an outline is on its way.
+bool TrayAnimationRunning();
+// Ends the running outline at once and runs its continuation.
+void FinishTrayAnimation();
 
 // Outline from the window to the notification area, then the window is
-// hidden. Its modal run, if any, goes on: the window is hidden through its
-// native window, which does not end QDialog::exec.
-void AnimateToTray(QWidget* window);
+// hidden and done runs. The window's place is kept for AnimateFromTray.
+void AnimateToTray(QWidget* window, std::function<void()> done = {});
 // Outline from the notification area to the place the window had, then the
-// window is shown, raised, activated and painted at once.
-void AnimateFromTray(QWidget* window);
+// window is shown where it was, no longer minimised, raised, activated and
+// painted at once; then done runs.
+void AnimateFromTray(QWidget* window, std::function<void()> done = {});
 
 }  // namespace velmarind

@@ -161,6 +161,12 @@ Rect Scaled(Rect r, qreal ratio) {
 //  - no X11 window plays the clock ("TrayClockWClass"), and the other windows
 //    below the taskbar are not listed: reading them would cost a round trip
 //    to the server each and change nothing.
+namespace {
+bool g_iconWithoutTrayWindow = false;
+}  // namespace
+
+void SetIconWithoutTrayWindow(bool withoutTrayWindow) { g_iconWithoutTrayWindow = withoutTrayWindow; }
+
 DesktopSnapshot ReadDesktopSnapshot() {
   DesktopSnapshot snap;
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -168,6 +174,7 @@ DesktopSnapshot ReadDesktopSnapshot() {
     snap.screenWidth = screen->geometry().width();
     snap.screenHeight = screen->geometry().height();
   }
+  if (g_iconWithoutTrayWindow) return snap;
   Display* dpy = X11Display();
   if (!dpy) return snap;
   const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;

@@ -16,6 +16,11 @@ namespace velmarind {
 // are Qt's (device-independent) screen coordinates.
 DesktopSnapshot ReadDesktopSnapshot();
 
+// The program's icon lives on a tray without a window of its own (the D-Bus
+// tray): ReadDesktopSnapshot then lists no tray windows, whatever X11 tray
+// host may be running, so the corner of the screen applies.
+void SetIconWithoutTrayWindow(bool withoutTrayWindow);
+
 // GetNotifyAreaRect(ReadDesktopSnapshot()), read anew at every call.
 Rect NotifyAreaRectNow();
 // The mouse cursor in screen coordinates.

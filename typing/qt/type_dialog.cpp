@@ -14,6 +14,7 @@
 
 #include "platform/qt/dialog_units.h"
 #include "skins/qt/typing_skin.h"
+#include "skins/skin_choice.h"
 
 namespace velmarind {
 
@@ -61,7 +62,8 @@ QPixmap MarkPixmap(const QImage& picture) {
 
 }  // namespace
 
-CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord) : QDialog(parent), m_drill(*this, maxWord) {
+CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folder)
+    : QDialog(parent), m_drill(*this, maxWord, folder.root) {
   // A normal top-level window rather than a dialog-type one, so that window
   // managers offer the maximise button (some give dialogs none).
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -70,7 +72,7 @@ CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord) : QDialog(parent), m_drill
   setFont(DialogFont(kTemplatePointSize));
   CreateControls();
   // Background from typepic, marks from kpic, chosen at the first paint.
-  m_skin = std::make_unique<CTypeSkin>();
+  m_skin = std::make_unique<CTypeSkin>(folder.PictureFolder(kTypePictureFolder), folder.PictureFolder(kMarkPictureFolder));
 
   for (int i = 0; i < 2; ++i) {
     m_timerMark[static_cast<size_t>(i)].setSingleShot(true);

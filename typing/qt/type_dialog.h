@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/program_folder.h"
 #include "typing/qt/type_skin.h"
 #include "typing/type_drill.h"
 
@@ -53,7 +54,10 @@ class CTypeDlg : public QDialog, private ITypeView {
   Q_OBJECT
 
  public:
-  CTypeDlg(QWidget* parent, uint32_t maxWord);
+  // folder: the program folder whose progress files the drill saves and
+  // whose typepic/kpic pictures the skin shows (default: the current
+  // directory).
+  CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folder = {});
   ~CTypeDlg() override;
 
   // Skinning: a skin draws background and marks (the window starts with

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The installed program as a normal user would meet it: cmake --install into
+# a temporary prefix, then the installed executable started by an
+# unprivileged user (nobody) with a fresh home folder, under Xvfb with
+# openbox and trayer. The user's own folder is made and filled from the
+# shipped data, the bundled levels load from it, a balloon click saves the
+# progress there, run at log-on lands in the user's autostart folder (the
+# machine-wide one is root's), and nothing is written under the prefix.
+source "$(dirname "$0")/lib.sh" "$@"
+build=$(dirname "$E2E_PROGRAM_DIR")
+prefix="$E2E_TMP/prefix"
+cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 || fail "cmake --install: $(cat "$E2E_TMP/install.log")"
+[ -x "$prefix/bin/velmarind" ] && [ -x "$prefix/bin/velmarind-words" ] || fail "programs not installed"
+[ -f "$prefix/share/velmarind/dat/Velmarind.ini" ] || fail "shipped settings not installed"
+desktop-file-validate "$prefix/share/applications/velmarind.desktop" || fail "installed desktop entry invalid"
+appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$E2E_TMP/appstream.log" 2>&1 \
+  || fail "installed metainfo invalid: $(cat "$E2E_TMP/appstream.log")"
+for size in 16 22 24 32 48 64 128 256; do
+  [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/velmarind.png" ] || fail "icon $size missing"
+done
+[ -f "$prefix/share/icons/hicolor/scalable/apps/velmarind.svg" ] || fail "scalable icon missing"
+zcat "$prefix/share/man/man1/velmarind-words.1.gz" | grep -q '^\.SH EXAMPLES' || fail "manual page missing"
+pass "installed and validated"
+
+# Every file under the prefix with its size, mode and time, to compare later.
+snapshot() { find "$prefix" -printf '%p %s %m %T@\n' | sort; }
+snapshot >"$E2E_TMP/prefix.before"
+
+# The level the shipped settings start on, and its entry count.
+first_list="$prefix/share/velmarind/dat/JapaneseN5.txt"
+entries=$("$prefix/bin/velmarind-words" check --input "$first_list" | awk '/entries/ {for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) {print $i; exit}}')
+[ -n "$entries" ] && [ "$entries" -gt 0 ] || fail "cannot count the shipped list's entries"
+
+# A fresh home for the unprivileged user; the machine-wide config folder
+# (E2E_XDG_CONFIG) stays root's.
+home="$E2E_TMP/home"
+urun="$E2E_TMP/user-run"
+mkdir -p "$home" "$urun"
+chmod 755 "$E2E_TMP"
+chmod 700 "$urun"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  chown 65534:65534 "$home" "$urun"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+
+start_x
+start_wm
+start_tray
+# A clean environment, as a log-in gives (sanitizer settings of a checked
+# build passed on).
+"${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$urun" \
+  XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+  "$prefix/bin/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+E2E_APP_PID=$!
+E2E_PIDS+=($E2E_APP_PID)
+win=$(wait_window "Tobrelunv1.3") || { screenshot no-dialog; fail "main dialog did not appear: $(cat "$E2E_TMP/app.log")"; }
+wait_until 100 icon_docked || fail "the icon is not docked in the tray host"
+pass "installed program started as $(stat -c %U "$home")"
+
+user_dir="$home/.local/share/velmarind"
+[ -d "$user_dir/dat" ] || fail "per-user folder not made"
+[ "$(stat -c %a "$user_dir")" = 700 ] || fail "per-user folder is not private"
+for f in JapaneseN5.txt EnglishCET4.dat French.txt German.txt Korean.txt; do
+  cmp -s "$user_dir/dat/$f" "$prefix/share/velmarind/dat/$f" || fail "$f not copied to the user's folder"
+done
+# The settings file: a copy of the shipped one, since changed by the start-up.
+shipped_ini="$prefix/share/velmarind/dat/Velmarind.ini"
+for key in Count WA1 WB1 WB5; do
+  [ "$(ini_get "$user_dir/dat/Velmarind.ini" Word $key)" = "$(ini_get "$shipped_ini" Word $key)" ] \
+    || fail "level list $key not copied to the user's folder"
+done
+[ ! -e "$user_dir/bkpic" ] || fail "pictures should be read from the shipped folder, not copied"
+pass "per-user folder filled from the shipped data"
+
+entry="$home/.config/autostart/Velmarind.desktop"
+wait_until 100 test -f "$entry" || fail "no autostart entry in the user's folder"
+grep -qx "Exec=\"$prefix/bin/velmarind\"" "$entry" || fail "autostart entry names another program: $(cat "$entry")"
+desktop-file-validate "$entry" || fail "autostart entry invalid"
+[ ! -e "$E2E_XDG_CONFIG/autostart" ] || fail "the machine-wide folder was written"
+pass "autostart entry in the user's folder"
+
+# Start, wait for an entry's balloon and click it: the first level (the
+# bundled Japanese list, loaded from the user's folder) gets its progress
+# file there, one slot per entry.
+xdotool windowactivate --sync "$win" key --clearmodifiers Return
+wait_until 100 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+sleep 6  # the hint balloon, then the first entry after Time1 (5 s)
+balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+read -r bx by bw bh <<<"$(geometry "$balloon")"
+xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+progress="$user_dir/dat/WordK1.dat"
+wait_until 200 file_size_is "$progress" $(( (entries + 1) * 4 )) \
+  || fail "no progress file of the bundled level after the click (size $(stat -c %s "$progress" 2>/dev/null))"
+set_count=0
+for k in $(seq 1 "$entries"); do [ "$(progress_slot "$progress" "$k")" = 1 ] && set_count=$((set_count + 1)); done
+[ "$set_count" = 1 ] || fail "expected one mastered entry, found $set_count"
+pass "balloon click saved the progress in the user's folder"
+
+# Back to the dialog with a left click on the tray icon is the user's way;
+# here the boss key brings it back, then 退出 stores the settings.
+xdotool key --clearmodifiers shift+grave
+wait_until 100 eval '! icon_docked' || fail "boss key did not hide the icon"
+xdotool key --clearmodifiers shift+grave
+win=$(wait_window "Tobrelunv1.3") || fail "dialog did not come back"
+exit_from_start "$win"
+[ "$(ini_get "$user_dir/dat/Velmarind.ini" Setting CurWord)" = 1 ] || fail "settings not stored in the user's folder"
+[ "$(ini_get "$user_dir/dat/Velmarind.ini" Setting AutoRun)" = 1 ] || fail "AutoRun not stored"
+pass "settings stored in the user's folder"
+
+snapshot >"$E2E_TMP/prefix.after"
+diff "$E2E_TMP/prefix.before" "$E2E_TMP/prefix.after" >&2 || fail "something under the prefix changed"
+pass "nothing written under the prefix"

@@ -1,0 +1,216 @@
+// The program folder: portable beside the executable when its dat/ can be
+// written, else the user's own folder filled from the shipped data.
+#include "platform/program_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/test_support.h"
+
+namespace velmarind {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::RunUnprivileged;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::WriteBytes;
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// An install layout under the temporary folder: <prefix>/bin/velmarind and
+// the shipped data in <prefix>/share/velmarind.
+class ProgramFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(exe, "program");
+    WriteBytes(shipped / "dat/Velmarind.ini", "[Setting]\nTime1=5\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+    WriteBytes(shipped / "dat/a.txt", "words a");
+    WriteBytes(shipped / "dat/b.dat", "words b");
+    WriteBytes(shipped / "bkpic/sky.png", "picture");
+    WriteBytes(shipped / "typepic/lines.bmp", "picture");
+    WriteBytes(shipped / "kpic/right.bmp", "mark");
+  }
+  // Every file below a folder with its bytes, to see that nothing changed.
+  static std::map<fs::path, std::string> Snapshot(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) files[e.path()] = ReadBytes(e.path());
+    return files;
+  }
+
+  TempDir dir;
+  fs::path prefix = dir.path() / "usr";
+  fs::path exe = prefix / "bin/velmarind";
+  fs::path shipped = prefix / "share/velmarind";
+  fs::path dataHome = dir.path() / "home/.local/share";
+};
+
+TEST_F(ProgramFolderTest, AWritableDatBesideTheExecutableKeepsEverythingThere) {
+  const fs::path portable = dir.path() / "stick";
+  WriteBytes(portable / "velmarind", "program");
+  fs::create_directories(portable / "dat");
+  for (const fs::path& path : {portable / "velmarind", portable / "." / "velmarind"}) {
+    const ProgramFolder f = ChooseProgramFolder(path, dataHome);
+    EXPECT_EQ(f.root, portable) << path;
+    EXPECT_FALSE(f.PerUser());
+    EXPECT_EQ(f.DatFile("a.txt"), portable / "dat/a.txt");
+    // Portable pictures are the folder's own, present or not.
+    EXPECT_EQ(f.PictureFolder("bkpic"), portable / "bkpic");
+  }
+  EXPECT_TRUE(PrepareProgramFolder(ChooseProgramFolder(portable / "velmarind", dataHome)));
+  EXPECT_FALSE(fs::exists(dataHome));
+}
+
+TEST_F(ProgramFolderTest, ARelativeExecutablePathResolvesAgainstTheCurrentDirectory) {
+  fs::create_directories(dir.path() / "here/dat");
+  const ProgramFolder f = ChooseProgramFolder("here/velmarind", dataHome);
+  EXPECT_EQ(f.root, dir.path() / "here");
+  EXPECT_TRUE(f.root.is_absolute());
+}
+
+TEST_F(ProgramFolderTest, AnInstalledCopyUsesTheUsersFolderAndTheSharedData) {
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  EXPECT_EQ(f.root, dataHome / "velmarind");
+  EXPECT_EQ(f.shipped, shipped);
+  EXPECT_TRUE(f.PerUser());
+}
+
+TEST_F(ProgramFolderTest, AReadOnlyPortableFolderBecomesTheShippedData) {
+  const fs::path cd = dir.path() / "cdrom";
+  WriteBytes(cd / "velmarind", "program");
+  WriteBytes(cd / "dat/Velmarind.ini", "[Setting]\n");
+  ::chmod((cd / "dat").c_str(), 0555);
+  ::chmod(dir.path().c_str(), 0755);  // the unprivileged user must reach it
+  const fs::path exeOnCd = cd / "velmarind", home = dataHome;
+  // Root may write anywhere; the rule is about the user running the program.
+  EXPECT_TRUE(RunUnprivileged([exeOnCd, home, cd] {
+    const ProgramFolder f = ChooseProgramFolder(exeOnCd, home);
+    return f.PerUser() && f.shipped == cd && f.root == home / "velmarind";
+  }));
+  ::chmod((cd / "dat").c_str(), 0755);
+}
+
+TEST_F(ProgramFolderTest, TheFirstStartCopiesSettingsAndWordFilesButNotPictures) {
+  const auto before = Snapshot(prefix);
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  ASSERT_TRUE(PrepareProgramFolder(f));
+  EXPECT_EQ(ReadBytes(f.DatFile("Velmarind.ini")), ReadBytes(shipped / "dat/Velmarind.ini"));
+  EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "words a");
+  EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "words b");
+  EXPECT_FALSE(fs::exists(f.root / "bkpic"));
+  // The user's folders are his alone; the copies are his to change.
+  EXPECT_EQ(ModeOf(f.root), 0700u);
+  EXPECT_EQ(ModeOf(f.Dat()), 0700u);
+  EXPECT_EQ(ModeOf(f.DatFile("a.txt")) & 0200, 0200u);
+  // Nothing in the shipped data changed, and nothing was added to it.
+  EXPECT_EQ(Snapshot(prefix), before);
+}
+
+TEST_F(ProgramFolderTest, LaterStartsKeepWhatTheUserChanged) {
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  ASSERT_TRUE(PrepareProgramFolder(f));
+  WriteBytes(f.DatFile("Velmarind.ini"), "[Setting]\nTime1=9\n");
+  WriteBytes(f.DatFile("a.txt"), "my own words");
+  fs::remove(f.DatFile("b.dat"));
+  WriteBytes(f.DatFile("WordK1.dat"), std::string("\0\0\0\0\1\0\0\0", 8));
+  ASSERT_TRUE(PrepareProgramFolder(f));
+  EXPECT_EQ(ReadBytes(f.DatFile("Velmarind.ini")), "[Setting]\nTime1=9\n");
+  EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "my own words");
+  EXPECT_FALSE(fs::exists(f.DatFile("b.dat")));  // a list the user removed stays removed
+  EXPECT_EQ(ReadBytes(f.DatFile("WordK1.dat")).size(), 8u);
+}
+
+TEST_F(ProgramFolderTest, AnInterruptedFirstStartIsFinishedWithoutReplacingFiles) {
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  // A word file got there, the settings file did not.
+  WriteBytes(f.DatFile("a.txt"), "already here");
+  ASSERT_TRUE(PrepareProgramFolder(f));
+  EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "already here");
+  EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "words b");
+  EXPECT_TRUE(fs::exists(f.DatFile("Velmarind.ini")));
+}
+
+TEST_F(ProgramFolderTest, PicturesComeFromTheUsersFolderWhenHeHasOne) {
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  ASSERT_TRUE(PrepareProgramFolder(f));
+  EXPECT_EQ(f.PictureFolder("bkpic"), shipped / "bkpic");
+  EXPECT_EQ(f.PictureFolder("kpic"), shipped / "kpic");
+  fs::create_directories(f.root / "bkpic");
+  EXPECT_EQ(f.PictureFolder("bkpic"), f.root / "bkpic");
+  EXPECT_EQ(f.PictureFolder("typepic"), shipped / "typepic");
+  // A file of that name is not a picture folder.
+  WriteBytes(f.root / "kpic", "x");
+  EXPECT_EQ(f.PictureFolder("kpic"), shipped / "kpic");
+}
+
+TEST_F(ProgramFolderTest, MissingSharedDataStillGivesTheUserAFolder) {
+  fs::remove_all(shipped);
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  EXPECT_FALSE(PrepareProgramFolder(f));
+  EXPECT_TRUE(fs::is_directory(f.Dat()));
+  EXPECT_FALSE(fs::exists(f.DatFile("Velmarind.ini")));
+}
+
+TEST_F(ProgramFolderTest, AUserFolderThatCannotBeMadeIsReported) {
+  WriteBytes(dir.path() / "home", "a file where the home folder should be");
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  EXPECT_FALSE(PrepareProgramFolder(f));
+}
+
+TEST_F(ProgramFolderTest, WithoutAHomeFolderNothingGoesToTheCurrentDirectory) {
+  const ProgramFolder f = ChooseProgramFolder(exe, fs::path());
+  EXPECT_EQ(f.root, prefix / "bin");
+  EXPECT_FALSE(f.PerUser());
+  EXPECT_TRUE(PrepareProgramFolder(f));
+  EXPECT_FALSE(fs::exists(dir.path() / "dat"));
+}
+
+TEST(XdgFolderTest, AbsoluteVariableElseTheHomeFolder) {
+  struct Case {
+    const char* data;  // nullptr: unset
+    const char* config;
+    const char* home;
+    const char* expectData;
+    const char* expectConfig;
+  } cases[] = {
+      {"/x/data", "/x/config", "/home/u", "/x/data", "/x/config"},
+      {nullptr, nullptr, "/home/u", "/home/u/.local/share", "/home/u/.config"},
+      {"", "", "/home/u", "/home/u/.local/share", "/home/u/.config"},
+      {"relative/data", "relative", "/home/u", "/home/u/.local/share", "/home/u/.config"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv data("XDG_DATA_HOME", c.data), config("XDG_CONFIG_HOME", c.config), home("HOME", c.home);
+    EXPECT_EQ(UserDataHome().native(), c.expectData) << (c.data ? c.data : "(unset)");
+    EXPECT_EQ(UserConfigHome().native(), c.expectConfig) << (c.config ? c.config : "(unset)");
+  }
+  // Without HOME the password database names the home folder.
+  ScopedEnv data("XDG_DATA_HOME", nullptr), home("HOME", nullptr);
+  EXPECT_TRUE(UserDataHome().is_absolute());
+  EXPECT_EQ(UserDataHome().filename(), "share");
+}
+
+TEST(ShippedFolderTest, TheInstallLayoutLeadsFromBinToShare) {
+  TempDir dir;
+  EXPECT_EQ(ShippedFolderFor(dir.path() / "usr/bin/velmarind"), dir.path() / "usr/share/velmarind");
+  EXPECT_EQ(ShippedFolderFor(dir.path() / "opt/v/bin/velmarind"), dir.path() / "opt/v/share/velmarind");
+}
+
+TEST(MakePrivateFoldersTest, MakesEveryMissingFolderForThisUserOnly) {
+  TempDir dir;
+  EXPECT_TRUE(MakePrivateFolders(dir.path() / "a/b/c"));
+  EXPECT_EQ(ModeOf(dir.path() / "a"), 0700u);
+  EXPECT_EQ(ModeOf(dir.path() / "a/b/c"), 0700u);
+  EXPECT_TRUE(MakePrivateFolders(dir.path() / "a/b/c"));  // already there
+  WriteBytes(dir.path() / "f", "x");
+  EXPECT_FALSE(MakePrivateFolders(dir.path() / "f/g"));
+  EXPECT_FALSE(MakePrivateFolders(fs::path()));
+}
+
+}  // namespace
+}  // namespace velmarind

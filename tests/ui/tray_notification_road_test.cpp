@@ -1,0 +1,162 @@
+// The Qt tray shell on the notification road (the icon on the D-Bus tray),
+// offscreen, with a recording notification server: balloons become one
+// notification at a time, its default action becomes the balloon click,
+// Qt's own balloon click is not used, and the X11 road is left as it was.
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <utility>
+#include <vector>
+
+#include "tray/fake_notification_server.h"
+#include "tray/fake_tray_target.h"
+#include "tray/qt/qt_tray_shell.h"
+#include "tray/system_tray.h"
+
+namespace velmarind {
+namespace {
+
+QIcon RedIcon() {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::red);
+  return QIcon(pm);
+}
+
+using Event = std::pair<uint32_t, uint32_t>;
+
+class NotificationRoadTest : public ::testing::Test {
+ protected:
+  NotificationRoadTest() {
+    shell.SetTrayAvailableQuery([] { return true; });
+    shell.SetEventCallback([this](uint32_t w, uint32_t l) { events.emplace_back(w, l); });
+    tray.SetNotifyTarget(&target);
+  }
+  int Create() { return tray.Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false); }
+
+  FakeNotificationServer server;
+  QtTrayShell shell{RedIcon(), BubbleRoad::DesktopNotification, &server};
+  CSystemTray tray{shell};
+  FakeTrayTarget target;
+  std::vector<Event> events;
+};
+
+TEST_F(NotificationRoadTest, BalloonsBecomeOneNotificationAtATime) {
+  ASSERT_EQ(Create(), 1);
+  EXPECT_TRUE(shell.BalloonsApartFromIcon());
+  EXPECT_TRUE(server.calls.empty());  // the icon alone shows no bubble
+
+  ASSERT_EQ(tray.ShowBalloonTip(u"hint", nullptr, 0, 20), 1);
+  ASSERT_EQ(server.calls.size(), 1u);
+  EXPECT_FALSE(server.Last().close);
+  EXPECT_EQ(server.Last().id, 0u);
+  EXPECT_EQ(server.Last().content.body, u"hint");
+  EXPECT_EQ(server.Last().content.expireMs, 20000);
+  EXPECT_EQ(server.Last().content.programIcon, 128u);
+  shell.OnNotifyAnswered(true, 31);
+
+  ASSERT_EQ(tray.ShowBalloonTip(u"行く & 来る", nullptr, 0, 10), 1);
+  EXPECT_EQ(server.Last().id, 31u);
+  EXPECT_EQ(server.Last().content.body, u"行く &amp; 来る");
+  shell.OnNotifyAnswered(true, 31);
+  // The tooltip is the icon's, not the bubble's.
+  ASSERT_EQ(tray.SetTooltip(u"已显示单词数:1"), 1);
+  EXPECT_EQ(server.calls.size(), 2u);
+  EXPECT_EQ(shell.TrayIcon().toolTip(), QStringLiteral("已显示单词数:1"));
+
+  // An empty bubble takes the one on screen away.
+  ASSERT_EQ(tray.ShowBalloonTip(u"", nullptr, 0, 10), 1);
+  ASSERT_EQ(server.calls.size(), 3u);
+  EXPECT_TRUE(server.Last().close);
+  EXPECT_EQ(server.Last().id, 31u);
+}
+
+TEST_F(NotificationRoadTest, TheDefaultActionMastersWhereverTheCursorIs) {
+  ASSERT_EQ(Create(), 1);
+  tray.ShowBalloonTip(u"w01", nullptr, 0, 10);
+  shell.OnNotifyAnswered(true, 5);
+  shell.SetEventCallback([this](uint32_t w, uint32_t l) {
+    events.emplace_back(w, l);
+    tray.OnIconNotify(w, l);
+  });
+  // The cursor on the notification-area rectangle: no matter.
+  target.cursor = Point{target.area.left + 1, target.area.top + 1};
+
+  shell.OnNotificationAction(6, QStringLiteral("default"));  // another program's
+  shell.OnNotificationAction(5, QStringLiteral("reply"));
+  EXPECT_TRUE(events.empty());
+  shell.OnNotificationAction(5, QStringLiteral("default"));
+  EXPECT_EQ(events, (std::vector<Event>{{129, NIN_BALLOONUSERCLICK}}));
+  EXPECT_EQ(target.log, std::vector<std::string>{"send 2008"});
+
+  // Qt's own balloon click is not ours on this road.
+  events.clear();
+  emit shell.TrayIcon().messageClicked();
+  EXPECT_TRUE(events.empty());
+
+  // The icon's clicks are as on the X11 tray (Activate, ContextMenu).
+  emit shell.TrayIcon().activated(QSystemTrayIcon::Trigger);
+  emit shell.TrayIcon().activated(QSystemTrayIcon::Context);
+  EXPECT_EQ(events, (std::vector<Event>{{129, WM_LBUTTONDOWN}, {129, WM_RBUTTONDOWN}}));
+}
+
+TEST_F(NotificationRoadTest, ClosedByHandNothingHappensAndTheNextBubbleIsNew) {
+  ASSERT_EQ(Create(), 1);
+  tray.ShowBalloonTip(u"w01", nullptr, 0, 10);
+  shell.OnNotifyAnswered(true, 8);
+  shell.OnNotificationClosed(8);
+  EXPECT_TRUE(events.empty());
+  shell.OnNotificationAction(8, QStringLiteral("default"));
+  EXPECT_TRUE(events.empty());
+  tray.ShowBalloonTip(u"w02", nullptr, 0, 10);
+  EXPECT_EQ(server.Last().id, 0u);
+}
+
+TEST_F(NotificationRoadTest, DeletingTheIconTakesItsBubbleAway) {
+  ASSERT_EQ(Create(), 1);
+  tray.ShowBalloonTip(u"w01", nullptr, 0, 10);
+  shell.OnNotifyAnswered(true, 9);
+  ASSERT_EQ(tray.DeleteIcon(), 1);
+  ASSERT_EQ(server.calls.size(), 2u);
+  EXPECT_TRUE(server.Last().close);
+  EXPECT_EQ(server.Last().id, 9u);
+  // Back again (the boss key's second press): bubbles start anew.
+  ASSERT_EQ(tray.InsertIcon(), 1);
+  EXPECT_EQ(server.calls.size(), 2u);
+  tray.ShowBalloonTip(u"w02", nullptr, 0, 10);
+  EXPECT_EQ(server.Last().id, 0u);
+  EXPECT_FALSE(server.Last().close);
+}
+
+TEST_F(NotificationRoadTest, AnotherServerForgetsTheOldBubble) {
+  ASSERT_EQ(Create(), 1);
+  tray.ShowBalloonTip(u"w01", nullptr, 0, 10);
+  shell.OnNotifyAnswered(true, 4);
+  EXPECT_EQ(server.capsAsked, 1);
+  shell.OnNotificationServerChanged();
+  tray.ShowBalloonTip(u"w02", nullptr, 0, 10);
+  EXPECT_EQ(server.Last().id, 0u);
+  EXPECT_EQ(server.capsAsked, 2);
+}
+
+TEST(BalloonRoad, QtBalloonsAndTheirClicksAsBefore) {
+  FakeNotificationServer server;
+  QtTrayShell shell(RedIcon(), BubbleRoad::TrayBalloon, &server);
+  shell.SetTrayAvailableQuery([] { return true; });
+  std::vector<Event> events;
+  shell.SetEventCallback([&](uint32_t w, uint32_t l) { events.emplace_back(w, l); });
+  CSystemTray tray(shell);
+  ASSERT_EQ(tray.Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false), 1);
+  EXPECT_FALSE(shell.BalloonsApartFromIcon());
+  EXPECT_EQ(tray.ShowBalloonTip(u"w01", nullptr, 0, 10), 1);
+  tray.ShowBalloonTip(u"", nullptr, 0, 10);
+  tray.DeleteIcon();
+  EXPECT_TRUE(server.calls.empty());
+  EXPECT_EQ(server.capsAsked, 0);
+  emit shell.TrayIcon().messageClicked();
+  EXPECT_EQ(events, (std::vector<Event>{{129, NIN_BALLOONUSERCLICK}}));
+  shell.OnNotificationAction(1, QStringLiteral("default"));
+  EXPECT_EQ(events.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmarind

@@ -1,0 +1,99 @@
+#include "tray/notification_bubbles.h"
+
+#include <limits>
+
+namespace velmarind {
+
+BubbleRoad ChooseBubbleRoad(bool sessionBusConnected, bool watcherOnBus, bool hostRegistered) {
+  if (sessionBusConnected && watcherOnBus && hostRegistered) return BubbleRoad::DesktopNotification;
+  return BubbleRoad::TrayBalloon;
+}
+
+Text EscapeMarkup(TextView text) {
+  Text out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+NotificationContent ComposeNotification(const NotifyIconData& data, const NotificationCaps& caps) {
+  NotificationContent n;
+  n.summary = Text(FieldView(data.szInfoTitle));
+  const TextView text = FieldView(data.szInfo);
+  n.body = caps.bodyMarkup ? EscapeMarkup(text) : Text(text);
+  switch (data.dwInfoFlags) {
+    case 1: n.iconName = "dialog-information"; break;
+    case 2: n.iconName = "dialog-warning"; break;
+    case 3: n.iconName = "dialog-error"; break;
+    default: break;
+  }
+  n.programIcon = data.hIcon;
+  const uint32_t ms = BalloonShownMs(data.uTimeout);
+  constexpr auto kMax = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+  n.expireMs = static_cast<int32_t>(ms > kMax ? kMax : ms);
+  return n;
+}
+
+NotificationCaps NotificationBubbles::ReadCaps() {
+  // Asked once per server; a failed question is asked again next time.
+  if (!m_caps) m_caps = m_server.Capabilities();
+  return m_caps.value_or(NotificationCaps{});
+}
+
+void NotificationBubbles::Show(const NotifyIconData& data) {
+  Request r;
+  r.close = data.szInfo[0] == 0;
+  r.data = data;
+  Run(r);
+}
+
+void NotificationBubbles::Close() { Run(Request{true, {}}); }
+
+void NotificationBubbles::Run(const Request& request) {
+  if (m_awaitingReply) {
+    m_waiting = request;  // a later request replaces one that waits
+    return;
+  }
+  if (request.close) {
+    if (m_id == 0) return;
+    m_server.Close(m_id);
+    m_id = 0;
+    return;
+  }
+  const NotificationContent content = ComposeNotification(request.data, ReadCaps());
+  m_awaitingReply = true;
+  m_server.Notify(m_id, content);
+}
+
+void NotificationBubbles::OnNotifyReply(bool ok, uint32_t id) {
+  if (!m_awaitingReply) return;
+  m_awaitingReply = false;
+  if (ok) m_id = id;
+  if (m_waiting) {
+    const Request next = *m_waiting;
+    m_waiting.reset();
+    Run(next);
+  }
+}
+
+void NotificationBubbles::OnNotificationClosed(uint32_t id) {
+  if (id != 0 && id == m_id) m_id = 0;
+}
+
+bool NotificationBubbles::OnActionInvoked(uint32_t id, std::u16string_view actionKey) const {
+  return id != 0 && id == m_id && actionKey == kDefaultActionKey;
+}
+
+void NotificationBubbles::OnServerChanged() {
+  m_id = 0;
+  m_caps.reset();
+}
+
+}  // namespace velmarind

@@ -1,0 +1,165 @@
+#include "tray/qt/dbus_notifications.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QImage>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+// The raw picture of the "image-data" hint: (iiibiiay).
+struct NotificationImage {
+  int width = 0;
+  int height = 0;
+  int rowstride = 0;
+  bool hasAlpha = true;
+  int bitsPerSample = 8;
+  int channels = 4;
+  QByteArray data;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const NotificationImage& image) {
+  arg.beginStructure();
+  arg << image.width << image.height << image.rowstride << image.hasAlpha << image.bitsPerSample
+      << image.channels << image.data;
+  arg.endStructure();
+  return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, NotificationImage& image) {
+  arg.beginStructure();
+  arg >> image.width >> image.height >> image.rowstride >> image.hasAlpha >> image.bitsPerSample >>
+      image.channels >> image.data;
+  arg.endStructure();
+  return arg;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(NotificationImage)
+
+namespace velmarind {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+constexpr int kCapabilitiesTimeoutMs = 3000;
+constexpr int kNotifyTimeoutMs = 5000;
+constexpr int kCloseTimeoutMs = 1000;
+constexpr int kImageSize = 48;
+
+QString ToQString(TextView text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+NotificationImage ImageOf(const QIcon& icon) {
+  NotificationImage out;
+  if (icon.isNull()) return out;
+  const QImage image = icon.pixmap(kImageSize, kImageSize).toImage().convertToFormat(QImage::Format_RGBA8888);
+  if (image.isNull()) return out;
+  out.width = image.width();
+  out.height = image.height();
+  out.rowstride = static_cast<int>(image.bytesPerLine());
+  out.data = QByteArray(reinterpret_cast<const char*>(image.constBits()), static_cast<qsizetype>(image.sizeInBytes()));
+  return out;
+}
+
+}  // namespace
+
+BubbleRoad DetectBubbleRoad() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  const bool connected = bus.isConnected();
+  bool watcher = false;
+  bool host = false;
+  if (connected && bus.interface()) {
+    watcher = bus.interface()->isServiceRegistered(kWatcher).value();
+    if (watcher) {
+      QDBusInterface systray(kWatcher, kWatcherPath, kWatcher, bus);
+      host = systray.isValid() && systray.property("IsStatusNotifierHostRegistered").toBool();
+    }
+  }
+  return ChooseBubbleRoad(connected, watcher, host);
+}
+
+DBusNotificationServer::DBusNotificationServer(std::function<QIcon(uint32_t)> iconFor, QObject* parent)
+    : QObject(parent), m_bus(QDBusConnection::sessionBus()), m_iconFor(std::move(iconFor)) {
+  qDBusRegisterMetaType<NotificationImage>();
+  if (!m_bus.isConnected()) return;
+  m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(OnActionInvoked(uint, QString)));
+  m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(OnNotificationClosed(uint, uint)));
+  auto* owner = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { emit ServerChanged(); });
+}
+
+std::optional<NotificationCaps> DBusNotificationServer::Capabilities() {
+  if (!m_bus.isConnected()) return std::nullopt;
+  const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+  const QDBusReply<QStringList> reply = m_bus.call(call, QDBus::Block, kCapabilitiesTimeoutMs);
+  if (!reply.isValid()) return std::nullopt;
+  NotificationCaps caps;
+  caps.actions = reply.value().contains(QStringLiteral("actions"));
+  caps.bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+  return caps;
+}
+
+void DBusNotificationServer::Notify(uint32_t replacesId, const NotificationContent& content) {
+  QStringList actions;
+  if (content.defaultAction) actions << ToQString(kDefaultActionKey) << ToQString(kDefaultActionLabel);
+  QVariantMap hints;
+  if (content.transient) hints.insert(QStringLiteral("transient"), true);
+  if (content.programIcon != 0 && m_iconFor) {
+    const NotificationImage image = ImageOf(m_iconFor(content.programIcon));
+    if (!image.data.isEmpty()) hints.insert(QStringLiteral("image-data"), QVariant::fromValue(image));
+  }
+
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+  call << QGuiApplication::applicationDisplayName() << QVariant::fromValue(static_cast<uint>(replacesId))
+       << QString::fromStdString(content.iconName) << ToQString(content.summary) << ToQString(content.body)
+       << actions << hints << QVariant::fromValue(static_cast<int>(content.expireMs));
+  if (!m_bus.isConnected()) {
+    // Answered at once, but not from inside the caller's request.
+    QMetaObject::invokeMethod(this, [this] { emit NotifyAnswered(false, 0); }, Qt::QueuedConnection);
+    return;
+  }
+  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kNotifyTimeoutMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, &DBusNotificationServer::OnNotifyFinished);
+}
+
+void DBusNotificationServer::OnNotifyFinished(QDBusPendingCallWatcher* watcher) {
+  const QDBusPendingReply<uint> reply = *watcher;
+  watcher->deleteLater();
+  if (reply.isError()) {
+    emit NotifyAnswered(false, 0);
+  } else {
+    emit NotifyAnswered(true, reply.value());
+  }
+}
+
+void DBusNotificationServer::Close(uint32_t id) {
+  if (!m_bus.isConnected()) return;
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+  call << QVariant::fromValue(static_cast<uint>(id));
+  m_bus.call(call, QDBus::Block, kCloseTimeoutMs);
+}
+
+void DBusNotificationServer::OnActionInvoked(uint id, const QString& actionKey) { emit ActionInvoked(id, actionKey); }
+
+void DBusNotificationServer::OnNotificationClosed(uint id, uint) { emit NotificationClosed(id); }
+
+}  // namespace velmarind

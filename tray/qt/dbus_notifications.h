@@ -1,0 +1,56 @@
+// The desktop's notification server on the session bus
+// (org.freedesktop.Notifications) as an INotificationServer, and the
+// question which road the bubbles take: the D-Bus (StatusNotifierItem) tray
+// or the X11 tray.
+#pragma once
+
+#include <QDBusConnection>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "tray/notification_bubbles.h"
+
+class QDBusPendingCallWatcher;
+
+namespace velmarind {
+
+// Asks the session bus the question Qt asks when it places a tray icon: a
+// StatusNotifierWatcher whose property IsStatusNotifierHostRegistered,
+// read through its introspection data, is true.
+BubbleRoad DetectBubbleRoad();
+
+class DBusNotificationServer : public QObject, public INotificationServer {
+  Q_OBJECT
+ public:
+  // iconFor: the picture of an icon number, sent as the notification's image.
+  explicit DBusNotificationServer(std::function<QIcon(uint32_t)> iconFor, QObject* parent = nullptr);
+
+  // GetCapabilities, waiting for the answer (at most a few seconds).
+  std::optional<NotificationCaps> Capabilities() override;
+  // Notify, answered later through NotifyAnswered.
+  void Notify(uint32_t replacesId, const NotificationContent& content) override;
+  // CloseNotification, waiting for the answer, so that it is delivered even
+  // when the program ends right after.
+  void Close(uint32_t id) override;
+
+ signals:
+  void NotifyAnswered(bool ok, uint32_t id);
+  void ActionInvoked(uint32_t id, const QString& actionKey);
+  void NotificationClosed(uint32_t id);
+  // The notification server left the bus or another one took its name.
+  void ServerChanged();
+
+ private slots:
+  void OnActionInvoked(uint id, const QString& actionKey);
+  void OnNotificationClosed(uint id, uint reason);
+
+ private:
+  void OnNotifyFinished(QDBusPendingCallWatcher* watcher);
+
+  QDBusConnection m_bus;
+  std::function<QIcon(uint32_t)> m_iconFor;
+};
+
+}  // namespace velmarind
