@@ -20,11 +20,13 @@ TEST(NarrowEdits, ALongValueShowsFromItsStart) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir.path() / "xdg");
   setenv("XDG_CONFIG_DIRS", (dir.path() / "xdg").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir.path() / "home-config").c_str(), 1);
   testing::WriteBytes(dir.path() / "dat/Velmarind.ini",
                       "[Setting]\nTime1=4294967295\nTime2=4294967295\nMaxWord=4294967295\nAutoRun=0\n");
   FakeTrayShell shell;
   AppEnvironment env;
   env.executable = dir.path() / "velmarind";
+  env.folder.root = dir.path();
   env.trayShell = &shell;
   env.enableBossKey = false;
   {
