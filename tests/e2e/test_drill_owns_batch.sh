@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The typing drill has the batch to itself. A balloon still up when the drill
-# opens marks nothing when clicked; the boss key pressed twice brings the
-# main dialog back disabled, so a click on 开始 starts no bubble timer; the
-# drill still takes the keyboard and marks the entry it shows; after the
-# drill the dialog works again (退出 ends the program).
+# The typing drill has the batch to itself. The boss key pressed twice
+# brings the main dialog back disabled, so a click on 开始 starts no bubble
+# timer; the drill still takes the keyboard and marks the entry it shows;
+# after the drill the dialog works again (退出 ends the program). (A click
+# on the icon takes an X11 balloon away, so a bubble that outlives the
+# opening of the drill is a desktop notification: test_drill_dbus_bubble.sh.)
 source "$(dirname "$0")/lib.sh" "$@"
 start_x
 start_wm
@@ -77,8 +78,7 @@ sleep 1.5
 balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
 pass "a balloon is up"
 
-# A click on the icon brings the dialog back; 打字 opens the drill while the
-# balloon is still up.
+# A click on the icon brings the dialog back; 打字 opens the drill.
 icon=$(icon_window) || fail "no icon window"
 read -r ix iy iw ih <<<"$(geometry "$icon")"
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
@@ -86,17 +86,6 @@ win=$(wait_window "Tobrelunv1.3") || fail "the icon did not bring the dialog bac
 click_dialog_units "$win" 31 200    # 打字
 type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing window did not open"; }
 pass "drill open"
-
-# The balloon from before the drill, if still up, marks nothing.
-if balloon=$(wait_balloon); then
-  read -r bx by bw bh <<<"$(geometry "$balloon")"
-  xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
-  sleep 1.5
-  [ ! -e "$progress" ] || [ "$(mastered_count)" = 0 ] || fail "a balloon click marked the drill's entry"
-  pass "a balloon click during the drill marked nothing"
-else
-  echo "note: the balloon was gone before the drill opened"
-fi
 
 # The boss key twice: the dialog comes back, disabled.
 xdotool key --clearmodifiers shift+grave
