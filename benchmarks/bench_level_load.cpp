@@ -1,6 +1,9 @@
-// Loading a level: reading and decoding its word file (the floor), and the
-// whole switch (read, cut into entries, first batch of 30).
+// Loading a level: one plain read of its word file into a buffer that is
+// already there (the floor), reading and decoding it, and the whole switch
+// (LoadWordList as the program's level switch calls it, then the first
+// batch of 30).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -82,15 +85,43 @@ void ClearLevel() {
   ::malloc_trim(0);
 }
 
+// The floor: one read() of the whole file into a buffer allocated and touched
+// before the loop. Nothing a reader does can be cheaper than this.
+void BM_ReadFloor(benchmark::State& state) {
+  const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
+  const size_t size = static_cast<size_t>(fs::file_size(p));
+  std::string buffer(size + 1, '\0');
+  for (auto _ : state) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("cannot open the level file");
+      break;
+    }
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    if (n != static_cast<ssize_t>(size)) {
+      state.SkipWithError("short read");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+
 void BM_ReadAndDecode(benchmark::State& state) {
   const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
   for (auto _ : state) {
     state.PauseTiming();
     ClearLevel();
     state.ResumeTiming();
-    Text text;
-    ReadWordFile(p, text);
-    benchmark::DoNotOptimize(text.data());
+    WordText text;
+    if (!ReadWordText(p, text)) {
+      state.SkipWithError("cannot read the level file");
+      break;
+    }
+    benchmark::DoNotOptimize(text.units());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -103,9 +134,7 @@ void BM_LoadLevel(benchmark::State& state) {
     state.PauseTiming();
     ClearLevel();
     state.ResumeTiming();
-    Text text;
-    ReadWordFile(p, text);
-    SplitWordText(text);
+    LoadWordList(p);
     benchmark::DoNotOptimize(RebuildBatch(30));
   }
   if (g_listWords.size() != static_cast<size_t>(state.range(0))) state.SkipWithError("wrong entry count");
@@ -151,12 +180,8 @@ void BM_LevelResidentMemory(benchmark::State& state) {
     ClearLevel();
     const long before = ResidentBytes();
     state.ResumeTiming();
-    {
-      Text text;
-      ReadWordFile(p, text);
-      SplitWordText(text);
-      RebuildBatch(30);
-    }
+    LoadWordList(p);
+    RebuildBatch(30);
     state.PauseTiming();
     ::malloc_trim(0);
     perEntry = static_cast<double>(ResidentBytes() - before) / static_cast<double>(state.range(0));
@@ -167,6 +192,7 @@ void BM_LevelResidentMemory(benchmark::State& state) {
   ClearLevel();
 }
 
+BENCHMARK(BM_ReadFloor)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndDecode)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitOnly)->Arg(10'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

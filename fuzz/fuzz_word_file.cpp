@@ -1,4 +1,5 @@
-// Word file decoders and the line splitter over arbitrary bytes.
+// Word file decoders and the line splitter over arbitrary bytes: each entry
+// the splitter cuts is the parse of its own line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,10 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Text* t : {&plain, &scrambled}) {
     g_listWords.clear();
     SplitWordText(*t);
+    // Every entry cut from the text is the parse of its own line.
+    size_t start = 0;
     for (const WordEntry& e : g_listWords) {
       if (e.PosView().size() > kPosUnits) std::abort();
       (void)PosText(e.PosView());
+      const size_t lf = t->find(u'\n', start);
+      if (lf == Text::npos) std::abort();
+      const WordEntry line = ParseWordLine(TextView(*t).substr(start, lf - start));
+      if (e.nNumber != line.nNumber || e.strWord != line.strWord || e.strReading != line.strReading ||
+          e.strNote != line.strNote || e.PosView() != line.PosView()) {
+        std::abort();
+      }
+      start = lf + 1;
     }
+    if (t->find(u'\n', start) != Text::npos) std::abort();  // a line without an entry
   }
   g_listWords.clear();
   return 0;

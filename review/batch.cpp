@@ -1,6 +1,7 @@
 #include "review/batch.h"
 
 #include <bit>
+#include <numeric>
 
 #include "core/random.h"
 #include "words/levels.h"
@@ -67,12 +68,19 @@ int RebuildBatch(uint32_t maxWord) {
   g_listShown.clear();
   int mastered = 0;
   std::vector<uint32_t> candidates;
-  candidates.reserve(g_listWords.size());
-  for (size_t i = 0; i < g_listWords.size(); ++i) {
-    if (IsMastered(g_nCurLevel, g_listWords[i].nNumber)) {
-      ++mastered;
-    } else {
-      candidates.push_back(static_cast<uint32_t>(i));
+  const bool anyFlags = g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels && g_pFlags[static_cast<size_t>(g_nCurLevel)];
+  if (!anyFlags) {
+    // A level without flags (never marked): every entry is a candidate.
+    candidates.resize(g_listWords.size());
+    std::iota(candidates.begin(), candidates.end(), uint32_t{0});
+  } else {
+    candidates.reserve(g_listWords.size());
+    for (size_t i = 0; i < g_listWords.size(); ++i) {
+      if (IsMastered(g_nCurLevel, g_listWords[i].nNumber)) {
+        ++mastered;
+      } else {
+        candidates.push_back(static_cast<uint32_t>(i));
+      }
     }
   }
   // Same draws, in the same order, as removing entries at random positions
@@ -86,10 +94,9 @@ int RebuildBatch(uint32_t maxWord) {
       // backwards. Undoing the removal at k moves every survivor at or after
       // k one place on; at the end each survivor sits at its place in the
       // candidate list. O(drops * keep), cache-friendly.
-      std::vector<uint32_t> draws;
-      draws.reserve(total - keep);
-      for (size_t left = total; left > keep; --left) {
-        draws.push_back(static_cast<uint32_t>(static_cast<uint32_t>(NextRandom()) % static_cast<uint32_t>(left)));
+      std::vector<uint32_t> draws(total - keep);
+      for (size_t left = total, j = 0; left > keep; --left, ++j) {
+        draws[j] = static_cast<uint32_t>(static_cast<uint32_t>(NextRandom()) % static_cast<uint32_t>(left));
       }
       uint32_t where[kSmallBatch];
       for (size_t i = 0; i < keep; ++i) where[i] = static_cast<uint32_t>(i);

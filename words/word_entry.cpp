@@ -1,6 +1,8 @@
 #include "words/word_entry.h"
 
 #include <algorithm>
+#include <new>
+#include <ostream>
 
 namespace velmarind {
 
@@ -29,16 +31,97 @@ const std::array<PosName, 22> g_PosNames = {{
     {21, u"助词"},
 }};
 
-TextView WordEntry::PosView() const {
-  size_t n = 0;
-  while (n < kPosUnits && szPos[n] != 0) ++n;
-  return TextView(szPos.data(), n);
+const char16_t* EntryText::s_levelText = nullptr;
+bool EntryText::s_movesKeepLevel = false;
+
+void EntryText::Set(TextView t) {
+  const size_t n = t.size();
+  if (n == 0) return;
+  if (n <= kMaxInline) {
+    m_u[0] = static_cast<char16_t>(kInline | (n << 2));
+    std::copy_n(t.data(), n, m_u.begin() + 1);
+    return;
+  }
+  // A block of its own: the unit count, then the units.
+  char* block = static_cast<char*>(::operator new(sizeof(size_t) + n * sizeof(char16_t)));
+  std::memcpy(block, &n, sizeof n);
+  std::memcpy(block + sizeof(size_t), t.data(), n * sizeof(char16_t));
+  SetBits(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)));
+}
+
+void EntryText::Take(EntryText& o) noexcept {
+  const uint64_t b = o.Bits();
+  if ((b & 3) == kInLevel && !s_movesKeepLevel) {
+    // A copy leaving the level owns its units.
+    Set(o.view());
+    return;
+  }
+  SetBits(b);
+  o.SetBits(0);
+}
+
+void EntryText::Release() noexcept {
+  const uint64_t b = Bits();
+  if (b != 0 && (b & 3) == kOwned) ::operator delete(reinterpret_cast<char*>(static_cast<uintptr_t>(b)));
+}
+
+EntryText& EntryText::operator=(EntryText&& o) noexcept {
+  if (this != &o) {
+    Release();
+    SetBits(0);
+    Take(o);
+  }
+  return *this;
+}
+
+EntryText& EntryText::assign(TextView t) {
+  EntryText fresh(t);  // t may be this field's own text
+  Release();
+  SetBits(fresh.Bits());
+  fresh.SetBits(0);
+  return *this;
+}
+
+TextView EntryText::view() const noexcept {
+  const uint64_t b = Bits();
+  if (b == 0) return {};
+  switch (b & 3) {
+    case kOwned: {
+      const char* block = reinterpret_cast<const char*>(static_cast<uintptr_t>(b));
+      size_t n;
+      std::memcpy(&n, block, sizeof n);
+      return TextView(reinterpret_cast<const char16_t*>(block + sizeof(size_t)), n);
+    }
+    case kInLevel:
+      return TextView(s_levelText + (b >> 32), static_cast<size_t>((b >> 2) & kMaxInLevelSize));
+    default:
+      return TextView(m_u.data() + 1, static_cast<size_t>((m_u[0] >> 2) & 3));
+  }
+}
+
+void EntryText::AssignInLevel(size_t offset, TextView units) {
+  if (!FitsInLevel(offset, units.size())) {
+    assign(units);
+    return;
+  }
+  Release();
+  SetBits(kInLevel | (static_cast<uint64_t>(units.size()) << 2) | (static_cast<uint64_t>(offset) << 32));
+}
+
+void PrintTo(const EntryText& t, std::ostream* os) { *os << '"' << ToUtf8(t.view()) << '"'; }
+
+std::array<char16_t, kPosUnits> PosField::Units() const noexcept {
+  std::array<char16_t, kPosUnits> units{};
+  const TextView v = m_text.view();
+  std::copy_n(v.begin(), std::min(v.size(), kPosUnits), units.begin());
+  return units;
 }
 
 void WordEntry::SetPos(TextView pos) {
-  szPos.fill(0);
-  const TextView cut = CutUnits(pos, kPosUnits);
-  std::copy_n(cut.begin(), cut.size(), szPos.begin());
+  pos = CutUnits(pos, kPosUnits);  // never half a surrogate pair
+  const size_t zero = pos.find(char16_t(0));
+  if (zero != TextView::npos) pos = pos.substr(0, zero);
+  szPos.m_text.assign(pos);
 }
 
 Text PosText(TextView pos) {

@@ -1,6 +1,15 @@
 #include "words/word_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/files.h"
 #include "platform/message_box.h"
@@ -33,23 +42,98 @@ inline uint16_t UnitAt(std::string_view bytes, size_t i) {
   return v;
 }
 
-// Units [1, endUnit) up to the first zero unit, each XORed with mask.
+// Decodes units [0, n) in place: XORs each with mask (when kXor) and stops
+// at the first zero unit (when kStopAtZero), whose index it returns (n when
+// there is none). Line feeds before that point are added to lines.
+template <bool kXor, bool kStopAtZero>
+size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // 32 units a step; the per-lane line-feed counts are summed before they
+  // can overflow.
+  const __m128i m = _mm_set1_epi16(static_cast<short>(mask));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lf = _mm_set1_epi16(static_cast<short>(u'\n'));
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i counts = _mm_setzero_si128();
+  size_t steps = 0;
+  auto flush = [&] {
+    const __m128i wide = _mm_madd_epi16(counts, ones);  // four 32-bit sums, each < 2^17
+    alignas(16) int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), wide);
+    lines += static_cast<size_t>(sums[0]) + static_cast<size_t>(sums[1]) + static_cast<size_t>(sums[2]) +
+             static_cast<size_t>(sums[3]);
+    counts = _mm_setzero_si128();
+    steps = 0;
+  };
+  for (; i + 32 <= n; i += 32) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + 8 * k));
+      if constexpr (kXor) {
+        v[k] = _mm_xor_si128(v[k], m);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i + 8 * k), v[k]);
+      }
+    }
+    if constexpr (kStopAtZero) {
+      const __m128i z = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v[0], zero), _mm_cmpeq_epi16(v[1], zero)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(v[2], zero), _mm_cmpeq_epi16(v[3], zero)));
+      if (_mm_movemask_epi8(z) != 0) break;  // the scalar loop finds it (the units are decoded already)
+    }
+    for (int k = 0; k < 4; ++k) counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(v[k], lf));
+    if (++steps == 8192) flush();
+  }
+  flush();
+  if constexpr (kXor) {
+    // A step cut short by a zero unit is decoded already: count it scalar.
+    const size_t done = i + 32 <= n ? i + 32 : i;
+    for (; i < done; ++i) {
+      if (kStopAtZero && u[i] == 0) return i;
+      if (u[i] == u'\n') ++lines;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if constexpr (kXor) u[i] = static_cast<char16_t>(u[i] ^ mask);
+    if (kStopAtZero && u[i] == 0) return i;
+    if (u[i] == u'\n') ++lines;
+  }
+  return n;
+}
+
+size_t DecodeUnits(char16_t* u, size_t n, uint16_t mask, size_t& lines) {
+  return mask != 0 ? DecodeRun<true, true>(u, n, mask, lines) : DecodeRun<false, true>(u, n, mask, lines);
+}
+
+bool TrailerIsOurs(std::string_view trailer) {
+  const uint16_t key = scramble::FileKey();
+  for (size_t i = 0; i < 4; ++i) {
+    const uint16_t t = static_cast<uint16_t>(UnitAt(trailer, i) ^ key);
+    if (t != static_cast<uint16_t>(scramble::kMarker[i])) return false;
+  }
+  return true;
+}
+
+// Units [1, endUnit) of bytes, XORed with mask, up to the first zero unit.
 void CopyText(std::string_view bytes, size_t endUnit, uint16_t mask, Text& strText) {
   Text out;
   if (endUnit > 1) {
     out.resize(endUnit - 1);
-    size_t n = 0;
-    for (size_t i = 1; i < endUnit; ++i) {
-      const uint16_t u = static_cast<uint16_t>(UnitAt(bytes, i) ^ mask);
-      if (u == 0) break;
-      out[n++] = static_cast<char16_t>(u);
-    }
-    out.resize(n);
+    // Only whole bytes are copied: a missing high byte of the last unit stays zero.
+    std::memcpy(out.data(), bytes.data() + 2, std::min(bytes.size() - 2, 2 * (endUnit - 1)));
+    size_t lines = 0;
+    out.resize(DecodeUnits(out.data(), out.size(), mask, lines));
   }
   strText = std::move(out);
 }
 
 }  // namespace
+
+size_t CountLineFeeds(TextView text) {
+  size_t lines = 0;
+  DecodeRun<false, false>(const_cast<char16_t*>(text.data()), text.size(), 0, lines);  // reads only
+  return lines;
+}
 
 bool DecodePlainWordBytes(std::string_view bytes, Text& strText) {
   // An odd last byte makes a final unit whose high byte is zero.
@@ -62,19 +146,10 @@ bool DecodePlainWordBytes(std::string_view bytes, Text& strText) {
 bool DecodeScrambledWordBytes(std::string_view bytes, Text& strText, bool* refusedTrailer) {
   if (refusedTrailer) *refusedTrailer = false;
   const size_t n = bytes.size();
-  if (n < scramble::kTrailerBytes) {
-    // Too short to hold a trailer: refused like any bad trailer.
+  // Too short to hold a trailer: refused like any bad trailer.
+  if (n < scramble::kTrailerBytes || !TrailerIsOurs(bytes.substr(n - scramble::kTrailerBytes))) {
     if (refusedTrailer) *refusedTrailer = true;
     return false;
-  }
-  const uint16_t key = scramble::FileKey();
-  const std::string_view trailer = bytes.substr(n - scramble::kTrailerBytes);
-  for (size_t i = 0; i < 4; ++i) {
-    const uint16_t t = static_cast<uint16_t>(UnitAt(trailer, i) ^ key);
-    if (t != static_cast<uint16_t>(scramble::kMarker[i])) {
-      if (refusedTrailer) *refusedTrailer = true;
-      return false;
-    }
   }
   const size_t body = n - scramble::kTrailerBytes;
   const uint16_t mask = scramble::BodyMask(body);
@@ -86,7 +161,125 @@ bool DecodeScrambledWordBytes(std::string_view bytes, Text& strText, bool* refus
   return true;
 }
 
+WordText WordText::Copy(TextView text) {
+  WordText t;
+  t.m_buffer = LevelBuffer((text.size() + 1) * sizeof(char16_t));
+  char16_t* u = t.units();
+  u[0] = 0xFEFF;
+  if (!text.empty()) std::memcpy(u + 1, text.data(), text.size() * sizeof(char16_t));
+  t.m_size = text.size();
+  t.m_lines = CountLineFeeds(text);
+  return t;
+}
+
+// Reads a word file straight into its decoded text.
+struct WordTextReader {
+  enum class Outcome { kCannotOpen, kRefused, kNotText, kChanged, kOk };
+
+  // Read in steps small enough to decode each while it is still in cache.
+  static constexpr size_t kStep = size_t{256} << 10;
+
+  static Outcome Read(const std::filesystem::path& path, bool scrambled, WordText& out, WordTextSink* sink) {
+    // Never blocks on a FIFO or a device: only regular files are opened.
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0) return Outcome::kCannotOpen;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return Outcome::kCannotOpen;
+    }
+    const Outcome o = ReadOpen(fd, static_cast<size_t>(st.st_size), scrambled, out, sink);
+    ::close(fd);
+    return o;
+  }
+
+  static Outcome ReadOpen(int fd, size_t size, bool scrambled, WordText& out, WordTextSink* sink) {
+    if (scrambled && size < scramble::kTrailerBytes) return AtEnd(fd) ? Outcome::kRefused : Outcome::kChanged;
+    const size_t body = scrambled ? size - scramble::kTrailerBytes : size;
+    const uint16_t mask = scrambled ? scramble::BodyMask(body) : 0;
+    // Scrambled: the units before the trailer; plain: every unit, an odd
+    // last byte with a zero high byte.
+    const size_t endUnit = scrambled ? body / 2 : (size + 1) / 2;
+
+    LevelBuffer buffer(size + 2);
+    char* bytes = static_cast<char*>(buffer.data());
+    bytes[size] = 0;
+    bytes[size + 1] = 0;
+    char16_t* u = static_cast<char16_t*>(buffer.data());
+    size_t done = 0;
+    size_t decoded = 0;
+    size_t end = SIZE_MAX;  // first zero unit, once seen
+    size_t lines = 0;
+    while (done < size) {
+      const ssize_t n = ::read(fd, bytes + done, std::min(kStep, size - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+      const size_t ready = std::min(done == size ? endUnit : done / 2, endUnit);
+      if (end == SIZE_MAX && ready > decoded) {
+        const size_t z = DecodeUnits(u + decoded, ready - decoded, mask, lines);
+        if (z < ready - decoded) end = decoded + z;
+        decoded = ready;
+        if (sink) sink->Decoded(u, end == SIZE_MAX ? decoded : end, lines, endUnit);
+      }
+    }
+    if (done != size || !AtEnd(fd)) return Outcome::kChanged;  // the file changed while being read
+    if (scrambled && !TrailerIsOurs(std::string_view(bytes + body, scramble::kTrailerBytes))) {
+      return Outcome::kRefused;
+    }
+    if (end == SIZE_MAX) end = endUnit;
+    // Unit 0 is decoded already unless there are no whole units before the trailer.
+    const uint16_t first = endUnit == 0 ? static_cast<uint16_t>(UnitAt(std::string_view(bytes, size), 0) ^ mask)
+                                        : static_cast<uint16_t>(u[0]);
+    if (endUnit == 0 && !scrambled) return Outcome::kNotText;  // an empty file
+    if (first != 0xFEFF) return Outcome::kNotText;
+    out.m_buffer = std::move(buffer);
+    out.m_size = end > 1 ? end - 1 : 0;
+    out.m_lines = lines;
+    return Outcome::kOk;
+  }
+
+  static bool AtEnd(int fd) {
+    char probe;
+    for (;;) {
+      const ssize_t n = ::read(fd, &probe, 1);
+      if (n < 0 && errno == EINTR) continue;
+      return n <= 0;
+    }
+  }
+
+  // The file changed while being read: read it again whole, as it is now.
+  static Outcome ReadChanged(const std::filesystem::path& path, bool scrambled, WordText& out) {
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) return Outcome::kCannotOpen;
+    Text text;
+    bool refused = false;
+    const bool ok = scrambled ? DecodeScrambledWordBytes(*bytes, text, &refused) : DecodePlainWordBytes(*bytes, text);
+    if (refused) return Outcome::kRefused;
+    if (!ok) return Outcome::kNotText;
+    out = WordText::Copy(text);
+    return Outcome::kOk;
+  }
+
+  static Outcome ReadAny(const std::filesystem::path& path, bool scrambled, WordText& out,
+                         WordTextSink* sink = nullptr) {
+    Outcome o = Read(path, scrambled, out, sink);
+    if (o == Outcome::kChanged) {
+      if (sink) sink->Discard();
+      o = ReadChanged(path, scrambled, out);
+      if (o == Outcome::kOk && sink) sink->Decoded(out.units(), out.size() + 1, out.lines(), out.size() + 1);
+    }
+    if (o != Outcome::kOk && sink) sink->Discard();
+    return o;
+  }
+};
+
 namespace {
+
+void ShowRefusedTrailer() {
+  MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
+}
+
 // XORs every whole unit with mask and an odd last byte with its low byte:
 // its own inverse.
 void MaskBody(std::string& body, uint16_t mask) {
@@ -121,20 +314,17 @@ std::optional<std::string> UnscrambleWordBytes(std::string_view scrambledBytes) 
 }
 
 void ReadScrambledWordFile(Text& strText, const std::filesystem::path& pszPath) {
-  std::optional<std::string> bytes = ReadWholeFile(pszPath);
-  if (!bytes) return;
-  bool refused = false;
-  DecodeScrambledWordBytes(*bytes, strText, &refused);
-  if (refused) {
-    MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
-  }
+  WordText text;
+  const WordTextReader::Outcome o = WordTextReader::ReadAny(pszPath, true, text);
+  if (o == WordTextReader::Outcome::kRefused) ShowRefusedTrailer();
+  if (o == WordTextReader::Outcome::kOk) strText.assign(text.view());
 }
 
 bool ReadPlainWordFile(const std::filesystem::path& pszPath, Text& strText) {
-  std::optional<std::string> bytes = ReadWholeFile(pszPath);
-  if (!bytes) return false;
-  DecodePlainWordBytes(*bytes, strText);
-  return true;
+  WordText text;
+  const WordTextReader::Outcome o = WordTextReader::ReadAny(pszPath, false, text);
+  if (o == WordTextReader::Outcome::kOk) strText.assign(text.view());
+  return o != WordTextReader::Outcome::kCannotOpen;
 }
 
 bool IsScrambledWordFileName(std::string_view path) {
@@ -147,6 +337,13 @@ bool IsScrambledWordFileName(std::string_view path) {
     if (c != kExt[i]) return false;
   }
   return true;
+}
+
+bool ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink) {
+  const bool scrambled = IsScrambledWordFileName(path.native());
+  const WordTextReader::Outcome o = WordTextReader::ReadAny(path, scrambled, text, sink);
+  if (o == WordTextReader::Outcome::kRefused) ShowRefusedTrailer();
+  return o == WordTextReader::Outcome::kOk;
 }
 
 void ReadWordFile(const std::filesystem::path& path, Text& strText) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "words/level_memory.h"
 
 namespace velmarind {
 
@@ -38,6 +39,51 @@ std::string ScrambleWordBytes(std::string_view plainBytes);
 // The exact inverse: the plain image inside a scrambled file image whose
 // trailer is valid (nullopt otherwise), odd last byte included.
 std::optional<std::string> UnscrambleWordBytes(std::string_view scrambledBytes);
+
+// A decoded word file in a buffer of its own: unit 0 is the byte-order mark,
+// the text (up to the first zero unit) follows it. The word list keeps the
+// buffer as the loaded level's text.
+class WordText {
+ public:
+  char16_t* units() const noexcept { return static_cast<char16_t*>(m_buffer.data()); }
+  // The text after the byte-order mark.
+  TextView view() const noexcept { return m_size == 0 ? TextView() : TextView(units() + 1, m_size); }
+  size_t size() const noexcept { return m_size; }
+  // Line feeds in view().
+  size_t lines() const noexcept { return m_lines; }
+  LevelBuffer& buffer() noexcept { return m_buffer; }
+
+  // A copy of text, laid out as a decoded file.
+  static WordText Copy(TextView text);
+
+ private:
+  friend struct WordTextReader;
+  LevelBuffer m_buffer;
+  size_t m_size = 0;
+  size_t m_lines = 0;
+};
+
+// Takes a word file's text while it is read, step by step, each step while
+// it is still in cache. The text may be changed in place below end.
+class WordTextSink {
+ public:
+  virtual ~WordTextSink() = default;
+  // The text decoded so far is units [1, end) of units; lines line feeds in
+  // it; the text will end at or before expectedEnd.
+  virtual void Decoded(char16_t* units, size_t end, size_t lines, size_t expectedEnd) = 0;
+  // What was handed over is void (the file turned out bad, or changed while
+  // being read and is read again).
+  virtual void Discard() = 0;
+};
+
+// Reads and decodes a word file, the reader chosen by name, straight into
+// text. False where ReadWordFile leaves its text unchanged (with the same
+// message for a scrambled file's bad trailer). A sink sees the text as it
+// is read.
+bool ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink = nullptr);
+
+// Line feeds in text.
+size_t CountLineFeeds(TextView text);
 
 // Reads a scrambled file; strText assigned only when the file passes every
 // test. A bad trailer (also a file shorter than the trailer) shows the

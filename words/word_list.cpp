@@ -1,75 +1,452 @@
 #include "words/word_list.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmarind {
 
-std::vector<WordEntry> g_listWords;
+WordList g_listWords;
 WordEntry g_curEntry;
 int g_nCurEntryLevel = -1;
 
 namespace {
 
-bool FillEntry(WordEntry& e, TextView line) {
-  constexpr size_t kUnset = TextView::npos;
-  int c = 0;
-  size_t p = 0;
-  for (;;) {
-    const size_t t = line.find(u'\t', p);
-    const TextView field = TrimView(t == kUnset ? line.substr(p) : line.substr(p, t - p));
+constexpr size_t kNone = SIZE_MAX;
+// The columns of a line use at most five TABs: the fifth ends the part of speech.
+constexpr size_t kMaxTabs = 5;
+
+inline bool IsSpaceUnit(char16_t c) {
+  // No white space lies between the space and U+0085 or above U+3000 (where
+  // kana and ideographs are); the usual ones are the space, TAB and CR.
+  if ((c > 0x20 && c < 0x85) || c > 0x3000) return false;
+  if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return true;
+  return IsWideSpace(c);
+}
+
+struct Span {
+  size_t start = 0;  // in the text the line was cut from
+  size_t size = 0;
+  bool Same(const Span& o) const { return start == o.start && size == o.size; }
+};
+
+// The columns of one line: where each field's text sits.
+struct LineFields {
+  int32_t number = 0;
+  Span word, reading, note, pos;
+};
+
+[[gnu::always_inline]] inline Span Trimmed(const char16_t* text, size_t b, size_t e) {
+  while (b < e && IsSpaceUnit(text[b])) ++b;
+  while (e > b && IsSpaceUnit(text[e - 1])) --e;
+  return {b, e - b};
+}
+
+// Reads the columns of the line [s, e) of text whose first TABs are tabs
+// (at most kMaxTabs, in order). Columns: number, word, reading, note, part
+// of speech, each trimmed; with three columns the third is the note. Where
+// a column has no TAB after it, the next column is read from the line's
+// start again.
+LineFields ReadColumns(const char16_t* text, size_t s, size_t e, const size_t* tabs, size_t nTabs) {
+  LineFields f;
+  size_t p = s;
+  size_t ti = 0;  // index of the first TAB at or after p
+  for (int c = 0;; ++c) {
+    const size_t t = ti < nTabs ? tabs[ti] : kNone;
+    const Span field = Trimmed(text, p, t == kNone ? e : t);
     switch (c) {
       case 0:
-        e.nNumber = ParseDecimalInt(field);
-        c = 1;
+        f.number = ParseDecimalInt(TextView(text + field.start, field.size));
         break;
       case 1:
-        e.strWord.assign(field);
-        c = 2;
+        f.word = field;
         break;
       case 2:
-        if (t == kUnset) {
-          e.strNote.assign(field);
-          return true;
+        if (t == kNone) {
+          f.note = field;
+          return f;
         }
-        e.strReading.assign(field);
-        c = 3;
+        f.reading = field;
         break;
       case 3:
-        e.strNote.assign(field);
-        if (t == kUnset) return true;
-        c = 4;
+        f.note = field;
+        if (t == kNone) return f;
         break;
       default:
-        e.SetPos(field);
-        return true;
+      {
+        // At most 20 units (never half a surrogate pair), and none from a
+        // zero unit on.
+        const TextView cut = CutUnits(TextView(text + field.start, field.size), kPosUnits);
+        size_t n = 0;
+        while (n < cut.size() && cut[n] != 0) ++n;
+        f.pos = {field.start, n};
+        return f;
+      }
     }
-    // Without a TAB after it, the next column is read from the line's start.
-    p = t == kUnset ? 0 : t + 1;
+    if (t == kNone) {
+      p = s;
+      ti = 0;
+    } else {
+      p = t + 1;
+      ++ti;
+    }
   }
 }
+
+// The first TABs of line (at most kMaxTabs).
+size_t FindTabs(TextView line, size_t* tabs) {
+  size_t n = 0;
+  for (size_t t = line.find(u'\t'); t != TextView::npos && n < kMaxTabs; t = line.find(u'\t', t + 1)) tabs[n++] = t;
+  return n;
+}
+
+TextView At(const char16_t* text, const Span& s) { return TextView(text + s.start, s.size); }
 
 }  // namespace
 
 WordEntry ParseWordLine(TextView line) {
+  size_t tabs[kMaxTabs];
+  const size_t nTabs = FindTabs(line, tabs);
+  const LineFields f = ReadColumns(line.data(), 0, line.size(), tabs, nTabs);
   WordEntry e;
-  FillEntry(e, line);
+  e.nNumber = f.number;
+  e.strWord.assign(At(line.data(), f.word));
+  e.strReading.assign(At(line.data(), f.reading));
+  e.strNote.assign(At(line.data(), f.note));
+  e.SetPos(At(line.data(), f.pos));
   return e;
 }
 
-void AddWordEntry(TextView line) {
-  FillEntry(g_listWords.emplace_back(), line);
+void AddWordEntry(TextView line) { g_listWords.push_back(ParseWordLine(line)); }
+
+void WordList::clear() noexcept {
+  m_entries.clear();
+  m_text.Free();
+  m_used = 0;
+  EntryText::s_levelText = nullptr;
 }
 
-void SplitWordText(TextView text) {
-  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), u'\n'));
-  g_listWords.reserve(g_listWords.size() + lines);
-  size_t start = 0;
-  for (;;) {
-    const size_t lf = text.find(u'\n', start);
-    if (lf == TextView::npos) break;  // text after the last line feed is no line
-    AddWordEntry(text.substr(start, lf - start));
-    start = lf + 1;
-  }
+WordList& WordList::operator=(std::vector<WordEntry> entries) {
+  clear();
+  m_entries.reserve(entries.size());
+  for (WordEntry& e : entries) m_entries.push_back(std::move(e));
+  return *this;
 }
+
+namespace {
+
+// Cuts lines of the level's text into entries, moving each entry's long
+// fields down to a write position that never passes the line being read.
+class Cutter {
+ public:
+  Cutter(char16_t* text, size_t write, WordList::Storage& entries) : m_text(text), m_w(write), m_entries(entries) {}
+  size_t Written() const { return m_w; }
+
+  [[gnu::always_inline]] inline void Line(size_t s, size_t e, const size_t* tabs, size_t nTabs) {
+    WordEntry& entry = m_entries.emplace_back();
+    if (nTabs >= 4) {
+      // Five columns or more (the usual line): five pieces, in order.
+      const Span number = Trimmed(m_text, s, tabs[0]);
+      entry.nNumber = Number(number);
+      const Span word = Trimmed(m_text, tabs[0] + 1, tabs[1]);
+      const Span reading = Trimmed(m_text, tabs[1] + 1, tabs[2]);
+      const Span note = Trimmed(m_text, tabs[2] + 1, tabs[3]);
+      const Span pos = PosSpan(Trimmed(m_text, tabs[3] + 1, nTabs > 4 ? tabs[4] : e));
+      // In order, so each piece moves down over what was read already.
+      Put(entry.strWord, word);
+      Put(entry.strReading, reading);
+      Put(entry.strNote, note);
+      Put(entry.szPos.Field(), pos);
+      return;
+    }
+    General(entry, s, e, tabs, nTabs);
+  }
+
+ private:
+  int32_t Number(const Span& s) const {
+    // Up to nine plain digits here; anything else the general way.
+    if (s.size == 0 || s.size > 9) return ParseDecimalInt(At(m_text, s));
+    int32_t v = 0;
+    for (size_t i = 0; i < s.size; ++i) {
+      const unsigned d = static_cast<unsigned>(m_text[s.start + i]) - u'0';
+      if (d > 9) return ParseDecimalInt(At(m_text, s));
+      v = v * 10 + static_cast<int32_t>(d);
+    }
+    return v;
+  }
+
+  Span PosSpan(Span field) const {
+    // At most 20 units (never half a surrogate pair), and none from a zero
+    // unit on.
+    const TextView cut = CutUnits(TextView(m_text + field.start, field.size), kPosUnits);
+    size_t n = 0;
+    while (n < cut.size() && cut[n] != 0) ++n;
+    return {field.start, n};
+  }
+
+  // A field read from s: short ones go into the entry, long ones move down.
+  [[gnu::always_inline]] inline void Put(EntryText& field, const Span& s) {
+    if (s.size <= EntryText::kMaxInline) {
+      if (s.size != 0) field.InitShort(m_text + s.start, s.size);
+      return;
+    }
+    const size_t at = MoveDown(s);
+    if (EntryText::FitsInLevel(at, s.size)) {
+      field.InitInLevel(at, s.size);
+    } else {
+      field.assign(TextView(m_text + at, s.size));
+    }
+  }
+
+  size_t MoveDown(const Span& s) {
+    const size_t at = m_w;
+    if (at != s.start) {
+      // Forward in 8-byte pieces: the target lies below the source, so no
+      // piece overwrites source units not yet read.
+      char16_t* d = m_text + at;
+      const char16_t* src = m_text + s.start;
+      size_t k = 0;
+      for (; k + 4 <= s.size; k += 4) {
+        uint64_t piece;
+        std::memcpy(&piece, src + k, sizeof piece);
+        std::memcpy(d + k, &piece, sizeof piece);
+      }
+      for (; k < s.size; ++k) d[k] = src[k];
+    }
+    m_w += s.size;
+    return at;
+  }
+
+  // Lines of fewer than five columns: columns may repeat text from the
+  // line's start, so the pieces are moved once each, in text order.
+  void General(WordEntry& entry, size_t s, size_t e, const size_t* tabs, size_t nTabs) {
+    const LineFields cols = ReadColumns(m_text, s, e, tabs, nTabs);
+    entry.nNumber = cols.number;
+    const Span* const fields[4] = {&cols.word, &cols.reading, &cols.note, &cols.pos};
+    EntryText* const targets[4] = {&entry.strWord, &entry.strReading, &entry.strNote, &entry.szPos.Field()};
+    Span moving[4];
+    size_t nMoving = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const Span& f = *fields[i];
+      if (f.size <= EntryText::kMaxInline) {
+        // Short fields live in the entry: taken before any text moves.
+        if (f.size != 0) targets[i]->InitShort(m_text + f.start, f.size);
+        continue;
+      }
+      // Columns are TAB-separated pieces of one line: two fields either
+      // are the same piece or do not overlap.
+      bool seen = false;
+      for (size_t k = 0; k < nMoving; ++k) seen = seen || moving[k].Same(f);
+      if (!seen) moving[nMoving++] = f;
+    }
+    for (size_t k = 1; k < nMoving; ++k) {  // in text order
+      for (size_t j = k; j > 0 && moving[j].start < moving[j - 1].start; --j) std::swap(moving[j], moving[j - 1]);
+    }
+    size_t moved[4];
+    for (size_t k = 0; k < nMoving; ++k) moved[k] = MoveDown(moving[k]);
+    for (size_t i = 0; i < 4; ++i) {
+      const Span& f = *fields[i];
+      if (f.size <= EntryText::kMaxInline) continue;
+      size_t k = 0;
+      while (!moving[k].Same(f)) ++k;
+      if (EntryText::FitsInLevel(moved[k], f.size)) {
+        targets[i]->InitInLevel(moved[k], f.size);
+      } else {
+        targets[i]->assign(TextView(m_text + moved[k], f.size));
+      }
+    }
+  }
+
+  char16_t* m_text;
+  size_t m_w;
+  WordList::Storage& m_entries;
+};
+
+}  // namespace
+
+namespace {
+
+// Finds the lines of the level's text, which may arrive in steps: the
+// TABs of each line and its line feed, a line handed to the cutter when its
+// line feed is seen.
+class LineScanner {
+ public:
+  LineScanner(char16_t* text, size_t from, size_t write, WordList::Storage& entries)
+      : m_text(text), m_cutter(text, write, entries), m_i(from), m_lineStart(from) {}
+
+  size_t Written() const { return m_cutter.Written(); }
+
+  // Scans on up to unit to.
+  void Run(size_t to) {
+    size_t i = m_i;
+#if defined(__SSE2__)
+    // 64 units a step: a bit per TAB or line feed, taken in text order.
+    for (; i + 64 <= to; i += 64) {
+      uint64_t lfs;
+      uint64_t events = Masks64(m_text + i, lfs);
+      while (events != 0) {
+        const unsigned b = static_cast<unsigned>(std::countr_zero(events));
+        events &= events - 1;
+        if ((lfs >> b) & 1) {
+          EndLine(i + b);
+        } else if (m_nTabs < kMaxTabs) {
+          m_tabs[m_nTabs++] = i + b;
+        }
+      }
+    }
+#endif
+    for (; i < to; ++i) {
+      if (m_text[i] == u'\n') {
+        EndLine(i);
+      } else if (m_text[i] == u'\t' && m_nTabs < kMaxTabs) {
+        m_tabs[m_nTabs++] = i;
+      }
+    }
+    m_i = i;
+  }
+
+ private:
+#if defined(__SSE2__)
+  // Bit k set where unit k of the 64 at p is a TAB or a line feed; the
+  // line feeds alone into lfs.
+  static uint64_t Masks64(const char16_t* p, uint64_t& lfs) {
+    const __m128i tab = _mm_set1_epi16(static_cast<short>(u'\t'));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(u'\n'));
+    uint64_t both = 0;
+    lfs = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8));
+      const __m128i lfA = _mm_cmpeq_epi16(a, lf);
+      const __m128i lfB = _mm_cmpeq_epi16(b, lf);
+      const __m128i anyA = _mm_or_si128(lfA, _mm_cmpeq_epi16(a, tab));
+      const __m128i anyB = _mm_or_si128(lfB, _mm_cmpeq_epi16(b, tab));
+      lfs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lfA, lfB)))) << (16 * k);
+      both |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(anyA, anyB))))
+              << (16 * k);
+    }
+    return both;
+  }
+#endif
+
+  [[gnu::always_inline]] inline void EndLine(size_t lf) {
+    m_cutter.Line(m_lineStart, lf, m_tabs, m_nTabs);
+    m_lineStart = lf + 1;
+    m_nTabs = 0;
+  }
+
+  char16_t* m_text;
+  Cutter m_cutter;
+  size_t m_i;
+  size_t m_lineStart;
+  size_t m_tabs[kMaxTabs];
+  size_t m_nTabs = 0;
+};
+
+// Moves made by the list itself (growing its storage) keep the entries'
+// references to the level's text: the text stays with the list.
+class ListOwnMoves {
+ public:
+  ListOwnMoves() { EntryText::s_movesKeepLevel = true; }
+  ~ListOwnMoves() { EntryText::s_movesKeepLevel = false; }
+  ListOwnMoves(const ListOwnMoves&) = delete;
+  ListOwnMoves& operator=(const ListOwnMoves&) = delete;
+};
+
+}  // namespace
+
+void WordList::Grow(size_t n) {
+  ListOwnMoves own;
+  m_entries.reserve(n);
+}
+
+void WordList::shrink_to_fit() {
+  ListOwnMoves own;
+  m_entries.shrink_to_fit();
+}
+
+void WordList::Cut(size_t from, size_t to) {
+  char16_t* text = static_cast<char16_t*>(m_text.data());
+  EntryText::s_levelText = text;
+  LineScanner scanner(text, from, m_used, m_entries);
+  scanner.Run(to);
+  // Text after the last line feed is no line.
+  m_used = scanner.Written();
+}
+
+// Cuts a word file into the list while it is read.
+class WordList::Loader : public WordTextSink {
+ public:
+  explicit Loader(WordList& list) : m_list(list) {}
+
+  void Decoded(char16_t* units, size_t end, size_t lines, size_t expectedEnd) override {
+    if (!m_scanner) {
+      EntryText::s_levelText = units;
+      m_scanner.emplace(units, 1, 1, m_list.m_entries);
+    }
+    // Room for every line seen so far, and for as many again in the rest of
+    // the file at the rate so far, so that the entries are rarely moved.
+    if (lines > m_list.m_entries.capacity()) {
+      const double rate = static_cast<double>(lines) / static_cast<double>(end);
+      const size_t guess = static_cast<size_t>(rate * static_cast<double>(expectedEnd) * 1.03) + 64;
+      m_list.Grow(std::max(lines, guess));
+    }
+    m_scanner->Run(end);
+  }
+
+  void Discard() override {
+    m_scanner.reset();
+    m_list.clear();
+  }
+
+  size_t Written() const { return m_scanner ? m_scanner->Written() : 1; }
+
+ private:
+  WordList& m_list;
+  std::optional<LineScanner> m_scanner;
+};
+
+void WordList::Load(const std::filesystem::path& path) {
+  clear();
+  Loader loader(*this);
+  WordText text;
+  try {
+    if (!ReadWordText(path, text, &loader)) return;  // the loader has emptied the list
+  } catch (...) {
+    clear();  // no entry may outlive the text it refers to
+    throw;
+  }
+  m_text = std::move(text.buffer());
+  EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
+  m_used = loader.Written();
+  m_text.Shrink(m_used * sizeof(char16_t));
+  // Room the guess left over is never touched and so takes no memory.
+}
+
+void WordList::AddLines(TextView text) {
+  const size_t lines = CountLineFeeds(text);
+  if (lines == 0) return;
+  // The new text goes after the fields kept so far; entries refer to them
+  // by their place, which stays.
+  const size_t used = std::max<size_t>(m_used, 1);
+  LevelBuffer grown((used + text.size()) * sizeof(char16_t));
+  char16_t* units = static_cast<char16_t*>(grown.data());
+  units[0] = 0;
+  if (m_used > 1) std::memcpy(units, m_text.data(), m_used * sizeof(char16_t));
+  std::memcpy(units + used, text.data(), text.size() * sizeof(char16_t));
+  Grow(m_entries.size() + lines);
+  m_text = std::move(grown);
+  m_used = used;
+  Cut(used, used + text.size());
+  m_text.Shrink(m_used * sizeof(char16_t));
+}
+
+void SplitWordText(TextView text) { g_listWords.AddLines(text); }
+
+void LoadWordList(const std::filesystem::path& path) { g_listWords.Load(path); }
 
 }  // namespace velmarind

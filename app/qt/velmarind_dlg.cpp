@@ -495,10 +495,7 @@ void CVelmarindDlg::OnSelchangeLevel() {
   g_nCurLevel = index;
   RelabelLevel(T(combo->itemText(index)));
   const std::filesystem::path path = m_env.folder.DatFile(m_levelFiles[index].toStdString());
-  g_listWords.clear();
-  Text text;
-  ReadWordFile(path, text);
-  SplitWordText(text);
+  LoadWordList(path);
   ShowMasteredStatus(RebuildBatch(m_nMaxWord));
   update();
 }

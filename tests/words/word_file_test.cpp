@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
@@ -266,6 +269,74 @@ TEST_F(WordFileReaders, BodyThatDoesNotDecodeToBomGivesEmptyTextWithoutMessage) 
   ReadScrambledWordFile(out, "dat/shifted.dat");
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Byte images of every kind the reader meets, as files: the reader that
+// reads in steps must give what the decoders give for the same bytes.
+TEST_F(WordFileReaders, ReadingInStepsGivesWhatTheDecodersGive) {
+  // A long text crossing many read steps (and the size from which buffers
+  // are mapped), with a zero unit near a step boundary in one variant.
+  Text big;
+  for (int i = 0; big.size() < 700'000; ++i) big += FromUtf8(std::to_string(i) + "\t単語\tたんご\tnote " + std::to_string(i) + "\r\n");
+  Text bigWithZero = big;
+  bigWithZero[131'072 + 3] = 0;  // just past the first step of 256 KiB
+  struct Case {
+    const char* what;
+    std::string plain;  // the plain image; its scrambled form is read too
+  } cases[] = {
+      {"empty", ""},
+      {"one byte", "\xFF"},
+      {"BOM only", "\xFF\xFE"},
+      {"odd length", Utf16LeWithBom(u"1\tab\n") + "x"},
+      {"no BOM", Units({u'1', u'\t', u'a', u'\n'})},
+      {"zero unit inside", Utf16LeWithBom(Text(u"1\ta\n2\0b\n", 8))},
+      {"long", Utf16LeWithBom(big)},
+      {"long, odd", Utf16LeWithBom(big) + "y"},
+      {"long with a zero unit", Utf16LeWithBom(bigWithZero)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool scrambled : {false, true}) {
+      const std::string bytes = scrambled ? ScrambleWordBytes(c.plain) : c.plain;
+      const char* name = scrambled ? "dat/case.dat" : "dat/case.txt";
+      WriteBytes(name, bytes);
+      Text expected;
+      bool refused = false;
+      const bool ok = scrambled ? DecodeScrambledWordBytes(bytes, expected, &refused)
+                                : DecodePlainWordBytes(bytes, expected);
+      Text viaText = u"unchanged";
+      ReadWordFile(name, viaText);
+      EXPECT_EQ(viaText, ok ? expected : Text(u"unchanged")) << scrambled;
+      WordText text;
+      ASSERT_EQ(ReadWordText(name, text), ok) << scrambled;
+      if (ok) {
+        EXPECT_TRUE(text.view() == expected) << scrambled;
+        EXPECT_EQ(text.lines(), static_cast<size_t>(std::count(expected.begin(), expected.end(), u'\n')));
+      }
+    }
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WordFileReaders, FifoInPlaceOfAWordFileIsNotWaitedFor) {
+  std::filesystem::create_directories("dat");
+  for (const char* name : {"dat/pipe.txt", "dat/pipe.dat"}) {
+    ASSERT_EQ(::mkfifo(name, 0600), 0) << name;
+    WordText text;
+    EXPECT_FALSE(ReadWordText(name, text)) << name;  // returns at once: nobody writes to the FIFO
+    Text out;
+    ReadWordFile(name, out);
+    EXPECT_TRUE(out.empty());
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST(LineFeedCount, EveryLengthAroundTheVectorSteps) {
+  for (size_t n = 0; n < 100; ++n) {
+    Text t(n, u'a');
+    for (size_t i = 0; i < n; i += 3) t[i] = u'\n';
+    EXPECT_EQ(CountLineFeeds(t), static_cast<size_t>(std::count(t.begin(), t.end(), u'\n'))) << n;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/fake_message_box.h"
+#include "support/test_support.h"
 #include "words/levels.h"
+#include "words/word_file.h"
 
 namespace velmarind {
 namespace {
@@ -46,6 +51,9 @@ TEST(ParseWordLine, LineShapes) {
       {u"99999999999\tx\ty\tz", 2147483647, u"x", u"y", u"z", u""},
       // part of speech: first 20 units of 25
       {u"1\tw\tr\tn\tABCDEFGHIJKLMNOPQRSTUVWXY", 1, u"w", u"r", u"n", u"ABCDEFGHIJKLMNOPQRST"},
+      // a cut at 20 units that would split a surrogate pair falls before it
+      {u"1\tw\tr\tn\tABCDEFGHIJKLMNOPQRS\U0001F600", 1, u"w", u"r", u"n", u"ABCDEFGHIJKLMNOPQRS"},
+      {u"1\tw\tr\tn\tABCDEFGHIJKLMNOPQR\U0001F600T", 1, u"w", u"r", u"n", u"ABCDEFGHIJKLMNOPQR\U0001F600"},
   };
   for (const LineCase& c : cases) {
     const WordEntry e = ParseWordLine(c.line);
@@ -90,7 +98,8 @@ TEST(PosText, CodesNamesAndOwnText) {
   for (const Case& c : cases) EXPECT_EQ(PosText(c.pos), c.shown) << ToUtf8(c.pos);
   // A whole szPos buffer: the text stops at its first zero unit.
   WordEntry e = ParseWordLine(u"12\tword\treading\tnote\t7");
-  EXPECT_EQ(PosText(TextView(e.szPos.data(), e.szPos.size())), u"名词");
+  const std::array<char16_t, kPosUnits> units = e.szPos.Units();
+  EXPECT_EQ(PosText(TextView(units.data(), units.size())), u"名词");
 }
 
 TEST(PosNames, TableRowsNumberedByPosition) {
@@ -154,6 +163,203 @@ TEST(LevelLabels, FirstMatchingLanguageWins) {
     EXPECT_EQ(Text(l.note), u"注释");
     EXPECT_EQ(Text(l.pos), u"词性");
   }
+}
+
+// Lines of every shape, with fields short enough to live in an entry and
+// long enough to stay in the level's text, columns that repeat text from
+// the line's start, white space, signs and zero units.
+const char16_t* const kShapes[] = {
+    u"12",
+    u"a long single column",
+    u"3\tcat",
+    u"3\ta much longer word",
+    u"4\tcatalogue\tanimal kingdom",
+    u"5\t猫\tねこ\tcat",
+    u"12\tword\treading\tnote\t7",
+    u"9\tw\tr\tn\tABCDEFGHIJKLMNOPQRS\U0001F600",
+    u"12\twordy words\treadings\tnotes and more\t名词\textra\tmore columns",
+    u"6\tBBBBB\tCCCCC\t",
+    u"7\tBBBB\tCCCC\tDDDD\t",
+    u"",
+    u" \t\u3000 \r",
+    u"  8 \t\u3000word word\u3000\t reading \t note note \t 名词 \r",
+    u"-3\tx\ty\tz",
+    u"+9\tlonger x\tlonger y\tlonger z",
+    u"99999999999\tx\ty\tz\t12",
+    u"1234567890\tten digits\tr\tn\t1",
+    u"1\tw\tr\tn\tABCDEFGHIJKLMNOPQRSTUVWXY",
+    u"1\tw\tr\tn\tABCD",
+    u"\t\t\t\t",
+    u"2\tsame\tsame\tsame\tsame",
+};
+
+class LoadWordListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetWordData(); }
+  void TearDown() override { ResetWordData(); }
+
+  // The lines, each ended by lf, repeated until the text has at least
+  // minUnits units, then a last line without a line feed.
+  static Text Corpus(const char16_t* lf, size_t minUnits, std::vector<Text>& lines) {
+    Text text;
+    do {
+      for (const char16_t* shape : kShapes) {
+        Text line = shape;
+        line += u" ";  // every line a different length as the text grows
+        line += FromUtf8(std::to_string(lines.size()));
+        text += line;
+        text += lf;
+        if (Text(lf) == u"\r\n") line += u'\r';
+        lines.push_back(line);
+      }
+    } while (text.size() < minUnits);
+    text += u"7\tno line feed after me";
+    return text;
+  }
+
+  static void ExpectEntries(const std::vector<Text>& lines) {
+    ASSERT_EQ(g_listWords.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const WordEntry expected = ParseWordLine(lines[i]);
+      const WordEntry& e = g_listWords[i];
+      ASSERT_EQ(e.nNumber, expected.nNumber) << i;
+      ASSERT_EQ(e.strWord, expected.strWord) << i;
+      ASSERT_EQ(e.strReading, expected.strReading) << i;
+      ASSERT_EQ(e.strNote, expected.strNote) << i;
+      ASSERT_EQ(e.PosView(), expected.PosView()) << i;
+      ASSERT_EQ(e.szPos.Units(), expected.szPos.Units()) << i;
+    }
+  }
+
+  testing::TempDir dir;
+  FakeMessageBox boxes;
+};
+
+TEST_F(LoadWordListTest, SameEntriesAsTheLineParseForEveryShapeAndSize) {
+  std::filesystem::create_directories("dat");
+  struct Case {
+    const char* what;
+    const char16_t* lf;
+    size_t minUnits;
+  } cases[] = {
+      {"small, LF", u"\n", 1},
+      {"small, CR LF", u"\r\n", 1},
+      {"many read steps, CR LF", u"\r\n", 600'000},
+      {"many read steps, LF", u"\n", 300'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Text> lines;
+    const Text text = Corpus(c.lf, c.minUnits, lines);
+    const std::string plain = testing::Utf16LeWithBom(text);
+    for (const char* name : {"dat/level.txt", "dat/level.dat"}) {
+      SCOPED_TRACE(name);
+      testing::WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
+      LoadWordList(name);
+      ExpectEntries(lines);
+    }
+    // Cutting text in memory gives the same entries.
+    g_listWords.clear();
+    SplitWordText(text);
+    ExpectEntries(lines);
+  }
+}
+
+TEST_F(LoadWordListTest, UnreadableFilesLeaveTheListEmpty) {
+  std::filesystem::create_directories("dat/folder.txt");
+  testing::WriteBytes("dat/nobom.txt", std::string("1\0\t\0a\0\n\0", 8));
+  testing::WriteBytes("dat/bad.dat", testing::Utf16LeWithBom(u"1\ta\n"));
+  for (const char* name : {"dat/missing.txt", "dat/folder.txt", "dat/nobom.txt", "dat/bad.dat"}) {
+    SplitWordText(u"1\tstale entry\n");
+    LoadWordList(name);
+    EXPECT_TRUE(g_listWords.empty()) << name;
+  }
+  EXPECT_EQ(boxes.shown.size(), 1u);  // the scrambled file's bad trailer
+}
+
+TEST_F(LoadWordListTest, EntriesTakenOutOfTheLevelOutliveIt) {
+  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(u"1\tfirst word\tyomi\ta long note\t12345\n"
+                                                           u"2\tsecond word\tr\tanother note\t7\n"));
+  LoadWordList("level.txt");
+  ASSERT_EQ(g_listWords.size(), 2u);
+  g_curEntry = g_listWords[0];
+  std::vector<WordEntry> copies(g_listWords);
+  WordEntry moved = std::move(g_listWords[1]);
+  WordEntry changed = g_listWords[0];
+  changed.strNote = u"changed";
+  changed.strWord.clear();
+  EXPECT_EQ(g_listWords[0].strNote, u"a long note");
+  EXPECT_EQ(g_listWords[0].strWord, u"first word");
+
+  // Another level, then none: the copies keep their own text.
+  testing::WriteBytes("other.txt", testing::Utf16LeWithBom(u"9\txxxxxxxxxxxxxxxxxx\tyyyyyyyy\tzzzzzzzzzzzzz\t9999\n"));
+  LoadWordList("other.txt");
+  g_listWords.clear();
+  EXPECT_EQ(g_curEntry.strWord, u"first word");
+  EXPECT_EQ(g_curEntry.strNote, u"a long note");
+  EXPECT_EQ(g_curEntry.PosView(), u"12345");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[1].strWord, u"second word");
+  EXPECT_EQ(copies[1].strNote, u"another note");
+  EXPECT_EQ(moved.strWord, u"second word");
+  EXPECT_EQ(moved.nNumber, 2);
+  EXPECT_EQ(changed.strNote, u"changed");
+}
+
+TEST_F(LoadWordListTest, GrowingTheListKeepsEveryEntry) {
+  SplitWordText(u"1\tthe first word\tyomi\tits own note\n2\tsecond\tr\tnote two\n");
+  ASSERT_EQ(g_listWords.size(), 2u);
+  for (int i = 0; i < 100; ++i) {
+    g_listWords.push_back(g_listWords[0]);  // an entry of the list itself, while the list grows
+    AddWordEntry(u"3\tadded one by one\tr\tn");
+  }
+  SplitWordText(u"4\tcut again later\tr\tlater note\n");
+  g_listWords.shrink_to_fit();
+  ASSERT_EQ(g_listWords.size(), 203u);
+  EXPECT_EQ(g_listWords[0].strWord, u"the first word");
+  EXPECT_EQ(g_listWords[1].strNote, u"note two");
+  for (size_t i = 2; i < 202; i += 2) {
+    EXPECT_EQ(g_listWords[i].strWord, u"the first word") << i;
+    EXPECT_EQ(g_listWords[i + 1].strWord, u"added one by one") << i;
+  }
+  EXPECT_EQ(g_listWords[202].strNote, u"later note");
+  g_listWords = std::vector<WordEntry>{ParseWordLine(u"5\treplaced entry")};
+  ASSERT_EQ(g_listWords.size(), 1u);
+  EXPECT_EQ(g_listWords[0].strWord, u"replaced entry");
+}
+
+TEST(EntryText, BehavesAsText) {
+  struct Case {
+    const char16_t* text;
+  } cases[] = {{u""}, {u"a"}, {u"abc"}, {u"abcd"}, {u"猫"}, {u"a much longer text than three units"}};
+  for (const Case& c : cases) {
+    EntryText t;
+    t = c.text;
+    EXPECT_EQ(t, c.text);
+    EXPECT_EQ(t.size(), Text(c.text).size());
+    EXPECT_EQ(t.empty(), Text(c.text).empty());
+    EXPECT_EQ(Text(t), Text(c.text));
+    EntryText copy = t;
+    EntryText moved = std::move(copy);
+    EXPECT_EQ(moved, t);
+    copy = u"other";  // a moved-from field takes new text
+    EXPECT_EQ(copy, u"other");
+    EXPECT_EQ(t, c.text);
+    // Assigning a piece of its own text.
+    t = t.view().substr(t.size() / 2);
+    EXPECT_EQ(t, Text(c.text).substr(Text(c.text).size() / 2));
+    t.clear();
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(t, u"");
+  }
+  EntryText a(TextView(u"same text here"));
+  EntryText b(TextView(u"same text here"));
+  EXPECT_TRUE(a == b);
+  b = u"different";
+  EXPECT_TRUE(a != b);
+  Text joined = u"[";
+  joined += a;
+  EXPECT_EQ(joined, u"[same text here");
 }
 
 }  // namespace
