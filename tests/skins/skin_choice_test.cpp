@@ -92,6 +92,9 @@ TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
   // The name reaches the file byte for byte.
   fs::path loaded;
   for (int i = 0; i < 200 && loaded.filename() != gbk; ++i) {
+    // Each choice reseeds with the millisecond tick count: let it move on,
+    // or every try in the same millisecond draws the same picture.
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ChooseBackground("bkpic", [&](const fs::path& p) { return loaded = p, true; });
   }
   EXPECT_EQ(loaded.filename().native(), gbk);
