@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/codec.h"
 #include "core/files.h"
 
 namespace velmarind {
@@ -61,85 +62,16 @@ struct DecodedFile {
   std::vector<size_t> offsets;  // offsets[i]: byte of text[i]; one more at the end
 };
 
+// UTF-8 after the byte-order mark, through the program's codec; each unit
+// remembers the first byte of the sequence (or malformed part) it came from.
 void DecodeUtf8(std::string_view bytes, size_t start, DecodedFile& out) {
-  size_t i = start;
-  const size_t n = bytes.size();
-  auto cont = [&](size_t k) {
-    return k < n && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
-  };
-  while (i < n) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
-      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(bytes[i + 1]) & 0x3Fu);
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      char32_t v = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(bytes[i + 1]) & 0x3Fu) << 6) |
-                   (static_cast<unsigned char>(bytes[i + 2]) & 0x3Fu);
-      if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
-        cp = v;
-        len = 3;
-      }
-    } else if (b >= 0xF0 && b <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      char32_t v = ((b & 0x07u) << 18) | ((static_cast<unsigned char>(bytes[i + 1]) & 0x3Fu) << 12) |
-                   ((static_cast<unsigned char>(bytes[i + 2]) & 0x3Fu) << 6) |
-                   (static_cast<unsigned char>(bytes[i + 3]) & 0x3Fu);
-      if (v >= 0x10000 && v <= 0x10FFFF) {
-        cp = v;
-        len = 4;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.text += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out.offsets.push_back(i);
-      out.text += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-      out.offsets.push_back(i);
-    } else {
-      out.text += static_cast<char16_t>(cp);
-      out.offsets.push_back(i);
-    }
-    i += len;
+  for (size_t i = start; i < bytes.size();) {
+    const Utf8Step step = DecodeUtf8Step(bytes, i);
+    const size_t before = out.text.size();
+    AppendUtf16(out.text, step.value);
+    out.offsets.insert(out.offsets.end(), out.text.size() - before, i);
+    i += step.length;
   }
-}
-
-bool IsValidUtf8(std::string_view bytes, size_t start) {
-  size_t i = start;
-  const size_t n = bytes.size();
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    char32_t c;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      c = b & 0x1Fu;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      c = b & 0x0Fu;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      c = b & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto cb = static_cast<unsigned char>(bytes[i + k]);
-      if ((cb & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cb & 0x3Fu);
-    }
-    if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)))
-      return false;
-    i += len;
-  }
-  return true;
 }
 
 // One converter of glibc's iconv for the life of a call.
@@ -233,7 +165,7 @@ DecodedFile Decode(std::string_view bytes) {
       out.offsets.push_back(i);
     }
     out.offsets.push_back(out.bomSize + (bytes.size() - out.bomSize) / 2 * 2);
-  } else if (out.encoding == Encoding::kUtf8 && !IsValidUtf8(bytes, 0)) {
+  } else if (out.encoding == Encoding::kUtf8 && !IsValidUtf8(bytes)) {
     out.encoding = Encoding::kGb18030;
     DecodeGb18030(bytes, out);
     out.offsets.push_back(bytes.size());
@@ -276,20 +208,8 @@ std::string EncodeGb18030(TextView text) {
 std::string Encode(TextView text, Encoding encoding) {
   if (encoding == Encoding::kUtf8 || encoding == Encoding::kUtf8Bom) return ToUtf8(text);
   if (encoding == Encoding::kGb18030) return EncodeGb18030(text);
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (char16_t c : text) {
-    const char lo = static_cast<char>(c & 0xFF);
-    const char hi = static_cast<char>(c >> 8);
-    if (encoding == Encoding::kUtf16Le) {
-      out += lo;
-      out += hi;
-    } else {
-      out += hi;
-      out += lo;
-    }
-  }
-  return out;
+  return ToUtf16Bytes(text, encoding == Encoding::kUtf16Le ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
+                      false);
 }
 
 // One line of the file, in code units of DecodedFile::text: [begin, end)

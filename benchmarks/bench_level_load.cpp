@@ -117,7 +117,7 @@ void BM_ReadAndDecode(benchmark::State& state) {
     ClearLevel();
     state.ResumeTiming();
     WordText text;
-    if (!ReadWordText(p, text)) {
+    if (ReadWordText(p, text) != WordFileRead::kOk) {
       state.SkipWithError("cannot read the level file");
       break;
     }

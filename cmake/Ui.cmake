@@ -7,34 +7,50 @@ set(CMAKE_AUTORCC ON)
 # The folder users run from: the executable with its dat folder beside it.
 set(VELMARIND_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
 
-# Window code of a subsystem: <subsystem>/qt/*.cpp (and X11 stand-ins in
-# platform/x11/*.cpp), one library each.
+# Window code of a subsystem, one library each:
+#   velmarind_ui_library(<folder> SOURCES <path under the folder>... DEPENDS <target>...)
 function(velmarind_ui_library name)
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/qt/*.cpp ${CMAKE_SOURCE_DIR}/${name}/qt/*.h
-                                   ${CMAKE_SOURCE_DIR}/${name}/x11/*.cpp ${CMAKE_SOURCE_DIR}/${name}/x11/*.h)
-  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
-  if(NOT _src)
-    return()
-  endif()
-  add_library(velmarind_${name}_qt STATIC ${_src})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+  list(TRANSFORM arg_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/${name}/)
+  add_library(velmarind_${name}_qt STATIC ${arg_SOURCES})
   target_include_directories(velmarind_${name}_qt PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(velmarind_${name}_qt PUBLIC velmarind_${name} Qt6::Widgets ${ARGN})
+  target_link_libraries(velmarind_${name}_qt PUBLIC velmarind_${name} Qt6::Widgets ${arg_DEPENDS})
+  velmarind_target_options(velmarind_${name}_qt)
 endfunction()
 
-velmarind_ui_library(platform X11::X11)
-velmarind_ui_library(tray velmarind_platform_qt X11::X11 Qt6::DBus)
+# Every X11 call of the program is in platform/x11 (scripts/check_layers.py
+# keeps it there); the windows reach it through platform/qt/qt_desktop.h.
+velmarind_ui_library(platform
+  SOURCES qt/app_icon.cpp qt/boss_key_filter.cpp qt/dialog_units.cpp qt/qt_desktop.cpp qt/qt_message_box.cpp
+          qt/qt_translation.cpp
+          qt/window_visibility.cpp x11/boss_key.cpp x11/x11_desktop.cpp x11/x_error_trap.cpp
+  DEPENDS X11::X11 X11::xcb)
+velmarind_ui_library(tray
+  SOURCES qt/dbus_notifications.cpp qt/qt_tray_shell.cpp qt/tray_animation.cpp qt/tray_desktop.cpp
+  DEPENDS velmarind_platform_qt Qt6::DBus)
 find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
-velmarind_ui_library(skins velmarind_platform_qt PNG::PNG)
-velmarind_ui_library(about velmarind_platform_qt)
-velmarind_ui_library(typing velmarind_skins_qt velmarind_platform_qt)
-velmarind_ui_library(app velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
+velmarind_ui_library(skins
+  SOURCES qt/png_scaled.cpp qt/skin_background.cpp qt/skin_picture.cpp
+  DEPENDS velmarind_platform_qt PNG::PNG)
+velmarind_ui_library(about SOURCES qt/about_dialog.cpp DEPENDS velmarind_platform_qt)
+velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp DEPENDS velmarind_skins_qt velmarind_platform_qt)
+velmarind_ui_library(app
+  SOURCES qt/velmarind_dlg.cpp
+  DEPENDS velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
 target_link_libraries(velmarind PRIVATE velmarind_app_qt)
+velmarind_target_options(velmarind)
 set_target_properties(velmarind PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMARIND_PROGRAM_DIR})
 add_dependencies(velmarind velmarind_program_data)
 
-# Window tests, offscreen.
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
+# Window tests, offscreen and without the developer's X display, so that
+# nothing can reach his session. The files are globbed for the reason given
+# in tests/CMakeLists.txt.
 file(GLOB _ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp)
 if(_ui_tests)
   add_executable(test_ui ${_ui_tests} ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp
@@ -42,8 +58,9 @@ if(_ui_tests)
   target_include_directories(test_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   find_package(ZLIB REQUIRED)  # the tests write huge pictures row by row
   target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB)
+  velmarind_target_options(test_ui)
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ui)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DISPLAY=unset:" LABELS ui)
   # The tests of the boss key's X11 grab need a real X server: they run again
   # under a private Xvfb, where a skip counts as a failure.
   add_test(NAME ui_x11.boss_key
@@ -53,7 +70,7 @@ if(_ui_tests)
 endif()
 
 # End-to-end tests: the real program under Xvfb with a tray host and a
-# window manager, driven by xdotool.
+# window manager, driven by xdotool. Globbed like the other tests.
 file(GLOB _e2e CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.sh)
 foreach(script IN LISTS _e2e)
   get_filename_component(_name ${script} NAME_WE)

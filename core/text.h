@@ -1,5 +1,6 @@
 // Text helpers shared by every subsystem. All program text is UTF-16
-// (std::u16string); UTF-8 appears only at the edges (Qt, files, tools).
+// (std::u16string); other encodings appear only at the edges (files, tools,
+// Qt) and go through the codec in core/codec.h.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,9 @@ Text Trim(TextView s);
 // digits. Saturates instead of overflowing.
 int32_t ParseDecimalInt(TextView s);
 
-// Replaces each "%d" (and "%u", "%1", "%2" are left alone) in order with the
-// given numbers. "%%" gives "%".
+// Replaces each "%d" or "%u", in order, with the next of the given numbers
+// (once the numbers run out, the rest stay as written); "%%" gives "%", and
+// any other "%" sequence ("%1", "%s") stays as written.
 Text FormatInts(TextView fmt, std::initializer_list<long long> values);
 
 // The first `limit` code units of s at most, one fewer when the cut would
@@ -34,8 +36,5 @@ Text FormatInts(TextView fmt, std::initializer_list<long long> values);
 // field of the program is cut through here, so none shows half a character.
 TextView CutUnits(TextView s, size_t limit);
 void CutTo(Text& s, size_t limit);
-
-std::string ToUtf8(TextView s);
-Text FromUtf8(std::string_view s);
 
 }  // namespace velmarind

@@ -126,12 +126,6 @@ int RebuildBatch(uint32_t maxWord) {
   return mastered;
 }
 
-void DropRandomPending() {
-  if (g_listPending.empty()) return;
-  const size_t k = static_cast<size_t>(NextRandom()) % g_listPending.size();
-  g_listPending.erase(g_listPending.begin() + static_cast<std::ptrdiff_t>(k));
-}
-
 void DrawEntry() {
   if (g_listPending.empty()) return;
   const size_t k = static_cast<size_t>(NextRandom()) % g_listPending.size();

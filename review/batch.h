@@ -15,8 +15,6 @@ extern bool g_bBatchOver;
 
 // New batch from g_listWords; returns the level's mastered count.
 int RebuildBatch(uint32_t maxWord);
-// Removes the entry at a random position of g_listPending.
-void DropRandomPending();
 // Moves a random pending entry into g_curEntry and onto g_listShown.
 // g_listPending must not be empty.
 void DrawEntry();

@@ -58,27 +58,13 @@ uint32_t TimerPeriodMs(uint32_t seconds) {
   return static_cast<uint32_t>(std::clamp<uint64_t>(ms, 1000u, static_cast<uint64_t>(INT_MAX)));
 }
 
-bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
-                  const std::function<void(uint32_t)>& storeMaxWord,
-                  const std::function<void(int)>& showMasteredStatus) {
-  if (storedMaxWord == maxWord && !g_bBatchOver) return false;  // the batch goes on
-  g_bBatchOver = false;
-  if (storeMaxWord) storeMaxWord(maxWord);
-  const int mastered = RebuildBatch(maxWord);
-  if (showMasteredStatus) showMasteredStatus(mastered);
-  return true;
-}
-
 bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, int& mastered) {
   storeMaxWord = false;
-  return PrepareBatch(
-      storedMaxWord, maxWord, [&](uint32_t) { storeMaxWord = true; }, [&](int m) { mastered = m; });
-}
-
-bool BubbleCycle::PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
-                               const std::function<void(uint32_t)>& storeMaxWord) {
-  return velmarind::PrepareBatch(storedMaxWord, maxWord, storeMaxWord,
-                                 [this](int mastered) { m_host.ShowMasteredStatus(mastered); });
+  if (storedMaxWord == maxWord && !g_bBatchOver) return false;  // the batch goes on
+  g_bBatchOver = false;
+  storeMaxWord = true;
+  mastered = RebuildBatch(maxWord);
+  return true;
 }
 
 void BubbleCycle::Start(uint32_t time1) {

@@ -4,9 +4,8 @@
 //
 // How the main dialog drives it:
 //   Start (OK / Cancel):  UpdateData();
-//                         cycle.PrepareBatch(profile MaxWord, m_nMaxWord,
-//                                            [&](uint32_t n) { write MaxWord n; });
-//                         (or the out-parameter PrepareBatch below)
+//                         if (PrepareBatch(profile MaxWord, m_nMaxWord, store, mastered))
+//                           write MaxWord, show mastered in the status line;
 //                         AnimateToTray(..., then:
 //                           cycle.Start(m_nTime1));
 //   timer 1 fired:        cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
@@ -77,17 +76,11 @@ Text ComposeBubble(const WordEntry& entry, const PartBoxes& boxes, bool partTwo)
 uint32_t TimerPeriodMs(uint32_t seconds);
 
 // The batch steps that Start and the typing drill share: when the stored
-// MaxWord differs from maxWord or the last batch ended, clear g_bBatchOver,
-// store maxWord (storeMaxWord), rebuild the batch with maxWord and show the
-// mastered count (showMasteredStatus). Either callback may be empty.
-// Returns true when it rebuilt.
-bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
-                  const std::function<void(uint32_t)>& storeMaxWord,
-                  const std::function<void(int)>& showMasteredStatus);
-// The same steps with the writes left to the caller: when it returns true,
-// storeMaxWord is true (write maxWord as MaxWord) and mastered holds
-// RebuildBatch's count (show it in the status line); false leaves both
-// false / unchanged.
+// MaxWord differs from maxWord or the last batch ended, clear g_bBatchOver
+// and rebuild the batch with maxWord. The writes are the caller's: when it
+// returns true, storeMaxWord is true (write maxWord as MaxWord) and mastered
+// holds RebuildBatch's count (show it in the status line); false leaves
+// storeMaxWord false and mastered unchanged.
 bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, int& mastered);
 
 class BubbleCycle {
@@ -96,10 +89,6 @@ class BubbleCycle {
   // to the current directory).
   explicit BubbleCycle(IBubbleHost& host, std::filesystem::path programFolder = {})
       : m_host(host), m_programFolder(std::move(programFolder)) {}
-
-  // PrepareBatch with the host's status line.
-  bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord,
-                    const std::function<void(uint32_t)>& storeMaxWord);
 
   // Start after the batch steps and the animation: re-arm timer 1 with Time1
   // and show the hint balloon for 20 seconds.

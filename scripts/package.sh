@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build-package}
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVELMARIND_BENCHMARKS=OFF >/dev/null
+  -DVELMARIND_BENCHMARKS=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target velmarind velmarind-words velmarind_program_data velmarind_manual_pages
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$dir"/velmarind_*.deb

@@ -3,5 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" "$root/build" -DVELMARIND_BENCHMARKS=OFF
+bash "$root/scripts/build.sh" "$root/build" -DVELMARIND_BENCHMARKS=OFF -DBUILD_TESTING=OFF
 exec "$root/build/program/velmarind" "$@"

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/codec.h"
 #include "core/random.h"
 #include "platform/message_box.h"
 
@@ -64,9 +65,9 @@ bool IsSkinCandidateName(TextView name, std::size_t maxUnits) {
 std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder) {
   std::vector<std::string> out;
   // The limit counts the folder's own name, wherever the folder lies.
-  std::filesystem::path name = folder.filename();
-  if (name.empty()) name = folder.parent_path().filename();
-  const std::size_t limit = SkinNameLimit(name.generic_string());
+  std::filesystem::path folderName = folder.filename();
+  if (folderName.empty()) folderName = folder.parent_path().filename();
+  const std::size_t limit = SkinNameLimit(folderName.generic_string());
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return out;

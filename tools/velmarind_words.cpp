@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/codec.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "tools/word_tool.h"
@@ -189,42 +190,9 @@ int WriteOutput(const std::string& path, const std::string& bytes) {
   return kExitOk;
 }
 
-std::string Utf16LeWithBom(TextView text) {
-  std::string out;
-  out.reserve(2 + 2 * text.size());
-  out += "\xFF\xFE";
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
 
 // ---- import ---------------------------------------------------------------
 
-bool ValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t len;
-    uint32_t c;
-    if (b < 0x80) { ++i; continue; }
-    if ((b & 0xE0) == 0xC0) { len = 2; c = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { len = 3; c = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { len = 4; c = b & 0x07; }
-    else return false;
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 // Field text for a word file: no TAB or line break may survive in it.
 Text CleanField(const Row& row, int column) {
@@ -266,7 +234,7 @@ int Import(const Options& o) {
   if (s.substr(0, 2) == "\xFF\xFE" || s.substr(0, 2) == "\xFE\xFF") {
     return Fail("'" + o.input + "' looks like UTF-16; import reads UTF-8 (use check on word files)");
   }
-  if (!ValidUtf8(s)) return Fail("'" + o.input + "' is not valid UTF-8");
+  if (!IsValidUtf8(s)) return Fail("'" + o.input + "' is not valid UTF-8");
 
   std::vector<Row> rows;
   std::vector<size_t> lines;
@@ -334,7 +302,7 @@ int Import(const Options& o) {
   }
   // The program reads a name ending in .dat as a scrambled file.
   const bool scrambled = IsScrambledWordFileName(o.output);
-  const std::string plain = Utf16LeWithBom(text);
+  const std::string plain = ToUtf16Bytes(text, ByteOrder::kLittleEndian, true);
   rc = WriteOutput(o.output, scrambled ? ScrambleWordBytes(plain) : plain);
   if (rc == kExitOk) std::printf("%s: %zu entries%s\n", o.output.c_str(), count, scrambled ? " (scrambled)" : "");
   (void)badNumbers;

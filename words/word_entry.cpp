@@ -4,6 +4,8 @@
 #include <new>
 #include <ostream>
 
+#include "core/codec.h"
+
 namespace velmarind {
 
 const std::array<PosName, 22> g_PosNames = {{

@@ -12,7 +12,6 @@
 #endif
 
 #include "core/files.h"
-#include "platform/message_box.h"
 
 namespace velmarind {
 
@@ -276,10 +275,6 @@ struct WordTextReader {
 
 namespace {
 
-void ShowRefusedTrailer() {
-  MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
-}
-
 // XORs every whole unit with mask and an odd last byte with its low byte:
 // its own inverse.
 void MaskBody(std::string& body, uint16_t mask) {
@@ -313,11 +308,24 @@ std::optional<std::string> UnscrambleWordBytes(std::string_view scrambledBytes) 
   return plain;
 }
 
-void ReadScrambledWordFile(Text& strText, const std::filesystem::path& pszPath) {
+namespace {
+WordFileRead Reported(WordTextReader::Outcome o) {
+  switch (o) {
+    case WordTextReader::Outcome::kOk: return WordFileRead::kOk;
+    case WordTextReader::Outcome::kRefused: return WordFileRead::kRefused;
+    case WordTextReader::Outcome::kCannotOpen: return WordFileRead::kCannotOpen;
+    case WordTextReader::Outcome::kNotText:
+    case WordTextReader::Outcome::kChanged: break;  // ReadAny reads a changed file again
+  }
+  return WordFileRead::kNotText;
+}
+}  // namespace
+
+WordFileRead ReadScrambledWordFile(Text& strText, const std::filesystem::path& pszPath) {
   WordText text;
   const WordTextReader::Outcome o = WordTextReader::ReadAny(pszPath, true, text);
-  if (o == WordTextReader::Outcome::kRefused) ShowRefusedTrailer();
   if (o == WordTextReader::Outcome::kOk) strText.assign(text.view());
+  return Reported(o);
 }
 
 bool ReadPlainWordFile(const std::filesystem::path& pszPath, Text& strText) {
@@ -339,19 +347,17 @@ bool IsScrambledWordFileName(std::string_view path) {
   return true;
 }
 
-bool ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink) {
+WordFileRead ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink) {
   const bool scrambled = IsScrambledWordFileName(path.native());
-  const WordTextReader::Outcome o = WordTextReader::ReadAny(path, scrambled, text, sink);
-  if (o == WordTextReader::Outcome::kRefused) ShowRefusedTrailer();
-  return o == WordTextReader::Outcome::kOk;
+  return Reported(WordTextReader::ReadAny(path, scrambled, text, sink));
 }
 
-void ReadWordFile(const std::filesystem::path& path, Text& strText) {
-  if (IsScrambledWordFileName(path.native())) {
-    ReadScrambledWordFile(strText, path);
-  } else {
-    ReadPlainWordFile(path, strText);
-  }
+WordFileRead ReadWordFile(const std::filesystem::path& path, Text& strText) {
+  if (IsScrambledWordFileName(path.native())) return ReadScrambledWordFile(strText, path);
+  WordText text;
+  const WordTextReader::Outcome o = WordTextReader::ReadAny(path, false, text);
+  if (o == WordTextReader::Outcome::kOk) strText.assign(text.view());
+  return Reported(o);
 }
 
 }  // namespace velmarind

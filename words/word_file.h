@@ -76,24 +76,27 @@ class WordTextSink {
   virtual void Discard() = 0;
 };
 
+// What reading a word file came to. The readers only report; the window
+// that asked for the file shows the "缺少文件!" box (kMissingFileText, as
+// caption and text, no icon, OK) for kRefused: a scrambled file whose
+// trailer is bad or that is shorter than one.
+enum class WordFileRead { kOk, kCannotOpen, kNotText, kRefused };
+
 // Reads and decodes a word file, the reader chosen by name, straight into
-// text. False where ReadWordFile leaves its text unchanged (with the same
-// message for a scrambled file's bad trailer). A sink sees the text as it
-// is read.
-bool ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink = nullptr);
+// text; text is only valid for kOk. A sink sees the text as it is read.
+WordFileRead ReadWordText(const std::filesystem::path& path, WordText& text, WordTextSink* sink = nullptr);
 
 // Line feeds in text.
 size_t CountLineFeeds(TextView text);
 
 // Reads a scrambled file; strText assigned only when the file passes every
-// test. A bad trailer (also a file shorter than the trailer) shows the
-// "缺少文件!" message box.
-void ReadScrambledWordFile(Text& strText, const std::filesystem::path& pszPath);
+// test (kOk).
+WordFileRead ReadScrambledWordFile(Text& strText, const std::filesystem::path& pszPath);
 // Reads a plain file; false when it cannot be opened.
 bool ReadPlainWordFile(const std::filesystem::path& pszPath, Text& strText);
 // True when the last four characters are ".dat", without regard to case.
 bool IsScrambledWordFileName(std::string_view path);
 // The reader chosen by name; strText is expected empty.
-void ReadWordFile(const std::filesystem::path& path, Text& strText);
+WordFileRead ReadWordFile(const std::filesystem::path& path, Text& strText);
 
 }  // namespace velmarind

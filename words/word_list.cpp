@@ -410,12 +410,13 @@ class WordList::Loader : public WordTextSink {
   std::optional<LineScanner> m_scanner;
 };
 
-void WordList::Load(const std::filesystem::path& path) {
+WordFileRead WordList::Load(const std::filesystem::path& path) {
   clear();
   Loader loader(*this);
   WordText text;
   try {
-    if (!ReadWordText(path, text, &loader)) return;  // the loader has emptied the list
+    const WordFileRead read = ReadWordText(path, text, &loader);
+    if (read != WordFileRead::kOk) return read;  // the loader has emptied the list
   } catch (...) {
     clear();  // no entry may outlive the text it refers to
     throw;
@@ -425,6 +426,7 @@ void WordList::Load(const std::filesystem::path& path) {
   m_used = loader.Written();
   m_text.Shrink(m_used * sizeof(char16_t));
   // Room the guess left over is never touched and so takes no memory.
+  return WordFileRead::kOk;
 }
 
 void WordList::AddLines(TextView text) {
@@ -447,6 +449,6 @@ void WordList::AddLines(TextView text) {
 
 void SplitWordText(TextView text) { g_listWords.AddLines(text); }
 
-void LoadWordList(const std::filesystem::path& path) { g_listWords.Load(path); }
+WordFileRead LoadWordList(const std::filesystem::path& path) { return g_listWords.Load(path); }
 
 }  // namespace velmarind

@@ -64,7 +64,7 @@ class WordList {
   // Adds an entry per line of text (see SplitWordText).
   void AddLines(TextView text);
   // Replaces the list with the entries of a word file (see LoadWordList).
-  void Load(const std::filesystem::path& path);
+  WordFileRead Load(const std::filesystem::path& path);
 
  private:
   class Loader;
@@ -96,7 +96,7 @@ void AddWordEntry(TextView line);
 WordEntry ParseWordLine(TextView line);
 // A level switch's load: g_listWords becomes the entries of the word file
 // (empty when it cannot be read). The same entries as reading the file with
-// ReadWordFile and cutting the text with SplitWordText.
-void LoadWordList(const std::filesystem::path& path);
+// ReadWordFile and cutting the text with SplitWordText; the same report.
+WordFileRead LoadWordList(const std::filesystem::path& path);
 
 }  // namespace velmarind

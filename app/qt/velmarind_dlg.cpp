@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/window_visibility.h"
 #include "core/files.h"
 #include "core/random.h"
@@ -33,7 +33,7 @@
 #include "skins/skin_choice.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
-#include "tray/qt/tray_desktop_x11.h"
+#include "tray/qt/tray_desktop.h"
 #include "typing/qt/type_dialog.h"
 #include "typing/type_drill.h"
 #include "words/levels.h"
@@ -45,8 +45,9 @@ namespace velmarind {
 
 namespace {
 
-QString Q(TextView t) { return QString::fromStdU16String(Text(t)); }
-Text T(const QString& s) { return s.toStdU16String(); }
+// Short names for the text bridge, used all over the dialog.
+constexpr auto& Q = ToQString;
+constexpr auto& T = FromQString;
 
 enum class Kind { DefButton, Button, HiddenButton, Edit, Check, Label, CentredLabel, Group, Combo };
 
@@ -261,7 +262,7 @@ bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
     return true;
   }
   std::array<Text, 3> texts;
-  for (int i = 0; i < 3; ++i) texts[i] = T(edit(ids[i])->text());
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = T(edit(ids[i])->text());
   ExchangeResult result = ReadEdits(texts, m_nTime1, m_nTime2, m_nMaxWord);
   if (result.ok) return true;
   MessageBoxes().Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);
@@ -336,11 +337,11 @@ void CVelmarindDlg::OnCommitData() {
 // ---- start-up and shutdown -------------------------------------------------
 
 bool CVelmarindDlg::OnInitDialog() {
-  // 1. The edits show the constructor's values.
+  // The edits show the constructor's values until the settings are read.
+  // (The About item, the icons and the button pictures came with the
+  // controls.)
   UpdateData(false);
-  // 2-4. The About item, the icons and the button pictures were set up with
-  // the controls.
-  // 5. The program folder, chosen before the dialog was made (the
+  // The program folder, chosen before the dialog was made (the
   // executable's folder, or the user's own folder for an installed copy);
   // the settings file lies in its dat folder. The process's current
   // directory is left alone: every path is built from this folder.
@@ -348,18 +349,18 @@ bool CVelmarindDlg::OnInitDialog() {
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
   // Temporary files of a write that a kill interrupted in an earlier run.
   RemoveStaleTemporaryFiles(m_szCurDir / "dat");
-  // 6-7.
+  // The waiting times and the batch size from the settings file.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
   m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
   m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
   UpdateData(false);
-  // 8. Run at log-on.
+  // Run at log-on: a ticked box writes the entry again at every start.
   if (m_bAutoRun != 0) {
     SetChecked(IDC_AUTORUN, true);
     OnAutoRun();
   }
-  // 9. The tray icon; without it the start-up stops here until a tray host
+  // The tray icon; without it the start-up stops here until a tray host
   // appears.
   if (!m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10)) {
     return false;
@@ -376,17 +377,16 @@ bool CVelmarindDlg::OnTrayHostAppeared() {
 
 void CVelmarindDlg::FinishStartUp() {
   m_trayCreated = true;
-  // 10.
+  // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
-  // 11.
+  // Each start draws its entries in a new order.
   SeedRandom(TickCountMs());
-  // 12. The boss key.
   if (m_env.enableBossKey) RegisterBossKey();
-  // 13-15.
+  // The levels, their mastered flags and the level the user had chosen.
   LoadLevelList();
   LoadFlags();
   SelectStartLevel();
-  // 16. Focus on the first control in tab order, "开始".
+  // Focus on the first control in tab order, "开始".
   Control(IDOK)->setFocus();
 }
 
@@ -495,7 +495,11 @@ void CVelmarindDlg::OnSelchangeLevel() {
   g_nCurLevel = index;
   RelabelLevel(T(combo->itemText(index)));
   const std::filesystem::path path = m_env.folder.DatFile(m_levelFiles[index].toStdString());
-  LoadWordList(path);
+  // The readers only report; a scrambled file with a bad trailer is the
+  // one case the user is told about.
+  if (LoadWordList(path) == WordFileRead::kRefused) {
+    MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
+  }
   ShowMasteredStatus(RebuildBatch(m_nMaxWord));
   update();
 }
@@ -579,10 +583,7 @@ long CVelmarindDlg::SendMessage(uint32_t message) {
   return 0;
 }
 
-Point CVelmarindDlg::CursorPos() {
-  const QPoint p = QCursor::pos();
-  return {p.x(), p.y()};
-}
+Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 
 // ---- tray, boss key, run at log-on, the other windows ------------------
 

@@ -1,18 +1,20 @@
-// Qt glue of the boss key: grabs the key on Qt's X11 connection and calls
-// back for each press of it. Off X11 (Wayland, offscreen) it does nothing.
+// Qt glue of the boss key: grabs the key on the application's desktop
+// (platform/qt/qt_desktop.h) and calls back for each press of it. Without
+// X11 (Wayland, offscreen) it does nothing.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 
 #include <functional>
 
-#include "platform/x11/boss_key.h"
-
 namespace velmarind {
+
+class IDesktop;
 
 class BossKeyFilter : public QAbstractNativeEventFilter {
  public:
-  explicit BossKeyFilter(std::function<void()> onBossKey);
+  // desktop: where the key is grabbed; null for the application's desktop.
+  explicit BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop = nullptr);
   ~BossKeyFilter() override;
   BossKeyFilter(const BossKeyFilter&) = delete;
   BossKeyFilter& operator=(const BossKeyFilter&) = delete;
@@ -22,20 +24,18 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   bool Register();
   // Releases the grab and stops listening; harmless when not registered.
   void Unregister();
-  bool Registered() const { return m_key.Registered(); }
+  bool Registered() const { return m_registered; }
 
   // Catches the key press of the grabbed key on the root window, calls the
   // callback and swallows the event.
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-  // The X11 display of the running application, or null when Qt does not
-  // run on X11.
-  static _XDisplay* X11Display();
-
  private:
+  IDesktop& Desktop() const;
+
   std::function<void()> m_onBossKey;
-  BossKey m_key;
-  bool m_installed = false;
+  IDesktop* m_desktop;
+  bool m_registered = false;
 };
 
 }  // namespace velmarind

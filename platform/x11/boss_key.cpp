@@ -1,5 +1,7 @@
 #include "platform/x11/boss_key.h"
 
+#include "platform/x11/x_error_trap.h"
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -7,15 +9,6 @@
 
 namespace velmarind {
 namespace {
-
-// Set by the temporary error handler while the grabs are checked. Only the
-// user-interface thread grabs keys.
-bool g_grabFailed = false;
-
-int CatchGrabError(Display*, XErrorEvent*) {
-  g_grabFailed = true;  // BadAccess: another client holds the combination
-  return 0;
-}
 
 unsigned FindNumLockMask(Display* display) {
   unsigned mask = 0;
@@ -52,17 +45,15 @@ bool BossKey::Register(_XDisplay* display) {
 
   // Each combination is asked for on its own: one held by another client
   // (say Shift with Caps Lock) must not cost the others.
-  XErrorHandler previous = XSetErrorHandler(CatchGrabError);
   uint8_t granted = 0;
-  const auto combinations = Combinations(numLock);
-  for (size_t i = 0; i < combinations.size(); ++i) {
-    XSync(display, False);  // errors of earlier requests must not count as ours
-    g_grabFailed = false;
-    XGrabKey(display, keycode, combinations[i], root, False, GrabModeAsync, GrabModeAsync);
-    XSync(display, False);
-    if (!g_grabFailed) granted |= static_cast<uint8_t>(1u << i);
+  {
+    XErrorTrap trap(display);  // BadAccess: another client holds the combination
+    const auto combinations = Combinations(numLock);
+    for (size_t i = 0; i < combinations.size(); ++i) {
+      XGrabKey(display, keycode, combinations[i], root, False, GrabModeAsync, GrabModeAsync);
+      if (!trap.ErrorSinceLastCheck()) granted |= static_cast<uint8_t>(1u << i);
+    }
   }
-  XSetErrorHandler(previous);
   if (granted == 0) return false;
 
   m_display = display;

@@ -67,12 +67,12 @@ QImage ReadPngScaled(QIODevice& device, QSize target) {
   sums.assign(static_cast<size_t>(tw) * 4, 0);
   counts.assign(static_cast<size_t>(tw), 0);
   column.resize(width);
-  for (uint32_t x = 0; x < width; ++x) column[x] = static_cast<uint32_t>(uint64_t{x} * tw / width);
+  for (uint32_t x = 0; x < width; ++x) column[x] = static_cast<uint32_t>(uint64_t{x} * static_cast<uint64_t>(tw) / width);
 
   int currentRow = 0;
   for (uint32_t y = 0; y < height; ++y) {
     png_read_row(png, row.data(), nullptr);
-    const int ty = static_cast<int>(uint64_t{y} * th / height);
+    const int ty = static_cast<int>(uint64_t{y} * static_cast<uint64_t>(th) / height);
     for (uint32_t x = 0; x < width; ++x) {
       uint32_t* s = &sums[4 * column[x]];
       const uint8_t* p = &row[4 * x];
@@ -82,12 +82,13 @@ QImage ReadPngScaled(QIODevice& device, QSize target) {
       s[3] += p[3];
       ++counts[column[x]];
     }
-    const bool rowEnds = y + 1 == height || static_cast<int>(uint64_t{y + 1} * th / height) != ty;
+    const bool rowEnds = y + 1 == height || static_cast<int>(uint64_t{y + 1} * static_cast<uint64_t>(th) / height) != ty;
     if (!rowEnds) continue;
     uint8_t* line = out.scanLine(ty);
     for (int tx = 0; tx < tw; ++tx) {
       const uint32_t n = counts[static_cast<size_t>(tx)] ? counts[static_cast<size_t>(tx)] : 1;
-      for (int c = 0; c < 4; ++c) line[4 * tx + c] = static_cast<uint8_t>(sums[4 * static_cast<size_t>(tx) + c] / n);
+      const size_t at = 4 * static_cast<size_t>(tx);
+      for (size_t c = 0; c < 4; ++c) line[at + c] = static_cast<uint8_t>(sums[at + c] / n);
     }
     std::fill(sums.begin(), sums.end(), 0u);
     std::fill(counts.begin(), counts.end(), 0u);

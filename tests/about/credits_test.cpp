@@ -183,12 +183,13 @@ TEST_P(CreditTextSets, Transition) {
   EXPECT_EQ(fake->clears, clearsBefore + (GetParam().action == 'D' ? 2 : 1));
 }
 
-std::string SetCaseName(const ::testing::TestParamInfo<SetCase>& info) {
+std::string SetCaseText(const SetCase& c) {
   static const char* kNames[] = {"Credits", "Note", "Greeting"};
-  return std::string(kNames[static_cast<int>(info.param.from)]) +
-         (info.param.action == 'D' ? "_DoubleClick_" : "_RightClick_") +
-         kNames[static_cast<int>(info.param.to)];
+  return std::string(kNames[static_cast<int>(c.from)]) + (c.action == 'D' ? "_DoubleClick_" : "_RightClick_") +
+         kNames[static_cast<int>(c.to)];
 }
+std::string SetCaseName(const ::testing::TestParamInfo<SetCase>& info) { return SetCaseText(info.param); }
+void PrintTo(const SetCase& c, std::ostream* os) { *os << SetCaseText(c); }
 
 INSTANTIATE_TEST_SUITE_P(Table, CreditTextSets,
                          ::testing::Values(SetCase{Up::Credits, 'R', Up::Note},
@@ -232,9 +233,9 @@ TEST_F(CreditsTest, FrameDrawsTheLinesThirtyApartAndPresentsTheRow) {
   ASSERT_TRUE(DrawCreditsFrame(s));
   std::lock_guard lock(g_mxCredits);
   ASSERT_EQ(fake->linesAtLastFrame.size(), 15u);
-  for (int i = 0; i < 15; ++i) {
+  for (std::size_t i = 0; i < 15; ++i) {
     EXPECT_EQ(fake->linesAtLastFrame[i].x, 0);
-    EXPECT_EQ(fake->linesAtLastFrame[i].y, 30 * i);
+    EXPECT_EQ(fake->linesAtLastFrame[i].y, 30 * static_cast<int>(i));
     EXPECT_EQ(fake->linesAtLastFrame[i].text, CreditLinesText()[i]);
   }
   EXPECT_EQ(fake->presented, std::vector<int>{300});
@@ -245,15 +246,15 @@ TEST_F(CreditsTest, CreditsWrapBelowMinus450ToFiftyAboveTheBottom) {
   FakeSurface* fake = InstallFake();
   SwitchCreditText();
   CreditScroll s = StartCreditScroll(500);
-  const int firstPass = 400 - (-450) + 1;  // rows 400 down to -450
-  for (int i = 0; i < firstPass + 2; ++i) ASSERT_TRUE(DrawCreditsFrame(s));
+  const std::size_t firstPass = 400 - (-450) + 1;  // rows 400 down to -450
+  for (std::size_t i = 0; i < firstPass + 2; ++i) ASSERT_TRUE(DrawCreditsFrame(s));
   std::lock_guard lock(g_mxCredits);
   const auto& p = fake->presented;
   EXPECT_EQ(p.front(), 400);
   EXPECT_EQ(p[firstPass - 1], -450);
   EXPECT_EQ(p[firstPass], 450);  // the next pass starts 50 above the bottom
   EXPECT_EQ(p[firstPass + 1], 449);
-  for (int i = 1; i < firstPass; ++i) ASSERT_EQ(p[i], p[i - 1] - 1);
+  for (std::size_t i = 1; i < firstPass; ++i) ASSERT_EQ(p[i], p[i - 1] - 1);
 }
 
 TEST_F(CreditsTest, PersonalNoteKeepsThePositionAndWrapsAtMinus150) {

@@ -1,4 +1,5 @@
 #include "app/data_exchange.h"
+#include "core/codec.h"
 
 #include <optional>
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
+#include <string>
+
 namespace velmarind {
 namespace {
 
@@ -11,6 +15,10 @@ struct FlagCase {
   PartBoxes part1, part2;
   int32_t written1, written2;
 };
+
+std::string Signed(int32_t v) { return v < 0 ? "Minus" + std::to_string(-static_cast<int64_t>(v)) : std::to_string(v); }
+std::string FlagCaseName(const FlagCase& c) { return "Flag1_" + Signed(c.flag1) + "_Flag2_" + Signed(c.flag2); }
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << FlagCaseName(c); }
 
 class FlagsTest : public ::testing::TestWithParam<FlagCase> {};
 
@@ -49,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Higher bits are neither read nor written.
         FlagCase{32 | 8, 64 | 2, false, {false, true, false, false}, {true, false, false, false}, 8, 2},
         // A negative value keeps only its low five bits' meaning.
-        FlagCase{-1, -1, true, kAll, kAll, 31, 30}));
+        FlagCase{-1, -1, true, kAll, kAll, 31, 30}),
+    [](const ::testing::TestParamInfo<FlagCase>& row) { return FlagCaseName(row.param); });
 
 }  // namespace
 }  // namespace velmarind

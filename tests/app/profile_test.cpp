@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/codec.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
-using testing::RunUnprivileged;
 using testing::TempDir;
 using testing::Utf16LeWithBom;
 using testing::WriteBytes;
@@ -368,7 +368,8 @@ TEST_F(ProfileTest, ReadOnlyFileIsNotReplaced) {
   ::chmod(File().parent_path().c_str(), 0777);  // the folder itself stays writable
   ::chmod(dir.path().c_str(), 0755);
   const fs::path file = File();
-  EXPECT_FALSE(RunUnprivileged([file] { return CProfile(file).WriteInt(u"Setting", u"Time1", 9); }));
+  RUN_UNPRIVILEGED_OR_SKIP(written, [file] { return CProfile(file).WriteInt(u"Setting", u"Time1", 9); });
+  EXPECT_FALSE(written);
   EXPECT_EQ(ReadBytes(File()), before);
   EXPECT_EQ(CProfile(file).GetInt(u"Setting", u"Time1", 0), 5);
 }

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
-using testing::RunUnprivileged;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -184,7 +183,8 @@ TEST(WriteFiles, AWritableFileInAReadOnlyFolderIsUpdated) {
   // The folder is the user's to read, the file his to write.
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_TRUE(RunUnprivileged([&] { return WriteFileAtomically(p, "11112222"); }));
+  RUN_UNPRIVILEGED_OR_SKIP(written, [&] { return WriteFileAtomically(p, "11112222"); });
+  EXPECT_TRUE(written);
   fs::permissions(folder, fs::perms::all);
   EXPECT_EQ(ReadBytes(p), "11112222");
   EXPECT_EQ(TemporaryFilesIn(folder), 0u);

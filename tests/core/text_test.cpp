@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/codec.h"
+
 namespace velmarind {
 namespace {
 

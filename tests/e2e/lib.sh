@@ -4,6 +4,10 @@
 # a temporary directory holding a copy of the executable and its dat folder.
 #   source lib.sh <velmarind executable> <program folder of the build>
 set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: $0 <velmarind executable> <program folder of the build>" >&2
+  exit 2
+fi
 
 # The single-instance lock is a per-user name in the kernel's abstract socket
 # namespace, which belongs to the network namespace: each test runs in a

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
-using testing::RunUnprivileged;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -170,7 +169,8 @@ TEST_F(AutostartTest, WithoutRightsToTheMachineFolderTheUsersOwnEntryIsWritten) 
   ScopedEnv cfg("XDG_CONFIG_HOME", own.c_str());
   const fs::path ownEntry = own / "autostart" / "Velmarind.desktop";
 
-  ASSERT_TRUE(RunUnprivileged([] { return WriteAutostartEntry(fs::path("/usr/bin/velmarind")); }));
+  RUN_UNPRIVILEGED_OR_SKIP(written, [] { return WriteAutostartEntry(fs::path("/usr/bin/velmarind")); });
+  ASSERT_TRUE(written);
   EXPECT_FALSE(fs::exists(Entry()));
   ASSERT_TRUE(fs::exists(ownEntry));
   EXPECT_EQ(ExecValueOf(ReadBytes(ownEntry)), "\"/usr/bin/velmarind\"");
@@ -179,8 +179,10 @@ TEST_F(AutostartTest, WithoutRightsToTheMachineFolderTheUsersOwnEntryIsWritten) 
   EXPECT_EQ(st.st_mode & 0777, 0700u);  // a new config folder is private
 
   // Rewriting (the box ticked at every start) keeps one entry.
-  ASSERT_TRUE(RunUnprivileged([] { return WriteAutostartEntry(fs::path("/usr/bin/velmarind")); }));
-  ASSERT_TRUE(RunUnprivileged([] { return RemoveAutostartEntry(); }));
+  RUN_UNPRIVILEGED_OR_SKIP(rewritten, [] { return WriteAutostartEntry(fs::path("/usr/bin/velmarind")); });
+  ASSERT_TRUE(rewritten);
+  RUN_UNPRIVILEGED_OR_SKIP(removed, [] { return RemoveAutostartEntry(); });
+  ASSERT_TRUE(removed);
   EXPECT_FALSE(fs::exists(ownEntry));
   EXPECT_TRUE(fs::is_directory(own / "autostart"));
   ::chmod(config.c_str(), 0755);
@@ -268,7 +270,8 @@ TEST_F(AutostartTest, WithoutRightsNothingChanges) {
   // The config folder cannot take an autostart folder.
   ::chmod(config.c_str(), 0555);
   const fs::path cfg = config;
-  EXPECT_FALSE(RunUnprivileged([cfg] { return WriteAutostartEntry(cfg, "/opt/velmarind"); }));
+  RUN_UNPRIVILEGED_OR_SKIP(made, [cfg] { return WriteAutostartEntry(cfg, "/opt/velmarind"); });
+  EXPECT_FALSE(made);
   EXPECT_FALSE(fs::exists(config / "autostart"));
 
   // The autostart folder exists but is not ours to change.
@@ -276,8 +279,10 @@ TEST_F(AutostartTest, WithoutRightsNothingChanges) {
   ASSERT_TRUE(WriteAutostartEntry(config, "/old/velmarind"));
   ::chmod((config / "autostart").c_str(), 0555);
   const std::string before = ReadBytes(Entry());
-  EXPECT_FALSE(RunUnprivileged([cfg] { return WriteAutostartEntry(cfg, "/new/velmarind"); }));
-  EXPECT_FALSE(RunUnprivileged([cfg] { return RemoveAutostartEntry(cfg); }));
+  RUN_UNPRIVILEGED_OR_SKIP(replaced, [cfg] { return WriteAutostartEntry(cfg, "/new/velmarind"); });
+  EXPECT_FALSE(replaced);
+  RUN_UNPRIVILEGED_OR_SKIP(removed, [cfg] { return RemoveAutostartEntry(cfg); });
+  EXPECT_FALSE(removed);
   EXPECT_EQ(ReadBytes(Entry()), before);
   std::vector<fs::path> names;
   for (const auto& e : fs::directory_iterator(config / "autostart")) names.push_back(e.path().filename());

@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
-using testing::RunUnprivileged;
 using testing::ScopedEnv;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -89,10 +88,11 @@ TEST_F(ProgramFolderTest, AReadOnlyPortableFolderBecomesTheShippedData) {
   ::chmod(dir.path().c_str(), 0755);  // the unprivileged user must reach it
   const fs::path exeOnCd = cd / "velmarind", home = dataHome;
   // Root may write anywhere; the rule is about the user running the program.
-  EXPECT_TRUE(RunUnprivileged([exeOnCd, home, cd] {
+  RUN_UNPRIVILEGED_OR_SKIP(shippedFromCd, [exeOnCd, home, cd] {
     const ProgramFolder f = ChooseProgramFolder(exeOnCd, home);
     return f.PerUser() && f.shipped == cd && f.root == home / "velmarind";
-  }));
+  });
+  EXPECT_TRUE(shippedFromCd);
   ::chmod((cd / "dat").c_str(), 0755);
 }
 

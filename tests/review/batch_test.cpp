@@ -163,21 +163,6 @@ TEST_F(BatchTest, SameChoiceAsLiteralRemovalWithMasteredEntriesMixedIn) {
   }
 }
 
-TEST_F(BatchTest, DropRandomPendingRemovesOneAtTheDrawnPosition) {
-  MakeWords(10);
-  RebuildBatch(100);
-  SeedRandom(3);
-  const size_t k = static_cast<size_t>(NextRandom()) % 10;
-  SeedRandom(3);
-  DropRandomPending();
-  std::vector<int32_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(k));
-  EXPECT_EQ(Numbers(g_listPending), expected);
-  g_listPending.clear();
-  DropRandomPending();  // nothing to remove
-  EXPECT_TRUE(g_listPending.empty());
-}
-
 TEST_F(BatchTest, DrawEntryMovesRandomEntryToCurrentAndShown) {
   MakeWords(5);
   g_listWords[2].SetPos(u"7");

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"AllFields", u"行く", u"いく", u"to go", u"9", WRNP, false, u"行く(いく)\nto go\n动词"},
         ComposeCase{"NothingTicked", u"行く", u"いく", u"to go", u"9", None, false, u""},
         ComposeCase{"PartTwoSameRules", u"行く", u"いく", u"", u"", WR, true, u"行く(いく)"}),
-    [](const ::testing::TestParamInfo<ComposeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ComposeCase>& row) { return std::string(row.param.name); });
 
 TEST(TimerPeriodMs, ShortWaitsRunAtOneSecondAndLongOnesAreClamped) {
   struct Row {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/codec.h"
 #include "core/files.h"
 #include <ostream>
 #include <string>
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ZeroWaitRunsAtOneSecond", true, 0, 3,
                  {{1, 0, 10, 0}, {2, 1000, 10, 1}, {1, 3000, 10, 0}, {2, 1000, 10, 1}}},
         Sequence{"OnePartZeroWait", false, 0, 7, {{1, 1000, 10, 0}, {1, 1000, 10, 0}}}),
-    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });
 
 TEST_F(BubbleCycleTest, StartWithZeroWaitArmsOneSecond) {
   m_cycle.Start(0);
@@ -300,12 +301,12 @@ TEST_F(BubbleCycleTest, BatchEndsWhenEveryEntryIsMasteredAndStartBuildsANewOne) 
 
   // Start with an unchanged MaxWord still rebuilds after a finished batch.
   m_host.calls.clear();
-  std::vector<uint32_t> stored;
-  EXPECT_TRUE(m_cycle.PrepareBatch(30, 30, [&](uint32_t n) { stored.push_back(n); }));
+  bool store = false;
+  int mastered = -1;
+  EXPECT_TRUE(PrepareBatch(30, 30, store, mastered));
   EXPECT_FALSE(g_bBatchOver);
-  EXPECT_EQ(stored, std::vector<uint32_t>{30});
-  ASSERT_EQ(m_host.Of(Kind::Status).size(), 1u);
-  EXPECT_EQ(m_host.Of(Kind::Status)[0].n, 2);
+  EXPECT_TRUE(store);
+  EXPECT_EQ(mastered, 2);
   EXPECT_TRUE(g_listPending.empty()) << "both entries are mastered";
 }
 
@@ -536,21 +537,19 @@ TEST_P(PrepareBatchTest, RebuildsOnlyWhenMaxWordChangedOrTheBatchEnded) {
   g_bBatchOver = row.batchOver;
   m_host.calls.clear();
 
-  std::vector<uint32_t> stored;
-  std::vector<int> status;
-  const bool rebuilt = PrepareBatch(
-      row.stored, row.maxWord, [&](uint32_t n) { stored.push_back(n); }, [&](int m) { status.push_back(m); });
+  bool store = true;
+  int mastered = -1;
+  const bool rebuilt = PrepareBatch(row.stored, row.maxWord, store, mastered);
 
   EXPECT_EQ(rebuilt, row.rebuilds);
   EXPECT_FALSE(g_bBatchOver);
+  EXPECT_EQ(store, row.rebuilds);
   if (row.rebuilds) {
-    EXPECT_EQ(stored, std::vector<uint32_t>{row.maxWord});
-    EXPECT_EQ(status, std::vector<int>{2});
+    EXPECT_EQ(mastered, 2);
     EXPECT_EQ(g_listPending.size(), std::min<size_t>(10, row.maxWord));
     EXPECT_TRUE(g_listShown.empty());
   } else {
-    EXPECT_TRUE(stored.empty());
-    EXPECT_TRUE(status.empty());
+    EXPECT_EQ(mastered, -1);
     EXPECT_EQ(g_listPending.size(), pendingBefore);
     EXPECT_EQ(g_listShown.size(), 1u);
   }
@@ -563,15 +562,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PrepareBatchTest,
                                            PrepareRow{"StoredZero", 0, 30, false, true},
                                            PrepareRow{"BatchOver", 30, 30, true, true},
                                            PrepareRow{"BothChanged", 30, 6, true, true}),
-                         [](const ::testing::TestParamInfo<PrepareRow>& info) { return std::string(info.param.name); });
-
-TEST_F(BubbleCycleTest, PrepareBatchWithoutCallbacksStillRebuilds) {
-  LoadLevel(5, 30);
-  g_bBatchOver = true;
-  EXPECT_TRUE(PrepareBatch(30, 2, {}, {}));
-  EXPECT_EQ(g_listPending.size(), 2u);
-  EXPECT_FALSE(g_bBatchOver);
-}
+                         [](const ::testing::TestParamInfo<PrepareRow>& row) { return std::string(row.param.name); });
 
 TEST_F(BubbleCycleTest, PrepareBatchOutParametersTellWhatToWrite) {
   LoadLevel(5, 30);
@@ -588,15 +579,6 @@ TEST_F(BubbleCycleTest, PrepareBatchOutParametersTellWhatToWrite) {
   EXPECT_TRUE(store);
   EXPECT_EQ(mastered, 1);
   EXPECT_EQ(g_listPending.size(), 2u);
-}
-
-TEST_F(BubbleCycleTest, CyclePrepareBatchShowsStatusThroughTheHost) {
-  LoadLevel(5, 30);
-  EXPECT_TRUE(m_cycle.PrepareBatch(30, 3, {}));
-  ASSERT_EQ(m_host.calls.size(), 1u);
-  EXPECT_EQ(m_host.calls[0].kind, Kind::Status);
-  EXPECT_EQ(m_host.calls[0].n, 0);
-  EXPECT_EQ(g_listPending.size(), 3u);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "core/codec.h"
 #include "core/random.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
@@ -27,9 +29,12 @@ TEST(SkinNameLimit, FollowsThePathBuffer) {
 }
 
 struct NameCase {
+  const char* label;
   const char16_t* name;
   bool candidate;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class SkinCandidateName : public ::testing::TestWithParam<NameCase> {};
 
@@ -39,13 +44,16 @@ TEST_P(SkinCandidateName, Table) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SkinCandidateName,
-    ::testing::Values(NameCase{u"Thumbs.db", false}, NameCase{u"desktop.ini", false},
-                      NameCase{u"a.INI", false}, NameCase{u"x.iNi", false},
-                      NameCase{u".ini", false}, NameCase{u"pic.ini.jpg", true},
-                      NameCase{u"MyThumbs.db.jpg", false}, NameCase{u"thumbs.db", true},
-                      NameCase{u"THUMBS.DB.png", true}, NameCase{u"ini", true},
-                      NameCase{u"a.in", true}, NameCase{u"sky.bmp", true},
-                      NameCase{u"notes.txt", true}, NameCase{u"春天.jpg", true}));
+    ::testing::Values(NameCase{"ThumbsDb", u"Thumbs.db", false}, NameCase{"DesktopIni", u"desktop.ini", false},
+                      NameCase{"UpperIni", u"a.INI", false}, NameCase{"MixedCaseIni", u"x.iNi", false},
+                      NameCase{"BareIni", u".ini", false}, NameCase{"IniInsideTheName", u"pic.ini.jpg", true},
+                      NameCase{"ThumbsDbInsideTheName", u"MyThumbs.db.jpg", false},
+                      NameCase{"LowerThumbsDb", u"thumbs.db", true},
+                      NameCase{"ThumbsDbWithAnExtension", u"THUMBS.DB.png", true},
+                      NameCase{"IniWithoutDot", u"ini", true}, NameCase{"ShortExtension", u"a.in", true},
+                      NameCase{"Bitmap", u"sky.bmp", true}, NameCase{"TextFile", u"notes.txt", true},
+                      NameCase{"ChineseName", u"春天.jpg", true}),
+    [](const ::testing::TestParamInfo<NameCase>& row) { return std::string(row.param.label); });
 
 TEST(SkinCandidateNameLength, LimitCountsUtf16Units) {
   EXPECT_TRUE(IsSkinCandidateName(Text(119, u'a'), 119));
@@ -89,14 +97,11 @@ TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
   const std::string gbk = "\xB1\xB3\xBE\xB0.jpg";  // a name copied from Windows, not UTF-8
   WriteBytes(fs::path("bkpic") / gbk, "x");
   EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")), Sorted({"plain.jpg", "link.jpg", gbk}));
-  // The name reaches the file byte for byte.
+  // The name reaches the file byte for byte (alone in its folder, so that
+  // the random choice cannot pass it by).
+  WriteBytes(fs::path("onlygbk") / gbk, "x");
   fs::path loaded;
-  for (int i = 0; i < 200 && loaded.filename() != gbk; ++i) {
-    // Each choice reseeds with the millisecond tick count: let it move on,
-    // or every try in the same millisecond draws the same picture.
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ChooseBackground("bkpic", [&](const fs::path& p) { return loaded = p, true; });
-  }
+  ChooseBackground("onlygbk", [&](const fs::path& p) { return loaded = p, true; });
   EXPECT_EQ(loaded.filename().native(), gbk);
   EXPECT_TRUE(fs::is_regular_file(loaded));
   // A picture that failed is no candidate for the rest of the run, also
@@ -181,6 +186,12 @@ struct TileCase {
   TileOrigin last;
 };
 
+std::string TileCaseName(const TileCase& c) {
+  auto n = [](int v) { return v < 0 ? "Minus" + std::to_string(-static_cast<long long>(v)) : std::to_string(v); };
+  return "Surface" + n(c.W) + "x" + n(c.H) + "_Picture" + n(c.w) + "x" + n(c.h);
+}
+void PrintTo(const TileCase& c, std::ostream* os) { *os << TileCaseName(c); }
+
 class SkinTiles : public ::testing::TestWithParam<TileCase> {};
 
 TEST_P(SkinTiles, CountAndLastOrigin) {
@@ -202,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TileCase{400, 300, 0, 150, 0, {}},             // zero width: not tiled
                       TileCase{400, 300, 200, 0, 0, {}},             // zero height: not tiled
                       TileCase{0, 300, 200, 150, 0, {}},             // no surface
-                      TileCase{400, 300, -5, 150, 0, {}}));
+                      TileCase{400, 300, -5, 150, 0, {}}),
+    [](const ::testing::TestParamInfo<TileCase>& row) { return TileCaseName(row.param); });
 
 TEST(SkinTiles, RowsTopToBottomEachLeftToRight) {
   auto tiles = SkinTileOrigins(250, 120, 100, 50);

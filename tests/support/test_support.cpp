@@ -1,15 +1,25 @@
 #include "support/test_support.h"
 
+#include "core/codec.h"
+
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 namespace velmarind::testing {
+
+namespace {
+// The child's exit code when it could not give up its rights.
+constexpr int kCannotDrop = 77;
+}  // namespace
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
@@ -45,16 +55,26 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-bool RunUnprivileged(const std::function<bool()>& fn) {
-  if (::geteuid() != 0) return fn();
-  pid_t pid = ::fork();
+UnprivilegedRun RunUnprivileged(const std::function<bool()>& fn) {
+  if (::geteuid() != 0) return {true, fn(), {}};
+  const pid_t pid = ::fork();
+  if (pid < 0) return {false, false, std::string("cannot fork: ") + std::strerror(errno)};
   if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(kCannotDrop);
     ::_exit(fn() ? 0 : 1);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return {false, false, std::string("cannot wait for the run: ") + std::strerror(errno)};
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) {
+    return {false, false, "cannot drop root rights to user 65534 here"};
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    ADD_FAILURE() << "the unprivileged run died (wait status " << status << ")";
+    return {true, false, {}};
+  }
+  return {true, WEXITSTATUS(status) == 0, {}};
 }
 
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes) {
@@ -70,13 +90,6 @@ std::string ReadBytes(const std::filesystem::path& p) {
   return ss.str();
 }
 
-std::string Utf16LeWithBom(TextView text) {
-  std::string out("\xFF\xFE", 2);
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
+std::string Utf16LeWithBom(TextView text) { return ToUtf16Bytes(text, ByteOrder::kLittleEndian, true); }
 
 }  // namespace velmarind::testing

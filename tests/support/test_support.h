@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "core/text.h"
 
 namespace velmarind::testing {
@@ -41,10 +43,18 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
+// What a function run without root rights gave back.
+struct UnprivilegedRun {
+  bool ran = false;     // false: the rights could not be dropped, see why
+  bool answer = false;  // what the function returned
+  std::string why;
+};
+
 // Runs fn without root rights when the tests run as root (root ignores file
-// and folder permissions), so that "no rights" can be seen either way. True
-// when fn returned true.
-bool RunUnprivileged(const std::function<bool()>& fn);
+// and folder permissions), so that "no rights" can be seen either way. A run
+// that dies adds a test failure. Use it through RUN_UNPRIVILEGED_OR_SKIP, so
+// that a test which cannot drop its rights is skipped, never passed.
+UnprivilegedRun RunUnprivileged(const std::function<bool()>& fn);
 
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& p);
@@ -52,3 +62,15 @@ std::string ReadBytes(const std::filesystem::path& p);
 std::string Utf16LeWithBom(TextView text);
 
 }  // namespace velmarind::testing
+
+// In a test body: runs fn without root rights and puts its answer into a new
+// bool named var; skips the test, with the reason, when that cannot be done.
+#define RUN_UNPRIVILEGED_OR_SKIP(var, ...)                                         \
+  bool var = false;                                                                \
+  if (const ::velmarind::testing::UnprivilegedRun var##_run =                      \
+          ::velmarind::testing::RunUnprivileged(__VA_ARGS__);                      \
+      !var##_run.ran) {                                                            \
+    GTEST_SKIP() << var##_run.why;                                                 \
+  } else {                                                                         \
+    var = var##_run.answer;                                                        \
+  }

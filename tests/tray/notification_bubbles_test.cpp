@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codec.h"
 #include "tray/fake_notification_server.h"
 
 namespace velmarind {

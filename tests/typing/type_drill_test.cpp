@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codec.h"
 #include "core/random.h"
 #include "review/batch.h"
 #include "support/test_support.h"

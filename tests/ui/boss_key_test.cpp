@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 
 #include "platform/qt/boss_key_filter.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/x11/boss_key.h"
+#include "platform/x11/x_error_trap.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with other headers.
 #include <X11/Xlib.h>
@@ -33,22 +35,12 @@ DisplayPtr OpenDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
     GTEST_SKIP() << (why);                                                \
   } while (0)
 
-bool g_otherClientFailed = false;
-int RecordError(Display*, XErrorEvent*) {
-  g_otherClientFailed = true;
-  return 0;
-}
-
 // Another client's attempt to grab one combination of the key; true when
 // the server granted it.
 bool GrabAsOtherClient(Display* d, unsigned keycode, unsigned mods) {
-  XSync(d, False);
-  g_otherClientFailed = false;
-  XErrorHandler old = XSetErrorHandler(RecordError);
+  XErrorTrap trap(d);
   XGrabKey(d, static_cast<int>(keycode), mods, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
-  XSync(d, False);
-  XSetErrorHandler(old);
-  return !g_otherClientFailed;
+  return !trap.ErrorSinceLastCheck();
 }
 
 xcb_key_press_event_t KeyEvent(uint8_t type, uint8_t keycode, uint32_t window, uint16_t state) {
@@ -62,7 +54,7 @@ xcb_key_press_event_t KeyEvent(uint8_t type, uint8_t keycode, uint32_t window, u
 }
 
 TEST(BossKeyFilterTest, WithoutX11NothingIsGrabbedOrCaught) {
-  if (BossKeyFilter::X11Display() != nullptr) GTEST_SKIP() << "Qt runs on X11 here";
+  if (ApplicationX11Display() != nullptr) GTEST_SKIP() << "Qt runs on X11 here";
   int calls = 0;
   BossKeyFilter filter([&] { ++calls; });
   EXPECT_FALSE(filter.Register());
@@ -177,7 +169,7 @@ TEST(BossKeyTest, AllFourHeldByAnotherClientIsRefusedUntilReleased) {
 
 // The Qt glue on a real X11 connection (run with QT_QPA_PLATFORM=xcb).
 TEST(BossKeyFilterTest, OnX11APressReachesTheCallbackAndAHeldKeyIsRefused) {
-  Display* qtDisplay = BossKeyFilter::X11Display();
+  Display* qtDisplay = ApplicationX11Display();
   if (qtDisplay == nullptr) SkipOrFail("Qt does not run on X11 here");
   int calls = 0;
   {

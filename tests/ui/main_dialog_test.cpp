@@ -106,6 +106,7 @@ TEST_F(MainDialogTest, TabOrderFollowsTheTemplate) {
 }
 
 struct ExchangeCase {
+  const char* name;
   const char* time1;
   const char* time2;
   const char* maxWord;
@@ -113,6 +114,8 @@ struct ExchangeCase {
   int failedId;
   const char16_t* message;
 };
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExchangeTest : public MainDialogTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
@@ -137,12 +140,35 @@ TEST_P(ExchangeTest, ReadsTheEditsOrWarnsOnTheFirstBadOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, ExchangeTest,
-    ::testing::Values(ExchangeCase{" 12abc", "-1", "30", true, 0, u""},
-                      ExchangeCase{"", "5", "30", false, 1000, u"请输入一个正整数。"},
-                      ExchangeCase{"5", "abc", "30", false, 1014, u"请输入一个正整数。"},
-                      ExchangeCase{"5", "5", "0", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
-                      ExchangeCase{"5", "5", "1000001", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
-                      ExchangeCase{"0", "0", "1000000", true, 0, u""}));
+    ::testing::Values(
+        ExchangeCase{"LeadingDigitsAndNegativeTime2Accepted", " 12abc", "-1", "30", true, 0, u""},
+        ExchangeCase{"EmptyTime1", "", "5", "30", false, 1000, u"请输入一个正整数。"},
+        ExchangeCase{"LettersInTime2", "5", "abc", "30", false, 1014, u"请输入一个正整数。"},
+        ExchangeCase{"MaxWordZero", "5", "5", "0", false, 1019, u"请输入一个在 1 和 1000000 之间的整数。"},
+        ExchangeCase{"MaxWordAboveTheRange", "5", "5", "1000001", false, 1019,
+                     u"请输入一个在 1 和 1000000 之间的整数。"},
+        ExchangeCase{"ZeroTimesAndTheLargestMaxWord", "0", "0", "1000000", true, 0, u""}),
+    [](const ::testing::TestParamInfo<ExchangeCase>& row) { return std::string(row.param.name); });
+
+// A scrambled word file with a bad trailer: the reader reports it, the
+// dialog shows "缺少文件!" once as the level loads, and the level has no
+// entries.
+TEST_F(MainDialogTest, ABadScrambledLevelShowsTheMissingFileBox) {
+  WriteSettings(
+      "[Setting]\nAutoRun=0\nCurWord=2\n"
+      "[Word]\nCount=2\nWA1=日语一\nWB1=ja.txt\nWA2=英语四级\nWB2=en.dat\n");
+  WriteBytes(dir.path() / "dat/ja.txt", Utf16LeWithBom(u"1\t猫\tねこ\tcat\n"));
+  WriteBytes(dir.path() / "dat/en.dat", Utf16LeWithBom(u"1\tcat\n"));  // plain bytes, no trailer
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_EQ(g_nCurLevel, 1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, u"缺少文件!");
+  EXPECT_EQ(boxes.shown[0].caption, u"缺少文件!");
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::None);
+  EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+  EXPECT_TRUE(g_listWords.empty());
+}
 
 TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
   WriteSettings(

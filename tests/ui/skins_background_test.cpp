@@ -18,7 +18,7 @@
 #include "platform/fake_message_box.h"
 #include "skins/qt/skin_background.h"
 #include "skins/qt/skin_picture.h"
-#include "skins/qt/typing_skin.h"
+#include "typing/qt/typing_skin.h"
 #include "skins/skin_choice.h"
 #include "support/test_support.h"
 

@@ -15,10 +15,13 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "platform/desktop.h"
+#include "platform/x11/x11_desktop.h"
+
 #include "tray/fake_tray_target.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
-#include "tray/qt/tray_desktop_x11.h"
+#include "tray/qt/tray_desktop.h"
 #include "tray/fake_tray_target.h"
 #include "tray/system_tray.h"
 #include "ui/ui_wait.h"
@@ -180,9 +183,22 @@ xcb_client_message_event_t Manager(uint32_t type, uint32_t selection, uint8_t fo
   return ev;
 }
 
+// The X11 desktop's reading of the announcement, with MANAGER as atom 301
+// and the tray selection as 302.
+class AnnouncingDesktop final : public IDesktop {
+ public:
+  std::optional<TrayHostPlace> FindTrayHost() override { return std::nullopt; }
+  bool IsTrayHostAnnouncement(const void* ev) const override { return X11Desktop::IsManagerMessage(ev, 301, 302); }
+  bool GrabBossKey() override { return false; }
+  void ReleaseBossKey() override {}
+  bool BossKeyGrabbed() const override { return false; }
+  bool IsBossKeyPress(const void*) const override { return false; }
+};
+
 TEST(TrayHostWatcher, ManagerMessageForTheTraySelectionCallsBack) {
   int calls = 0;
-  TrayHostWatcher watcher([&calls] { ++calls; }, 301, 302);
+  AnnouncingDesktop desktop;
+  TrayHostWatcher watcher([&calls] { ++calls; }, &desktop);
   struct Case {
     const char* name;
     QByteArray type;
@@ -214,7 +230,8 @@ TEST(TrayHostWatcher, ManagerMessageForTheTraySelectionCallsBack) {
 
 TEST(TrayHostWatcher, InertWithoutX11) {
   int calls = 0;
-  TrayHostWatcher watcher([&calls] { ++calls; });
+  DummyDesktop desktop;
+  TrayHostWatcher watcher([&calls] { ++calls; }, &desktop);
   auto ev = Manager(0, 0);
   qintptr result = 0;
   EXPECT_FALSE(watcher.nativeEventFilter("xcb_generic_event_t", &ev, &result));

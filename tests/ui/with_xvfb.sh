@@ -3,6 +3,10 @@
 # picks itself), so that window tests that need a real X11 display execute
 # instead of skipping: with_xvfb.sh <command> [args...]
 set -euo pipefail
+if [ $# -lt 1 ]; then
+  echo "usage: $0 <command> [args...]" >&2
+  exit 2
+fi
 dir=$(mktemp -d /tmp/velmarind-xvfb.XXXXXX)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/codec.h"
 #include "core/files.h"
 
 #include "support/test_support.h"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/codec.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/levels.h"

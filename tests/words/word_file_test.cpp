@@ -8,9 +8,11 @@
 
 #include <algorithm>
 
+#include "core/codec.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/progress.h"
+#include "words/word_list.h"
 
 namespace velmarind {
 namespace {
@@ -192,16 +194,16 @@ TEST_F(WordFileReaders, ReadWordFileChoosesByName) {
     EXPECT_EQ(out, text) << c.name;
   }
   // The wrong reader for the content: scrambled bytes under a plain name
-  // give nothing; plain bytes under a .dat name are refused with the box.
+  // give nothing; plain bytes under a .dat name are refused. The reader
+  // reports and shows nothing itself.
   WriteBytes("dat/swapped.txt", scrambled);
   WriteBytes("dat/swapped.dat", plain);
   Text out;
-  ReadWordFile("dat/swapped.txt", out);
+  EXPECT_EQ(ReadWordFile("dat/swapped.txt", out), WordFileRead::kNotText);  // no byte-order mark
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ReadWordFile("dat/swapped.dat", out), WordFileRead::kRefused);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(boxes.shown.empty());
-  ReadWordFile("dat/swapped.dat", out);
-  EXPECT_TRUE(out.empty());
-  ASSERT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
@@ -225,26 +227,23 @@ TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(WordFileReaders, RefusedTrailerShowsMissingFileBoxOnce) {
+TEST_F(WordFileReaders, ABadTrailerIsReportedAndTheTextKept) {
   for (std::string bytes : {std::string(), std::string("1234567"), Utf16LeWithBom(u"1\tx\n")}) {
-    boxes.shown.clear();
     WriteBytes("dat/bad.dat", bytes);
     Text out = u"keep";
-    ReadScrambledWordFile(out, "dat/bad.dat");
+    EXPECT_EQ(ReadScrambledWordFile(out, "dat/bad.dat"), WordFileRead::kRefused) << bytes.size();
     EXPECT_EQ(out, u"keep") << bytes.size();
-    ASSERT_EQ(boxes.shown.size(), 1u) << bytes.size();
-    EXPECT_EQ(boxes.shown[0].text, u"缺少文件!");
-    EXPECT_EQ(boxes.shown[0].caption, u"缺少文件!");
-    EXPECT_EQ(boxes.shown[0].icon, MessageIcon::None);
-    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(LoadWordList("dat/bad.dat"), WordFileRead::kRefused) << bytes.size();
+    EXPECT_TRUE(g_listWords.empty());
   }
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WordFileReaders, MissingFilesAndFoldersGiveNothingAndNoMessage) {
   std::filesystem::create_directories("dat/folder.dat");
   Text out;
-  ReadScrambledWordFile(out, "dat/missing.dat");
-  ReadScrambledWordFile(out, "dat/folder.dat");
+  EXPECT_EQ(ReadScrambledWordFile(out, "dat/missing.dat"), WordFileRead::kCannotOpen);
+  EXPECT_EQ(ReadScrambledWordFile(out, "dat/folder.dat"), WordFileRead::kCannotOpen);
   EXPECT_FALSE(ReadPlainWordFile("dat/missing.txt", out));
   EXPECT_FALSE(ReadPlainWordFile("dat/", out));
   EXPECT_TRUE(out.empty());
@@ -308,7 +307,7 @@ TEST_F(WordFileReaders, ReadingInStepsGivesWhatTheDecodersGive) {
       ReadWordFile(name, viaText);
       EXPECT_EQ(viaText, ok ? expected : Text(u"unchanged")) << scrambled;
       WordText text;
-      ASSERT_EQ(ReadWordText(name, text), ok) << scrambled;
+      ASSERT_EQ(ReadWordText(name, text) == WordFileRead::kOk, ok) << scrambled;
       if (ok) {
         EXPECT_TRUE(text.view() == expected) << scrambled;
         EXPECT_EQ(text.lines(), static_cast<size_t>(std::count(expected.begin(), expected.end(), u'\n')));
@@ -323,7 +322,7 @@ TEST_F(WordFileReaders, FifoInPlaceOfAWordFileIsNotWaitedFor) {
   for (const char* name : {"dat/pipe.txt", "dat/pipe.dat"}) {
     ASSERT_EQ(::mkfifo(name, 0600), 0) << name;
     WordText text;
-    EXPECT_FALSE(ReadWordText(name, text)) << name;  // returns at once: nobody writes to the FIFO
+    EXPECT_NE(ReadWordText(name, text), WordFileRead::kOk) << name;  // returns at once: nobody writes to the FIFO
     Text out;
     ReadWordFile(name, out);
     EXPECT_TRUE(out.empty());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/codec.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/levels.h"
@@ -269,12 +270,19 @@ TEST_F(LoadWordListTest, UnreadableFilesLeaveTheListEmpty) {
   std::filesystem::create_directories("dat/folder.txt");
   testing::WriteBytes("dat/nobom.txt", std::string("1\0\t\0a\0\n\0", 8));
   testing::WriteBytes("dat/bad.dat", testing::Utf16LeWithBom(u"1\ta\n"));
-  for (const char* name : {"dat/missing.txt", "dat/folder.txt", "dat/nobom.txt", "dat/bad.dat"}) {
+  const struct {
+    const char* name;
+    WordFileRead read;
+  } cases[] = {{"dat/missing.txt", WordFileRead::kCannotOpen},
+               {"dat/folder.txt", WordFileRead::kCannotOpen},
+               {"dat/nobom.txt", WordFileRead::kNotText},
+               {"dat/bad.dat", WordFileRead::kRefused}};  // the scrambled file's bad trailer
+  for (const auto& c : cases) {
     SplitWordText(u"1\tstale entry\n");
-    LoadWordList(name);
-    EXPECT_TRUE(g_listWords.empty()) << name;
+    EXPECT_EQ(LoadWordList(c.name), c.read) << c.name;
+    EXPECT_TRUE(g_listWords.empty()) << c.name;
   }
-  EXPECT_EQ(boxes.shown.size(), 1u);  // the scrambled file's bad trailer
+  EXPECT_TRUE(boxes.shown.empty());  // the reader reports; the window shows the box
 }
 
 TEST_F(LoadWordListTest, EntriesTakenOutOfTheLevelOutliveIt) {

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "platform/qt/qt_text.h"
+
 namespace {
 
 // The raw picture of the "image-data" hint: (iiibiiay).
@@ -61,10 +63,6 @@ constexpr int kCapabilitiesTimeoutMs = 3000;
 constexpr int kNotifyTimeoutMs = 5000;
 constexpr int kCloseTimeoutMs = 1000;
 constexpr int kImageSize = 48;
-
-QString ToQString(TextView text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 NotificationImage ImageOf(const QIcon& icon) {
   NotificationImage out;

@@ -4,16 +4,13 @@
 #include <climits>
 
 #include "platform/qt/app_icon.h"
+#include "platform/qt/qt_text.h"
 #include "tray/qt/dbus_notifications.h"
-#include "tray/qt/tray_desktop_x11.h"
+#include "tray/qt/tray_desktop.h"
 
 namespace velmarind {
 
 namespace {
-
-QString ToQString(TextView text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QSystemTrayIcon::MessageIcon BalloonIcon(uint32_t kind) {
   switch (kind) {
@@ -79,7 +76,7 @@ void QtTrayShell::OnNotificationClosed(uint32_t id) {
 }
 
 void QtTrayShell::OnNotificationAction(uint32_t id, const QString& actionKey) {
-  if (m_bubbles && m_bubbles->OnActionInvoked(id, actionKey.toStdU16String())) Deliver(NIN_BALLOONUSERCLICK);
+  if (m_bubbles && m_bubbles->OnActionInvoked(id, FromQString(actionKey))) Deliver(NIN_BALLOONUSERCLICK);
 }
 
 void QtTrayShell::OnNotificationServerChanged() {

@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "tray/qt/tray_desktop_x11.h"
+#include "tray/qt/tray_desktop.h"
 
 namespace velmarind {
 
@@ -161,8 +161,8 @@ void AnimateFromTray(QWidget* window, std::function<void()> done) {
       // A window the window manager minimised comes back as a normal one.
       if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
       ShowAfterHide(w);
-      const QVariant place = w->property(kTrayPlace);
-      if (place.isValid() && w->pos() != place.toPoint()) w->move(place.toPoint());
+      const QVariant stored = w->property(kTrayPlace);
+      if (stored.isValid() && w->pos() != stored.toPoint()) w->move(stored.toPoint());
       w->raise();
       w->activateWindow();
       w->repaint();

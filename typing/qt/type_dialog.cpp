@@ -13,7 +13,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "platform/qt/dialog_units.h"
-#include "skins/qt/typing_skin.h"
+#include "typing/qt/typing_skin.h"
 #include "skins/skin_choice.h"
 
 namespace velmarind {

@@ -1,5 +1,6 @@
-// The tray host on the X11 desktop: where its notification area is, and
-// when a tray host appears again (the classic "TaskbarCreated" broadcast).
+// The tray host on the desktop (platform/qt/qt_desktop.h): where its
+// notification area is, and when a tray host appears again (the classic
+// "TaskbarCreated" broadcast).
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -9,6 +10,8 @@
 #include "tray/notify_area.h"
 
 namespace velmarind {
+
+class IDesktop;
 
 // The tray host's windows in the shape GetNotifyAreaRect reads, and the
 // primary screen's size. Without X11 or without a tray host the list of
@@ -33,18 +36,17 @@ Point CursorPosNow();
 class TrayHostWatcher : public QObject, public QAbstractNativeEventFilter {
   Q_OBJECT
  public:
-  explicit TrayHostWatcher(std::function<void()> onTrayHostAppeared, QObject* parent = nullptr);
-  // With the two atoms given (tests): MANAGER and _NET_SYSTEM_TRAY_S<n>.
-  TrayHostWatcher(std::function<void()> onTrayHostAppeared, uint32_t managerAtom, uint32_t selectionAtom,
-                  QObject* parent = nullptr);
+  // desktop: the one that recognises the announcement; null for the
+  // application's desktop.
+  explicit TrayHostWatcher(std::function<void()> onTrayHostAppeared, IDesktop* desktop = nullptr,
+                           QObject* parent = nullptr);
   ~TrayHostWatcher() override;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   std::function<void()> m_callback;
-  uint32_t m_managerAtom = 0;
-  uint32_t m_selectionAtom = 0;
+  IDesktop* m_desktop;
 };
 
 }  // namespace velmarind

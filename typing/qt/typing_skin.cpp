@@ -1,4 +1,4 @@
-#include "skins/qt/typing_skin.h"
+#include "typing/qt/typing_skin.h"
 
 namespace velmarind {
 

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The include-layer check passes a tree that keeps to the layers and fails,
+# naming the line, on each kind of include that runs against them.
+#   tests/check_layers_test.sh <check_layers.py>
+set -euo pipefail
+if [ $# -ne 1 ]; then echo "usage: $0 <check_layers.py>" >&2; exit 2; fi
+check=$1
+tmp=$(mktemp -d /tmp/velmarind-layers.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+
+tree() {  # a minimal tree that keeps to the layers
+  rm -rf "$tmp/src"
+  for d in core platform words review tray skins about typing app tools; do mkdir -p "$tmp/src/$d/qt"; done
+  mkdir -p "$tmp/src/platform/x11"
+  echo '#include "core/text.h"' >"$tmp/src/words/w.cpp"
+  echo '#include <QWidget>' >"$tmp/src/typing/qt/t.cpp"
+  echo '#include "skins/qt/s.h"' >>"$tmp/src/typing/qt/t.cpp"
+  echo '#include <X11/Xlib.h>' >"$tmp/src/platform/x11/x.cpp"
+  echo '#include "platform/x11/x.h"' >"$tmp/src/platform/qt/p.cpp"
+}
+
+expect() {  # expect <0|1> <what> [file line...]
+  local want=$1 what=$2; shift 2
+  tree
+  if [ $# -gt 0 ]; then echo "$2" >>"$tmp/src/$1"; fi
+  local rc=0
+  python3 "$check" "$tmp/src" >"$tmp/out" 2>&1 || rc=$?
+  if [ "$rc" -ne "$want" ]; then
+    echo "FAIL: $what: exit $rc, wanted $want"; cat "$tmp/out"; failed=1
+  elif [ "$want" -eq 1 ] && ! grep -q "^$1:" "$tmp/out"; then
+    echo "FAIL: $what: the file is not named"; cat "$tmp/out"; failed=1
+  fi
+}
+
+expect 0 "a tree that keeps to the layers"
+expect 1 "Qt in logic" words/w.cpp '#include <QString>'
+expect 1 "X11 in logic" core/c.cpp '#include <X11/Xlib.h>'
+expect 1 "xcb in a window" tray/qt/t.cpp '#include <xcb/xcb.h>'
+expect 1 "a window includes X11 code" tray/qt/t.cpp '#include "platform/x11/x.h"'
+expect 1 "logic includes a window" review/r.cpp '#include "review/qt/r.h"'
+expect 1 "a lower folder includes a higher one" skins/qt/s.cpp '#include "typing/qt/t.h"'
+expect 1 "a sibling" tray/t.cpp '#include "skins/skin_choice.h"'
+expect 1 "Qt in X11 code" platform/x11/y.cpp '#include <QObject>'
+exit $failed
