@@ -40,8 +40,11 @@ wait_until 100 icon_docked || fail "icon not docked"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 started=$(date +%s%3N)
 wait_until 100 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-wait_balloon >/dev/null || { screenshot no-balloon; fail "no hint balloon"; }
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no hint balloon"; }
 pass "hint balloon up"
+# Part 1 replaces the hint at 6 s (another window: for a moment neither is
+# up), so the look for a moment without a balloon starts once it shows.
+wait_balloon "$hint" >/dev/null || { screenshot no-part-1; fail "no part-1 balloon after the hint"; }
 
 # Some moment before the next part 1 (18 s after Start) shows no balloon.
 gone_at=""
