@@ -35,9 +35,11 @@ pass "autostart entry written"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
-# The hint balloon first, then the first entry (part 1) a second later.
-sleep 1.5
-wait_balloon >/dev/null || { screenshot no-balloon; fail "no balloon"; }
+# The hint balloon first, then the first entry (part 1) a second later in
+# a balloon of its own (each balloon is a new window).
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+next_balloon() { local b; b=$(wait_balloon) && [ "$b" != "$hint" ]; }
+wait_until 100 next_balloon || { screenshot no-entry-balloon; fail "no balloon after the hint"; }
 screenshot balloon
 click_balloon || fail "the balloon went away"
 wait_until 30 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after the click"
