@@ -50,6 +50,7 @@ pass "space and Enter mastered the entry"
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
 wait_until 30 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
+sleep 0.3  # the window manager places the resized frame; no event tells when
 screenshot typing-compact
 pass "compact layout"
 read -r x y w h <<<"$(geometry "$type")"
