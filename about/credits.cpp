@@ -1,5 +1,7 @@
 #include "about/credits.h"
 
+#include <pthread.h>
+
 namespace velmarind {
 
 std::mutex g_mxCredits;
@@ -156,6 +158,8 @@ void CreditsDrawThread::Start(int clientHeight) {
   g_evStopCredits.Reset();
   m_control = std::make_shared<Control>();
   m_thread = std::thread([control = m_control, clientHeight] {
+    // Named, so that it shows as "credits" in ps, top and debuggers.
+    pthread_setname_np(pthread_self(), kCreditsThreadName);
     CreditsThreadProc(clientHeight, control->stopped);
     {
       std::lock_guard lock(control->mx);

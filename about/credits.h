@@ -25,6 +25,7 @@ inline constexpr int kCreditTableSize = 50;
 inline constexpr int kCreditLineHeight = 30;  // pixels between two lines
 inline constexpr auto kCreditFrameWait = std::chrono::milliseconds(30);
 inline constexpr auto kCreditStopWait = std::chrono::milliseconds(1000);
+inline constexpr char kCreditsThreadName[] = "credits";  // the drawing thread's name
 
 struct CreditSize {
   int cx = 0;

@@ -6,7 +6,7 @@
 namespace velmarind {
 
 std::optional<uint32_t> ReadUnsignedLikeScanf(TextView text) {
-  text = text.substr(0, kEditTextLimit);
+  text = CutUnits(text, kEditTextLimit);
   size_t i = 0;
   while (i < text.size() && IsWideSpace(text[i])) ++i;
   bool negative = false;

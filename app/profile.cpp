@@ -361,13 +361,6 @@ struct CProfile::Index {
 
 namespace {
 
-// Cuts text to at most limit code units without leaving half a surrogate pair.
-void CutTo(Text& s, size_t limit) {
-  if (s.size() <= limit) return;
-  s.resize(limit);
-  if (!s.empty() && s.back() >= 0xD800 && s.back() <= 0xDBFF) s.pop_back();
-}
-
 }  // namespace
 
 CProfile::CProfile() = default;

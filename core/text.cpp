@@ -68,4 +68,14 @@ Text FormatInts(TextView fmt, std::initializer_list<long long> values) {
   return out;
 }
 
+TextView CutUnits(TextView s, size_t limit) {
+  if (s.size() <= limit) return s;
+  size_t n = limit;
+  const bool splitsPair = n > 0 && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF && s[n] >= 0xDC00 && s[n] <= 0xDFFF;
+  if (splitsPair) --n;
+  return s.substr(0, n);
+}
+
+void CutTo(Text& s, size_t limit) { s.resize(CutUnits(s, limit).size()); }
+
 }  // namespace velmarind

@@ -31,4 +31,10 @@ int32_t ParseDecimalInt(TextView s);
 // any other "%" sequence ("%1", "%s") stays as written.
 Text FormatInts(TextView fmt, std::initializer_list<long long> values);
 
+// The first `limit` code units of s at most, one fewer when the cut would
+// fall between the two halves of a surrogate pair: every fixed-size text
+// field of the program is cut through here, so none shows half a character.
+TextView CutUnits(TextView s, size_t limit);
+void CutTo(Text& s, size_t limit);
+
 }  // namespace velmarind

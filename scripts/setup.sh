@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libx11-dev libxcb1-dev zlib1g-dev libpng-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   dbus dbus-bin python3 python3-dbus python3-gi dunst jq
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream file dpkg-dev librsvg2-bin
   opencc
 )

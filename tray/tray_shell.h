@@ -55,12 +55,13 @@ struct NotifyIconData {
   uint32_t dwInfoFlags = 0;  // balloon icon kind 0..3
 };
 
-// Copies at most units - 1 characters of text into a zero-terminated field.
+// Copies at most N - 1 units of text into a zero-terminated field, never
+// half a surrogate pair.
 template <size_t N>
 void CopyToField(std::array<char16_t, N>& field, TextView text) {
   field.fill(0);
-  size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  for (size_t i = 0; i < n; ++i) field[i] = text[i];
+  const TextView cut = CutUnits(text, N - 1);
+  for (size_t i = 0; i < cut.size(); ++i) field[i] = cut[i];
 }
 template <size_t N>
 TextView FieldView(const std::array<char16_t, N>& field) {

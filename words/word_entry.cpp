@@ -120,7 +120,7 @@ std::array<char16_t, kPosUnits> PosField::Units() const noexcept {
 }
 
 void WordEntry::SetPos(TextView pos) {
-  pos = pos.substr(0, std::min(pos.size(), kPosUnits));
+  pos = CutUnits(pos, kPosUnits);  // never half a surrogate pair
   const size_t zero = pos.find(char16_t(0));
   if (zero != TextView::npos) pos = pos.substr(0, zero);
   szPos.m_text.assign(pos);

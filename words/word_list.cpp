@@ -78,9 +78,11 @@ LineFields ReadColumns(const char16_t* text, size_t s, size_t e, const size_t* t
         break;
       default:
       {
-        // At most 20 units, and none from a zero unit on.
+        // At most 20 units (never half a surrogate pair), and none from a
+        // zero unit on.
+        const TextView cut = CutUnits(TextView(text + field.start, field.size), kPosUnits);
         size_t n = 0;
-        while (n < field.size && n < kPosUnits && text[field.start + n] != 0) ++n;
+        while (n < cut.size() && cut[n] != 0) ++n;
         f.pos = {field.start, n};
         return f;
       }
@@ -178,9 +180,11 @@ class Cutter {
   }
 
   Span PosSpan(Span field) const {
-    // At most 20 units, and none from a zero unit on.
+    // At most 20 units (never half a surrogate pair), and none from a zero
+    // unit on.
+    const TextView cut = CutUnits(TextView(m_text + field.start, field.size), kPosUnits);
     size_t n = 0;
-    while (n < field.size && n < kPosUnits && m_text[field.start + n] != 0) ++n;
+    while (n < cut.size() && cut[n] != 0) ++n;
     return {field.start, n};
   }
 

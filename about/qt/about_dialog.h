@@ -1,8 +1,10 @@
 // The About box: a black dialog whose credits scroll upwards in green,
 // drawn by a thread of its own (about/credits.h). The thread draws on the
-// program's off-screen surface (QtCreditSurface) and hands each finished
-// frame to the box through a queued call carrying a copy of the block and
-// its row; the box paints the last frame it received.
+// program's off-screen surface (QtCreditSurface); each frame it presents
+// goes to the box through three buffers handed back and forth
+// (about/frame_buffers.h), copied only when the lines on the surface
+// changed, and the box is woken through an event counter, so a frame
+// allocates nothing. The box paints the newest frame at the newest row.
 //   CAboutDlg dlg(this);
 //   dlg.exec();
 #pragma once
@@ -10,11 +12,16 @@
 #include <QDialog>
 #include <QFont>
 #include <QImage>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "about/credits.h"
+#include "about/frame_buffers.h"
+
+class QSocketNotifier;
 
 namespace velmarind {
 
@@ -22,33 +29,61 @@ class CAboutDlg;
 
 // The credit surface as a QImage of width x (height + 30), black, text in
 // RGB(0, 255, 125). Frames go to the box set with SetTarget; with none they
-// are dropped.
+// are kept for the next box.
 class QtCreditSurface final : public ICreditSurface {
  public:
   explicit QtCreditSurface(CreditSize size);
+  ~QtCreditSurface() override;
   void Clear() override;
   void DrawLine(int x, int y, TextView text) override;
   void PresentFrame(int y) override;
 
-  // Connects the box that receives frames.
+  // Connects the box that receives frames (window's thread).
   void SetTarget(CAboutDlg* target);
-  // Disconnects box if it is the one connected. Once this returns, no new
-  // frame is sent to it.
+  // Disconnects box if it is the one connected. Once this returns, the box
+  // is woken no more.
   void Disconnect(CAboutDlg* box);
   // The program's surface, when it is one of these.
   static QtCreditSurface* Current();
   // A copy of the surface (for checks).
   QImage Snapshot() const;
 
+  // Window's thread: the descriptor that becomes readable when a frame
+  // came; TakeFrame reads it, takes the newest frame and its row, and says
+  // whether the frame's pixels are new (otherwise only the row moved).
+  int WakeDescriptor() const { return m_wakeFd; }
+  bool TakeFrame(int& y);
+  // Where the front frame is not black (window's thread).
+  QRect FrontBounds() const { return m_frontBounds; }
+  // The frame the box shows (window's thread; black before the first).
+  const QImage& FrontImage() const { return m_frontImages[static_cast<size_t>(m_buffers.FrontIndex())]; }
+  // How many times the surface was copied into a frame buffer (for checks).
+  int FramesCopied() const { return m_nCopies.load(); }
+
  private:
+  struct DrawnLine {
+    int x, y;
+    Text text;
+  };
+
   QImage m_image;
   CreditSize m_size;
   QFont m_font;
+  // What the surface holds since its last clear: the lines drawn, so that a
+  // line drawn again in the same place costs nothing. m_nVersion counts the
+  // changes; m_nPublished is the version in the last published buffer.
+  std::vector<DrawnLine> m_drawn;
+  uint64_t m_nVersion = 0;
+  uint64_t m_nPublished = ~uint64_t{0};
+  TripleFrameBuffer m_buffers;
+  // One QImage over each buffer's pixels, made once.
+  std::array<QImage, 3> m_frontImages;
+  QRect m_frontBounds;
+  std::atomic<int> m_y{0};
+  std::atomic<int> m_nCopies{0};
+  int m_wakeFd = -1;
   std::mutex m_mxTarget;
   CAboutDlg* m_target = nullptr;
-  // Frames sent but not yet shown; more than a few means the window's thread
-  // is busy, and a newer frame will follow.
-  std::shared_ptr<std::atomic<int>> m_inFlight = std::make_shared<std::atomic<int>>(0);
 };
 
 class CAboutDlg : public QDialog {
@@ -60,11 +95,11 @@ class CAboutDlg : public QDialog {
   explicit CAboutDlg(QWidget* parent = nullptr);
   ~CAboutDlg() override;
 
-  // Shows a frame handed over by the drawing thread (user-interface thread).
-  void ShowFrame(const QImage& frame, int y);
+  // A frame came from the drawing thread (user-interface thread).
+  void OnFrameReady();
 
   // For checks: the last frame, its row, and how many frames arrived.
-  const QImage& LastFrame() const { return m_frame; }
+  const QImage& LastFrame() const;
   int LastFrameY() const { return m_frameY; }
   int FramesReceived() const { return m_nFrames; }
   bool ThreadRunning() const { return m_box.ThreadRunning(); }
@@ -74,6 +109,7 @@ class CAboutDlg : public QDialog {
   void done(int result) override;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -86,7 +122,8 @@ class CAboutDlg : public QDialog {
   void OnDestroy();
 
   CreditsBox m_box;
-  QImage m_frame;
+  QtCreditSurface* m_surface = nullptr;  // connected, while frames come
+  std::unique_ptr<QSocketNotifier> m_wake;
   int m_frameY = 0;
   int m_nFrames = 0;
   bool m_bDestroyed = false;

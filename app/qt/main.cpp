@@ -15,6 +15,7 @@
 #include "platform/qt/app_icon.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_translation.h"
 #include "platform/signal_pipe.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(velmarind::AppIcon());
+  // Qt's own texts (standard buttons, the edits' menu) in Chinese too.
+  velmarind::InstallQtTranslation();
 
   velmarind::QtMessageBox messageBoxes;
   velmarind::SetMessageBoxes(&messageBoxes);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -256,6 +257,8 @@ bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
     edit(IDC_TIME1)->setText(QString::number(m_nTime1));
     edit(IDC_TIME2)->setText(QString::number(m_nTime2));
     edit(IDC_MAXWORD)->setText(QString::number(m_nMaxWord));
+    // A value wider than its narrow edit shows from its start.
+    for (int id : ids) edit(id)->setCursorPosition(0);
     return true;
   }
   std::array<Text, 3> texts;
@@ -530,14 +533,21 @@ void CVelmarindDlg::PrepareBatchForRun() {
 }
 
 void CVelmarindDlg::OnOK() {
+  if (m_pTypeDlg) return;  // Start waits for the drill to end
   PrepareBatchForRun();
   // The cycle starts once the window has gone into the tray.
   velmarind::AnimateToTray(this, [this] {
-    if (!m_ended) m_cycle.Start(m_nTime1);
+    if (!m_ended && !m_pTypeDlg) m_cycle.Start(m_nTime1);
   });
 }
 
-void CVelmarindDlg::OnTimer() { m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord); }
+void CVelmarindDlg::OnTimer() {
+  if (m_pTypeDlg) {  // a tick queued before the drill began
+    StopTimer1();
+    return;
+  }
+  m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
+}
 
 bool CVelmarindDlg::TwoParts() const { return IsChecked(IDC_TWO_PARTS); }
 
@@ -566,6 +576,8 @@ void CVelmarindDlg::SetTooltip(TextView text) { m_tray->SetTooltip(text); }
 long CVelmarindDlg::OnIconNotify(uint32_t wParam, uint32_t lParam) { return m_tray->OnIconNotify(wParam, lParam); }
 
 long CVelmarindDlg::SendMessage(uint32_t message) {
+  // A balloon still up when the drill began must not mark the drill's entry.
+  if (m_pTypeDlg) return 0;
   if (message == WM_MARK_MASTERED) return m_cycle.OnMarkMastered();
   if (message == WM_REPEAT_ENTRY) return m_cycle.OnRepeatEntry();
   return 0;
@@ -575,7 +587,15 @@ Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 
 // ---- tray, boss key, run at log-on, the other windows ------------------
 
-void CVelmarindDlg::AnimateFromTray() { velmarind::AnimateFromTray(this); }
+void CVelmarindDlg::AnimateFromTray() {
+  velmarind::AnimateFromTray(this, [this] {
+    if (m_pTypeDlg) {
+      // The drill stays in front of the disabled dialog.
+      m_pTypeDlg->raise();
+      m_pTypeDlg->activateWindow();
+    }
+  });
+}
 
 Rect CVelmarindDlg::NotifyAreaRect() { return NotifyAreaRectNow(); }
 
@@ -617,9 +637,29 @@ void CVelmarindDlg::OnAutoRun() {
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_nMaxWord, m_env.folder);
+  // The drill has the batch to itself: no bubble tick runs and no balloon
+  // answer marks anything until it ends. Whatever shows the dialog meanwhile
+  // (the boss key, a click on the icon) shows it disabled, and not as a
+  // modal window of its own, which would take the input from the drill.
+  StopTimer1();
+  m_pTypeDlg = &dlg;
+  QPointer<QWidget> focus = focusWidget();  // disabling takes the focus away
+  setEnabled(false);
   HideKeepingModalRun(this);
+  QWindow* handle = windowHandle();
+  const Qt::WindowModality modality = handle ? handle->modality() : Qt::NonModal;
+  if (handle) handle->setModality(Qt::NonModal);
   dlg.exec();
+  m_pTypeDlg = nullptr;
+  if (handle) {
+    // Shown during the drill, it is hidden once more so that showing it
+    // again makes it the modal window it was.
+    if (handle->isVisible()) handle->hide();
+    handle->setModality(modality);
+  }
+  setEnabled(true);
   if (m_ended) return;  // the session ended while the drill ran
+  if (focus) focus->setFocus();
   ShowAfterHide(this);
   ShowMasteredStatus(FinishTypingDrill(m_szCurDir));
 }

@@ -104,6 +104,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   const CProfile& Profile() const { return m_profile; }
   CSystemTray& Tray() { return *m_tray; }
   bool Timer1Active() const { return m_timer1.isActive(); }
+  bool TypingDrillRunning() const { return m_pTypeDlg != nullptr; }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
   const std::filesystem::path& CurDir() const { return m_szCurDir; }
 
@@ -173,6 +174,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool m_levelChosen = false;   // CurWord was read and its level selected
   bool m_ended = false;         // the shutdown has run
   bool m_centrePending = false; // waiting for the frame to centre the first show
+  // The typing window while the drill runs: the drill then owns the batch.
+  QWidget* m_pTypeDlg = nullptr;
 };
 
 }  // namespace velmarind

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include <chrono>
 #include <random>
 #include <string>
@@ -380,6 +384,34 @@ TEST_F(CreditsTest, CloseDuringPauseJoinsTheThread) {
   EXPECT_TRUE(box.OnDestroy());
   EXPECT_FALSE(box.ThreadRunning());
   EXPECT_EQ(g_nAboutPaints, 999);
+}
+
+// The names of this process's threads, from /proc.
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(CreditsTest, TheDrawingThreadIsNamedCredits) {
+  auto count = [] {
+    auto names = ThreadNames();
+    return std::count(names.begin(), names.end(), std::string(kCreditsThreadName));
+  };
+  EXPECT_EQ(std::string(kCreditsThreadName), "credits");
+  const auto before = count();
+  FakeSurface* made = nullptr;
+  int factoryCalls = 0;
+  CreditsBox box;
+  ASSERT_TRUE(box.OnPaint({200, 200}, 150, Factory(&made, &factoryCalls)));
+  ASSERT_TRUE(WaitForFrames(made, 1));
+  EXPECT_EQ(count(), before + 1);
+  EXPECT_TRUE(box.OnDestroy());
+  EXPECT_EQ(count(), before);
 }
 
 // Opens, clicks and closes from this thread while the drawing thread runs;

@@ -165,6 +165,22 @@ TEST_F(SystemTrayTest, TextsAreCutToTheirFields) {
   EXPECT_EQ(FieldView(shell.Last().data.szTip), Repeat(u'z', 127));
 }
 
+TEST_F(SystemTrayTest, CutsFallBeforeASurrogatePair) {
+  // A pair (U+1F600) straddling the last unit of each field.
+  const Text face = u"\U0001F600";
+  ASSERT_EQ(tray.Create(WM_ICON_NOTIFY, Repeat(u'T', 126) + face, kIcon, kId, false), 1);
+  EXPECT_EQ(FieldView(shell.Last().data.szTip), Repeat(u'T', 126));
+
+  const Text title = Repeat(u'H', 62) + face;
+  ASSERT_EQ(tray.ShowBalloonTip(Repeat(u'w', 254) + face + u"x", title.c_str(), 0, 20), 1);
+  EXPECT_EQ(FieldView(shell.Last().data.szInfo), Repeat(u'w', 254));
+  EXPECT_EQ(FieldView(shell.Last().data.szInfoTitle), Repeat(u'H', 62));
+
+  // A pair that fits whole is kept.
+  ASSERT_EQ(tray.SetTooltip(Repeat(u'z', 125) + face + u"y"), 1);
+  EXPECT_EQ(FieldView(shell.Last().data.szTip), Repeat(u'z', 125) + face);
+}
+
 TEST_F(SystemTrayTest, ShorterTextReplacesAllOfALongerOne) {
   ASSERT_EQ(CreateAsDialog(), 1);
   ASSERT_EQ(tray.SetTooltip(u"0123456789"), 1);

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QScreen>
 #include <functional>
+#include <set>
 
 #include "about/credits.h"
 #include "about/qt/about_dialog.h"
@@ -170,6 +172,71 @@ TEST_F(AboutBoxTest, DestroyedWithoutCloseStillStopsTheThread) {
   delete dlg;  // frames already queued for it are dropped with it
   EXPECT_EQ(g_nAboutPaints, 999);
   for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST_F(AboutBoxTest, OffersNoMinimiseAndComesBackWhenMinimised) {
+  CAboutDlg dlg;
+  EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(dlg.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.FramesReceived() > 0; }));
+  dlg.setWindowState(Qt::WindowMinimized);
+  ASSERT_TRUE(PumpUntil([&] { return !dlg.windowState().testFlag(Qt::WindowMinimized); }));
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.reject();
+}
+
+// Frames go through three buffers made once: while the lines stay the same
+// nothing is copied, however many frames come, and every frame shown is
+// one of the three.
+TEST_F(AboutBoxTest, FramesReuseTheirBuffers) {
+  CAboutDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([&] {
+    std::lock_guard lock(g_mxCredits);
+    return g_bCreditsShown && dlg.FramesReceived() > 2;
+  }));
+  QtCreditSurface* surface = QtCreditSurface::Current();
+  ASSERT_NE(surface, nullptr);
+  std::set<const uchar*> pixels;
+  const int copies = surface->FramesCopied();
+  const int frames = dlg.FramesReceived();
+  const int firstY = dlg.LastFrameY();
+  ASSERT_TRUE(PumpUntil([&] {
+    pixels.insert(dlg.LastFrame().constBits());
+    return dlg.FramesReceived() >= frames + 10;
+  }));
+  EXPECT_LT(dlg.LastFrameY(), firstY);  // still scrolling
+  EXPECT_EQ(surface->FramesCopied(), copies);
+  EXPECT_LE(pixels.size(), 3u);
+  // A change of the lines is copied once.
+  Click(dlg, Qt::RightButton);  // the personal note
+  ASSERT_TRUE(PumpUntil([&] { return surface->FramesCopied() > copies; }));
+  dlg.reject();
+}
+
+// What the window shows after scrolling (pixels moved on the window, only
+// the rows coming into view painted) is exactly a fresh painting of it.
+TEST_F(AboutBoxTest, ScrolledWindowMatchesAFreshPainting) {
+  CAboutDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.FramesReceived() > 0; }));
+  const int y0 = dlg.LastFrameY();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.LastFrameY() < y0 - 20; }));
+  Click(dlg, Qt::LeftButton);  // pause
+  ASSERT_TRUE(g_bCreditsPaused);
+  // Let the frames already on their way arrive and be painted.
+  for (int i = 0; i < 30; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  const QImage onScreen = dlg.screen()->grabWindow(dlg.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage fresh = dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(onScreen.size(), fresh.size());
+  EXPECT_GT(GreenPixels(fresh), 50);
+  int differing = 0;
+  for (int y = 0; y < fresh.height(); ++y)
+    for (int x = 0; x < fresh.width(); ++x) differing += onScreen.pixel(x, y) != fresh.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  dlg.reject();
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ TEST(ParseWordLine, LineShapes) {
       {u"99999999999\tx\ty\tz", 2147483647, u"x", u"y", u"z", u""},
       // part of speech: first 20 units of 25
       {u"1\tw\tr\tn\tABCDEFGHIJKLMNOPQRSTUVWXY", 1, u"w", u"r", u"n", u"ABCDEFGHIJKLMNOPQRST"},
+      // a cut at 20 units that would split a surrogate pair falls before it
+      {u"1\tw\tr\tn\tABCDEFGHIJKLMNOPQRS\U0001F600", 1, u"w", u"r", u"n", u"ABCDEFGHIJKLMNOPQRS"},
+      {u"1\tw\tr\tn\tABCDEFGHIJKLMNOPQR\U0001F600T", 1, u"w", u"r", u"n", u"ABCDEFGHIJKLMNOPQR\U0001F600"},
   };
   for (const LineCase& c : cases) {
     const WordEntry e = ParseWordLine(c.line);
@@ -76,6 +79,12 @@ TEST(WordEntry, SetPosKeepsTwentyUnitsAndZeroFillsTheRest) {
   copy.SetPos(u"9");
   EXPECT_EQ(e.PosView(), u"7");
   EXPECT_TRUE(e.strWord.empty());
+  // A part of speech whose 20th unit is the first half of a pair loses the
+  // whole pair, not half of it.
+  e.SetPos(Text(19, u'n') + u"\U0001F600");
+  EXPECT_EQ(e.PosView(), Text(19, u'n'));
+  e.SetPos(Text(18, u'n') + u"\U0001F600x");
+  EXPECT_EQ(e.PosView(), Text(18, u'n') + u"\U0001F600");
 }
 
 TEST(PosText, CodesNamesAndOwnText) {
@@ -168,6 +177,7 @@ const char16_t* const kShapes[] = {
     u"4\tcatalogue\tanimal kingdom",
     u"5\t猫\tねこ\tcat",
     u"12\tword\treading\tnote\t7",
+    u"9\tw\tr\tn\tABCDEFGHIJKLMNOPQRS\U0001F600",
     u"12\twordy words\treadings\tnotes and more\t名词\textra\tmore columns",
     u"6\tBBBBB\tCCCCC\t",
     u"7\tBBBB\tCCCC\tDDDD\t",

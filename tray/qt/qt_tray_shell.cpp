@@ -103,12 +103,19 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
     m_bubbles->Show(data);
     return;
   }
-  // An empty balloon text shows no balloon.
+  // An empty balloon text shows no balloon and takes the one up away.
+  if ((data.uFlags & NIF_INFO) && data.szInfo[0] == 0) HideBalloon();
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0) {
     const uint32_t ms = BalloonShownMs(data.uTimeout);
     m_icon.showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
                        BalloonIcon(data.dwInfoFlags), ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   }
+}
+
+void QtTrayShell::HideBalloon() {
+  // A message without title and text closes the balloon that is up and
+  // shows none.
+  m_icon.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
 }
 
 bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {

@@ -61,6 +61,7 @@ class QtTrayShell : public QObject, public ITrayShell {
 
  private:
   void Apply(const NotifyIconData& data, bool adding);
+  void HideBalloon();
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void Deliver(uint32_t event);
   void UseRoad(BubbleRoad road, INotificationServer* server);

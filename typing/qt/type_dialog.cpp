@@ -107,7 +107,10 @@ CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folde
 
   // The largest size the window may take is the full layout: a window
   // manager's maximise gives exactly that, like the maximised-size request
-  // of the original window. The width never changes.
+  // of the original window. The width never changes, and the only heights
+  // the window manager may offer are the two layouts' (a window of one
+  // fixed size would lose its maximise button); a height that is not the
+  // layout's is put back (resizeEvent).
   setMinimumSize(kTypeFullWidth, kTypeCompactHeight);
   setMaximumSize(kTypeFullWidth, kTypeFullHeight);
 
@@ -224,6 +227,11 @@ void CTypeDlg::changeEvent(QEvent* event) {
 }
 
 void CTypeDlg::showEvent(QShowEvent* event) {
+  if (QWindow* handle = windowHandle()) {
+    // Heights 100 + k * 468 only (the native window exists from now on).
+    handle->setBaseSize(QSize(kTypeFullWidth, kTypeCompactHeight));
+    handle->setSizeIncrement(QSize(1, kTypeFullHeight - kTypeCompactHeight));
+  }
   QDialog::showEvent(event);
   if (m_bPlacedOnce || event->spontaneous()) return;
   m_bPlacedOnce = true;
@@ -232,16 +240,30 @@ void CTypeDlg::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] { PlaceWindow(LayoutHeight()); });
 }
 
-// The controls are placed by the layout switch only. But a platform that
-// maximises to the whole screen (ignoring the maximum size) resizes the
-// window after the state change: put the layout's size back, a bounded
-// number of times, so that a window manager that insists is not fought.
+// The controls are placed by the layout switch only, and each layout has
+// one size. A platform that maximises to the whole screen (ignoring the
+// maximum size) resizes the window after the state change, and the user may
+// drag the frame's border: the layout's size is put back, a bounded number
+// of times in a row, so that a window manager that insists is not fought.
 void CTypeDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  if (m_nSizeCorrections <= 0 || windowState().testFlag(Qt::WindowMinimized)) return;
-  if (size() == QSize(kTypeFullWidth, LayoutHeight())) return;
+  if (windowState().testFlag(Qt::WindowMinimized)) return;
+  if (size() == QSize(kTypeFullWidth, LayoutHeight())) {
+    m_nSizeCorrections = kSizeCorrections;
+    return;
+  }
+  if (m_nSizeCorrections <= 0 || !isVisible()) return;
   --m_nSizeCorrections;
-  QTimer::singleShot(0, this, [this] { PlaceWindow(LayoutHeight()); });
+  QTimer::singleShot(0, this, [this] {
+    if (windowState().testFlag(Qt::WindowMinimized)) return;
+    if (size() == QSize(kTypeFullWidth, LayoutHeight())) return;
+    // Just after a switch the window is centred anew; a dragged border
+    // only gives the size back.
+    if (m_clockLayout.isValid() && m_clockLayout.elapsed() < kSwitchSettleMs)
+      PlaceWindow(LayoutHeight());
+    else
+      resize(kTypeFullWidth, LayoutHeight());
+  });
 }
 
 int CTypeDlg::LayoutHeight() const { return g_bTypeFullLayout ? kTypeFullHeight : kTypeCompactHeight; }
@@ -266,6 +288,7 @@ void CTypeDlg::PlaceWindow(int height) {
 
 void CTypeDlg::ApplyLayout(bool full) {
   m_nSizeCorrections = kSizeCorrections;
+  m_clockLayout.start();
   PlaceWindow(full ? kTypeFullHeight : kTypeCompactHeight);
   m_staticWord->setGeometry(full ? m_rcWordFull : m_rcWordCompact);
   m_editInput->setGeometry(full ? m_rcInputFull : m_rcInputCompact);

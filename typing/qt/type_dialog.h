@@ -150,7 +150,9 @@ class CTypeDlg : public QDialog, private ITypeView {
   int m_nSizeCorrections = 0;
   bool m_bDroppingMaximised = false;
   static constexpr int kSwitchEchoMs = 250;
+  static constexpr int kSwitchSettleMs = 1000;
   QElapsedTimer m_clockSwitch;
+  QElapsedTimer m_clockLayout;  // since the last layout change
 
   TypeDrill m_drill;
 };

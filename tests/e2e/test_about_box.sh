@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The About box asks the window manager for no minimise button, and a
+# minimise done anyway (the window manager's own command) does not hide it:
+# it comes back over the main dialog at once and stays until it is closed.
+source "$(dirname "$0")/lib.sh" "$@"
+start_x
+start_wm
+start_tray
+make_program_dir
+cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
+[Setting]
+AutoRun=0
+Flag1=3
+Flag2=12
+INI
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
+# 关于 is eleven Tabs from 开始 with the part-2 boxes enabled.
+press_after_tabs "$win" 11
+about=$(wait_window "关于 Velmarind") || fail "About box did not open"
+sleep 0.5
+# The box asks the window manager for no minimise (Motif hints: functions
+# and decorations without their minimise bits, 8 and 0x20). Some window
+# managers (openbox among them) offer it all the same: see below.
+read -r flags functions decorations _ <<<"$(xprop -id "$about" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ',')"
+[ $((flags & 1)) = 1 ] && [ $((functions & 8)) = 0 ] || fail "the box asks for minimise: functions $functions"
+[ $((flags & 2)) = 2 ] && [ $((decorations & 0x20)) = 0 ] || fail "the box asks for a minimise button: $decorations"
+pass "the About box asks for no minimise"
+
+xdotool windowminimize "$about" || true
+sleep 1
+wait_until 50 eval '[ -n "$(xdotool search --onlyvisible --name "关于 Velmarind" 2>/dev/null)" ]' \
+  || { screenshot about-minimised; fail "the About box stayed minimised"; }
+pass "a minimised About box comes back"
+
+about=$(wait_window "关于 Velmarind")
+xdotool windowactivate --sync "$about" key Escape
+wait_until 50 no_window '关于 Velmarind' || fail "About box did not close"
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog gone after the About box"
+pass "About box closed, main dialog there"

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The typing drill has the batch to itself. The boss key pressed twice
+# brings the main dialog back disabled, so a click on 开始 starts no bubble
+# timer; the drill still takes the keyboard and marks the entry it shows;
+# after the drill the dialog works again (退出 ends the program). (A click
+# on the icon takes an X11 balloon away, so a bubble that outlives the
+# opening of the drill is a desktop notification: test_drill_dbus_bubble.sh.)
+source "$(dirname "$0")/lib.sh" "$@"
+start_x
+start_wm
+start_tray
+make_program_dir
+cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
+[Setting]
+AutoRun=0
+Time1=1
+Time2=1
+MaxWord=30
+Flag1=3
+Flag2=12
+
+[Word]
+Count=1
+WA1=英语测试
+WB1=Test.txt
+INI
+# Every entry has the same word, so the drill's word is known.
+printf '1\tcat\t/kæt/\t猫\tn.\n2\tcat\t/kæt/\t猫\tn.\n3\tcat\t/kæt/\t猫\tn.\n4\tcat\t/kæt/\t猫\tn.\n' \
+  | write_word_file "$E2E_APP/dat/Test.txt"
+progress="$E2E_APP/dat/WordK1.dat"
+mastered_count() {
+  local n=0 k
+  for k in 1 2 3 4; do [ "$(progress_slot "$progress" $k)" = 1 ] && n=$((n + 1)); done
+  echo "$n"
+}
+
+# The docked icon's window: the program's viewable window inside trayer.
+icon_window() {
+  local w a root
+  root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
+  for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    a=$(printf '0x%x' "$w")
+    while [ -n "$a" ] && [ "$a" != "$root" ]; do
+      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && { echo "$w"; return 0; }
+      a=$(xwininfo -tree -id "$a" 2>/dev/null | awk '/Parent window id:/ {print $4; exit}')
+    done
+  done
+  return 1
+}
+# Clicks a point of the main dialog given in its template's dialog units
+# (the client area is 237 x 217 of them).
+click_dialog_units() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "$1")"
+  xdotool mousemove $((x + $2 * w / 237)) $((y + $3 * h / 217)) click 1
+}
+no_balloon_for() {
+  local n=$1
+  for _ in $(seq 1 "$n"); do
+    for id in $(app_windows); do
+      read -r x y w h <<<"$(geometry "$id")"
+      if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then return 1; fi
+    done
+    sleep 0.1
+  done
+  return 0
+}
+
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
+wait_until 100 icon_docked || fail "icon not docked"
+
+# Start: a balloon with an entry comes up.
+xdotool windowactivate --sync "$win" key --clearmodifiers Return
+wait_until 100 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+sleep 1.5
+balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+pass "a balloon is up"
+
+# A click on the icon brings the dialog back; 打字 opens the drill.
+icon=$(icon_window) || fail "no icon window"
+read -r ix iy iw ih <<<"$(geometry "$icon")"
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+win=$(wait_window "Tobrelunv1.3") || fail "the icon did not bring the dialog back"
+click_dialog_units "$win" 31 200    # 打字
+type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing window did not open"; }
+pass "drill open"
+
+# The boss key twice: the dialog comes back, disabled.
+xdotool key --clearmodifiers shift+grave
+wait_until 100 eval '! icon_docked' || fail "icon still docked after the boss key"
+xdotool key --clearmodifiers shift+grave
+win=$(wait_window "Tobrelunv1.3") || fail "boss key did not bring the dialog back"
+wait_until 100 icon_docked || fail "icon not back after the boss key"
+# The drill is put in front; the dialog is raised over it for the click.
+xdotool windowraise "$win"
+sleep 0.5
+screenshot dialog-over-drill
+click_dialog_units "$win" 117 200   # 开始
+# A working 开始 would send the dialog into the tray and bring a balloon
+# within Time1 (1 s); neither may happen.
+no_balloon_for 40 || { screenshot balloon-during-drill; fail "a bubble came up during the drill"; }
+[ -n "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "开始 worked during the drill"
+pass "the dialog shown during the drill is disabled and no bubble runs"
+
+# The drill still has the keyboard and marks the entry it shows.
+xdotool windowactivate --sync "$type"
+sleep 0.3
+xdotool type --delay 40 "cat "; xdotool key Return
+wait_until 200 file_size_is "$progress" 20 || fail "no progress file after a mastered answer"
+[ "$(mastered_count)" = 1 ] || fail "expected one mastered entry, found $(mastered_count)"
+pass "the drill marked its entry"
+
+xdotool windowactivate --sync "$type" key Escape
+wait_until 100 no_window '打字泡泡' || fail "drill did not close"
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not come back"
+click_dialog_units "$win" 204 142   # 退出
+wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "退出 did not work after the drill"; }
+pass "the dialog works again after the drill"
