@@ -46,19 +46,31 @@ trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; exit 1; }
 pass() { echo "ok: $*"; }
 
-# Starts Xvfb on a free display number.
+# Starts Xvfb on a free display number. Tests started together (by other
+# builds on the machine) may pick the same number: the server that writes its
+# pid into the lock file owns it, the other one ends, and this test goes on
+# to the next number instead of talking to another test's server through the
+# shared socket folder.
 start_x() {
-  local n
+  local n pid
   for n in $(seq 70 120); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
       Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-      E2E_PIDS+=($!)
-      export DISPLAY=":$n"
-      for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-      fail "Xvfb did not start"
+      pid=$!
+      for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        if [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' \n')" = "$pid" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+          E2E_PIDS+=($pid)
+          export DISPLAY=":$n"
+          return 0
+        fi
+        sleep 0.1
+      done
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
     fi
   done
-  fail "no free display"
+  fail "no free display for Xvfb"
 }
 
 start_wm() {
@@ -150,8 +162,28 @@ write_word_file() {
   { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$1"
 }
 
+# Windows of the program, one id a line: app_search [xdotool search options].
+# xdotool gives up the whole search, printing nothing, when any window of the
+# display goes away while it looks (the icon's tooltip closing, a balloon
+# replaced): such a search is made again, so that an empty answer means that
+# the program has no such window.
+app_search() {
+  local out err="$E2E_TMP/search.$BASHPID.err"
+  for _ in $(seq 1 50); do
+    out=$(xdotool search "$@" --pid "$E2E_APP_PID" 2>"$err") || true
+    if ! grep -q 'X Error' "$err"; then
+      rm -f "$err"
+      [ -z "$out" ] || echo "$out"
+      return 0
+    fi
+  done
+  rm -f "$err"
+  echo "xdotool search kept failing: windows come and go too fast" >&2
+  return 1
+}
+
 # Visible windows of the program (the tray icon's window included).
-app_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null || true; }
+app_windows() { app_search --onlyvisible || true; }
 
 # Geometry of a window's client area on the screen as "X Y W H".
 geometry() {
@@ -160,12 +192,18 @@ geometry() {
 }
 
 # Waits for a balloon of the program: a visible window of its own, taller
-# than the tray icon and clear of the tray host at the bottom of the screen.
+# than the tray icon and clear of the tray host at the bottom of the screen;
+# prints its id. A window id given is passed over: the review opens with a
+# hint balloon and every later balloon shows an entry, so passing over the
+# first balloon seen after Start waits for an entry.
+#   wait_balloon [id to pass over]
 wait_balloon() {
-  local id g
-  for _ in $(seq 1 80); do
+  local id x y w h
+  for _ in $(seq 1 200); do
     for id in $(app_windows); do
-      read -r x y w h <<<"$(geometry "$id")"
+      [ "$id" = "${1:-}" ] && continue
+      read -r x y w h <<<"$(geometry "$id" 2>/dev/null)"
+      [ -n "$h" ] || continue  # gone meanwhile
       if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then
         echo "$id"; return 0
       fi
@@ -175,12 +213,24 @@ wait_balloon() {
   return 1
 }
 
-# Waits for a balloon and clicks on its text.
+# Waits for a balloon (passing over the given id, as wait_balloon) and clicks
+# on it. Every balloon hangs from the tray icon by its tail at the bottom
+# right, so the bottom right of their bodies is common to all, whatever their
+# text: a click there still lands on a balloon when the review replaces the
+# balloon (each tick, as often as every second) between the look and the
+# click. 20 px from the right and 28 px from the bottom is clear of the close
+# box (top right) and above the tail.
+#   click_balloon [id to pass over]
 click_balloon() {
   local balloon bx by bw bh
-  balloon=$(wait_balloon) || return 1
-  read -r bx by bw bh <<<"$(geometry "$balloon")"
-  xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+  for _ in $(seq 1 20); do
+    balloon=$(wait_balloon "${1:-}") || return 1
+    read -r bx by bw bh <<<"$(geometry "$balloon" 2>/dev/null)"
+    [ -n "$bh" ] || continue  # replaced meanwhile: look again
+    xdotool mousemove $((bx + bw - 20)) $((by + bh - 28)) click 1
+    return
+  done
+  return 1
 }
 
 # Little-endian 32-bit slot k of a progress file.
@@ -193,7 +243,7 @@ progress_slot() {
 icon_window() {
   local w a root
   root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
-  for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
+  for w in $(app_search); do
     xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
     a=$(printf '0x%x' "$w")
     while [ -n "$a" ] && [ "$a" != "$root" ]; do
@@ -208,9 +258,10 @@ icon_docked() { icon_window >/dev/null; }
 # Clicks the docked tray icon with a mouse button (1 left, 3 right).
 #   click_icon [button]
 click_icon() {
-  local id x y w h
-  wait_until 100 icon_docked || fail "no docked icon to click"
-  id=$(icon_window) || fail "no docked icon to click"
+  local id="" x y w h
+  # One look both finds the icon and gives its id: between two looks the
+  # icon could go away and come back as another window.
+  wait_until 100 eval 'id=$(icon_window)' || { screenshot no-icon; fail "no docked icon to click"; }
   read -r x y w h <<<"$(geometry "$id")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
 }
@@ -311,17 +362,39 @@ notify_calls() { jq -s '[.[] | select(.call == "Notify")] | length' "$E2E_NOTES"
 notify_calls_at_least() { [ "$(notify_calls)" -ge "$1" ]; }
 
 # The outline that the animations into the tray and back move over the
-# screen: a frameless top-level window of the program, sampled as fast as the
-# X server answers, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
+# screen: every place and size the X server gave a top-level window of the
+# program (the outline is a frameless one), taken from the server's own
+# reports of each change rather than from looks at the screen, which a loaded
+# machine spaces too far apart for an animation of a fifth of a second. Once
+# stopped, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
 start_outline_sampler() {
-  ( while :; do
-      xwininfo -root -children 2>/dev/null | grep '"velmarind": ("velmarind" "velmarind")' \
-        | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | awk '!/^1x1\+/ { print $1 }' || true
-    done ) >"$E2E_TMP/outline.txt" 2>/dev/null &
+  local first events="$E2E_TMP/outline-events.txt"
+  first=$(app_search | head -n1)
+  [ -n "$first" ] || fail "the program has no window to tell its windows by"
+  # The server hands out window ids per client: the program's share the
+  # bits above the client's range (0x1FFFFF on a server for 256 clients).
+  E2E_APP_ID_BASE=$((first & ~0x1FFFFF))
+  xev -root -event substructure -event property >"$events" 2>/dev/null &
   E2E_SAMPLER=$!
   E2E_PIDS+=($E2E_SAMPLER)
+  # It listens once a change of a root property reaches it.
+  outline_listening() {
+    xprop -root -f _VELMARIND_E2E_MARK 32c -set _VELMARIND_E2E_MARK 1
+    grep -q _VELMARIND_E2E_MARK "$events"
+  }
+  wait_until 100 outline_listening || fail "xev did not start"
 }
-stop_outline_sampler() { kill "$E2E_SAMPLER" 2>/dev/null || true; wait "$E2E_SAMPLER" 2>/dev/null || true; }
+stop_outline_sampler() {
+  local id g
+  kill "$E2E_SAMPLER" 2>/dev/null || true
+  wait "$E2E_SAMPLER" 2>/dev/null || true
+  # "window 0x800051, (866,650), width 105, height 86" of each creation and
+  # change of a top-level window.
+  sed -nE 's/.*window (0x[0-9a-f]+), \((-?[0-9]+),(-?[0-9]+)\), width ([0-9]+), height ([0-9]+).*/\1 \4x\5+\2+\3/p' \
+    "$E2E_TMP/outline-events.txt" | while read -r id g; do
+      [ $((id & ~0x1FFFFF)) = "$E2E_APP_ID_BASE" ] && [ "${g%%+*}" != 1x1 ] && echo "$g"
+    done >"$E2E_TMP/outline.txt" || true
+}
 # How many outline samples had their centre in the given screen rectangle
 # and were at most the given size: outline_samples_in x0 y0 x1 y1 maxw maxh
 outline_samples_in() {

@@ -35,7 +35,7 @@ pass "icon docked in the X11 tray"
 
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
 pass "a balloon of the program's own"
 # Two more ticks: still no desktop notification from us.
 sleep 2
@@ -43,9 +43,8 @@ sleep 2
 [ "$(dunst_count displayed)" = 0 ] || fail "a desktop notification is on screen"
 pass "no desktop notification"
 
-balloon=$(wait_balloon) || fail "no balloon"
-read -r bx by bw bh <<<"$(geometry "$balloon")"
-xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+# The first balloon was the hint: the click goes to an entry's balloon.
+click_balloon "$hint" || fail "no balloon after the hint"
 wait_until 100 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after the click"
 set_count=0
 for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done

@@ -92,7 +92,11 @@ closed_before=$(jq -s '[.[] | select(.signal == "NotificationClosed")] | length'
 dunstctl close
 closed_now() { [ "$(jq -s '[.[] | select(.signal == "NotificationClosed")] | length' "$E2E_NOTES")" -gt "$closed_before" ]; }
 wait_until 100 closed_now || fail "dunst did not close the bubble"
-shown=$(notify_calls)
+# The bubbles sent before the close, counted in the log: a tick may have
+# logged the next bubble between the close and this look.
+shown=$(jq -s --argjson c "$closed_before" '
+  ([to_entries[] | select(.value.signal == "NotificationClosed") | .key][$c]) as $at
+  | [.[:$at][] | select(.call == "Notify")] | length' "$E2E_NOTES")
 wait_until 100 notify_calls_at_least $((shown + 2)) || fail "no bubbles after one was closed by hand"
 # (A tick may have been on its way while the server closed the bubble.)
 jq -s -e --argjson k "$shown" '[.[] | select(.call == "Notify")] | .[$k:$k + 2] | any(.replaces == 0)' \

@@ -43,10 +43,9 @@ start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-sleep 1.5
-balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
-read -r bx by bw bh <<<"$(geometry "$balloon")"
-xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+# The hint balloon first; the click goes to an entry's balloon after it.
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+click_balloon "$hint" || { screenshot no-balloon; fail "no balloon after the hint"; }
 sleep 1
 [ ! -s "$E2E_DAT/WordK1.dat" ] || fail "a progress file was written on a full disk"
 no_temporary_files || fail "a temporary file was left on the full disk"

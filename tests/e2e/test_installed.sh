@@ -86,10 +86,9 @@ pass "autostart entry in the user's folder"
 # file there, one slot per entry.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 100 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-sleep 6  # the hint balloon, then the first entry after Time1 (5 s)
-balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
-read -r bx by bw bh <<<"$(geometry "$balloon")"
-xdotool mousemove $((bx + bw / 3)) $((by + bh / 2 + 4)) click 1
+# The hint balloon, then the first entry after Time1 (5 s).
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+click_balloon "$hint" || { screenshot no-balloon; fail "no entry's balloon after the hint"; }
 progress="$user_dir/dat/WordK1.dat"
 wait_until 200 file_size_is "$progress" $(( (entries + 1) * 4 )) \
   || fail "no progress file of the bundled level after the click (size $(stat -c %s "$progress" 2>/dev/null))"

@@ -27,13 +27,14 @@ start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 wait_until 50 icon_docked || fail "icon not docked"
 
-# Start; the first entry's bubble comes after four seconds (the next one
-# four seconds later): click it halfway between, which masters it.
+# Start; the hint bubble first, the first entry's bubble after four seconds
+# (the next one four seconds later): click it as soon as it shows, which
+# masters it.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-sleep 6
-click_balloon || { screenshot no-balloon; fail "no bubble"; }
-wait_until 30 file_size_is "$progress" 12 || fail "the click mastered nothing"
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no hint bubble"; }
+click_balloon "$hint" || { screenshot no-balloon; fail "no bubble"; }
+wait_until 100 file_size_is "$progress" 12 || fail "the click mastered nothing"
 first=0
 for k in 1 2; do [ "$(progress_slot "$progress" $k)" = 1 ] && first=$k; done
 [ "$first" != 0 ] || fail "no entry mastered"
@@ -50,8 +51,8 @@ sleep 0.5
 # nothing new. Without the repeat it would be entry $other.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after the second Start"
-sleep 6
-click_balloon || { screenshot no-balloon-2; fail "no bubble after the second Start"; }
+hint=$(wait_balloon) || { screenshot no-balloon-2; fail "no hint bubble after the second Start"; }
+click_balloon "$hint" || { screenshot no-balloon-2; fail "no bubble after the second Start"; }
 sleep 1
 [ "$(progress_slot "$progress" $other)" = 0 ] || fail "a new entry came: the right click while the dialog showed was lost"
 [ "$(progress_slot "$progress" $first)" = 1 ] || fail "entry $first lost its mark"

@@ -35,14 +35,13 @@ pass "autostart entry written"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
-# The hint balloon first, then the first entry (part 1) a second later in
-# a balloon of its own (each balloon is a new window).
-hint=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
-next_balloon() { local b; b=$(wait_balloon) && [ "$b" != "$hint" ]; }
-wait_until 100 next_balloon || { screenshot no-entry-balloon; fail "no balloon after the hint"; }
+# The hint balloon first, then the first entry (part 1) a second later; a
+# click on the hint masters nothing, so the click waits for a later balloon.
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no hint balloon"; }
+wait_balloon "$hint" >/dev/null || { screenshot no-balloon; fail "no balloon after the hint"; }
 screenshot balloon
-click_balloon || fail "the balloon went away"
-wait_until 30 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after the click"
+click_balloon "$hint" || fail "the balloon went away"
+wait_until 100 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || { screenshot no-progress; fail "no progress file after the click"; }
 set_count=0
 for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done
 [ "$set_count" = 1 ] || fail "expected one mastered flag, found $set_count"
