@@ -34,20 +34,6 @@ mastered_count() {
   echo "$n"
 }
 
-# The docked icon's window: the program's viewable window inside trayer.
-icon_window() {
-  local w a root
-  root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
-  for w in $(xdotool search --pid "$E2E_APP_PID" 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-    a=$(printf '0x%x' "$w")
-    while [ -n "$a" ] && [ "$a" != "$root" ]; do
-      xprop -id "$a" WM_CLASS 2>/dev/null | grep -q '"trayer"' && { echo "$w"; return 0; }
-      a=$(xwininfo -tree -id "$a" 2>/dev/null | awk '/Parent window id:/ {print $4; exit}')
-    done
-  done
-  return 1
-}
 # Clicks a point of the main dialog given in its template's dialog units
 # (the client area is 237 x 217 of them).
 click_dialog_units() {
