@@ -15,13 +15,11 @@
 #include <cstring>
 
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/qt_text.h"
 
 namespace velmarind {
 
 namespace {
-QString ToQString(TextView t) {
-  return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
-}
 
 // The smallest rectangle holding every pixel of the image that is not black.
 QRect NonBlackBounds(const QImage& image) {

@@ -11,6 +11,8 @@
 #include <QSpacerItem>
 #include <QWindow>
 
+#include "platform/qt/qt_text.h"
+
 namespace velmarind {
 
 namespace {
@@ -82,9 +84,9 @@ MessageAnswer QtMessageBox::Show(TextView text, TextView caption, MessageIcon ic
   // it, and the window manager may keep it with its hidden owner.
   if (!ShownOnScreen(owner)) owner = nullptr;
   PlacedMessageBox box(owner, screen);
-  QString title = caption.empty() ? QApplication::applicationName() : QString::fromStdU16String(Text(caption));
+  QString title = caption.empty() ? QApplication::applicationName() : ToQString(caption);
   box.setWindowTitle(title);
-  box.setText(QString::fromStdU16String(Text(text)));
+  box.setText(ToQString(text));
   switch (icon) {
     case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;

@@ -84,11 +84,30 @@ start_tray() {
   trayer --edge "${1:-bottom}" --align "${2:-right}" --widthtype pixel --width 120 --height 24 \
          --SetDockType true --expand false >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
-  for _ in $(seq 1 50); do
-    xdotool search --class trayer >/dev/null 2>&1 && { sleep 0.3; return 0; }
-    sleep 0.1
-  done
-  fail "trayer did not start"
+  # Up once its panel is there and it holds the system tray selection.
+  wait_until 100 eval 'xdotool search --class trayer >/dev/null 2>&1 && tray_selection_owned' \
+    || fail "trayer did not start"
+}
+
+# True when a tray host holds the system tray selection of screen 0.
+tray_selection_owned() {
+  python3 - <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+owner = x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0))
+x.XCloseDisplay(d)
+sys.exit(0 if owner else 1)
+PY
 }
 
 # Program folder: the executable copied alone plus a dat folder.
@@ -247,6 +266,9 @@ click_icon() {
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
 }
 
+# True when the window has the keyboard focus (is the active window).
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
 # Polls a command every 0.1 s until it succeeds, for at most N tenths.
 #   wait_until <tenths> <command...>
 wait_until() {
@@ -265,7 +287,7 @@ press_after_tabs() {
   local keys=()
   for _ in $(seq 1 "$2"); do keys+=(Tab); done
   xdotool windowactivate --sync "$1"
-  sleep 0.3
+  wait_until 30 is_active "$1" || fail "window $1 did not take the focus"
   xdotool key --clearmodifiers --delay 60 "${keys[@]}" space
 }
 

@@ -33,11 +33,10 @@ read -r _ _ w h <<<"$(geometry "$type")"
 [ "$w" = 633 ] && [ "$h" = 568 ] || fail "full layout is ${w}x${h}"
 pass "typing window opened in the full layout"
 xdotool windowactivate --sync "$type"
-sleep 0.3
+wait_until 30 is_active "$type" || fail "the typing window did not take the focus"
+# The server hands the keys to the window in the order they were typed.
 xdotool type --delay 40 "cat"; xdotool key Return          # known
-sleep 0.3
 xdotool type --delay 40 "dog"; xdotool key Return          # wrong, input kept
-sleep 0.3
 screenshot typing-full
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 "cat "; xdotool key Return         # mastered
@@ -51,7 +50,7 @@ pass "space and Enter mastered the entry"
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
 wait_until 30 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
-sleep 0.3
+sleep 0.3  # the window manager places the resized frame; no event tells when
 screenshot typing-compact
 pass "compact layout"
 read -r x y w h <<<"$(geometry "$type")"
@@ -67,7 +66,6 @@ screenshot main-after-drill
 # About: the focus is still on 打字; → 1019 → 1028 → 开始 → … → 关于 is 14 Tabs.
 press_after_tabs "$win" 14
 about=$(wait_window "关于 Velmarind") || fail "About box did not open"
-sleep 1.5
 screenshot about
 xdotool windowactivate --sync "$about" key Escape
 wait_until 30 no_window '关于 Velmarind' || fail "About box did not close"

@@ -13,6 +13,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/qt_text.h"
 #include "typing/qt/typing_skin.h"
 #include "skins/skin_choice.h"
 
@@ -26,8 +27,6 @@ const QColor kInputColour(0, 0, 255);
 constexpr int kTemplatePointSize = 8;
 constexpr qreal kFullInputPointSize = 25;
 constexpr int kBuiltInMarkSize = 32;
-
-QString ToQString(TextView t) { return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size())); }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, const char* name) {
   auto* label = new QLabel(text, parent);
@@ -316,11 +315,11 @@ void CTypeDlg::ApplyCharFormat(const TypeCharFormat& cf) {
 
 void CTypeDlg::OnCheckInput() { m_drill.OnCheckInput(); }
 
-Text CTypeDlg::WordText() const { return m_staticWord->text().toStdU16String(); }
+Text CTypeDlg::WordText() const { return FromQString(m_staticWord->text()); }
 
 void CTypeDlg::SetWordText(TextView text) { m_staticWord->setText(ToQString(text)); }
 
-Text CTypeDlg::InputText() const { return m_editInput->text().toStdU16String(); }
+Text CTypeDlg::InputText() const { return FromQString(m_editInput->text()); }
 
 void CTypeDlg::SetInputText(TextView text) { m_editInput->setText(ToQString(text)); }
 
