@@ -74,13 +74,16 @@ int RebuildBatch(uint32_t maxWord) {
     candidates.resize(g_listWords.size());
     std::iota(candidates.begin(), candidates.end(), uint32_t{0});
   } else {
+    // Every entry is read: one pass over the whole list.
     candidates.reserve(g_listWords.size());
-    for (size_t i = 0; i < g_listWords.size(); ++i) {
-      if (IsMastered(g_nCurLevel, g_listWords[i].nNumber)) {
+    uint32_t i = 0;
+    for (const WordEntry& e : g_listWords) {
+      if (IsMastered(g_nCurLevel, e.nNumber)) {
         ++mastered;
       } else {
-        candidates.push_back(static_cast<uint32_t>(i));
+        candidates.push_back(i);
       }
+      ++i;
     }
   }
   // Same draws, in the same order, as removing entries at random positions

@@ -17,7 +17,7 @@ bool IsMapped(size_t bytes) { return bytes >= kMappedLevelBytes; }
 
 }  // namespace
 
-void* AllocateLevelMemory(size_t bytes) {
+void* AllocateLevelMemory(size_t bytes, bool hugePages) {
   if (!IsMapped(bytes)) return ::operator new(bytes == 0 ? 1 : bytes);
   // Map a huge page more than needed and cut it to a huge-page boundary, so
   // that the whole buffer can be backed by huge pages.
@@ -30,7 +30,8 @@ void* AllocateLevelMemory(size_t bytes) {
   const uintptr_t end = start + length + kHugePage;
   if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
   void* p = reinterpret_cast<void*>(aligned);
-  ::madvise(p, length, MADV_HUGEPAGE);  // a hint: without huge pages it works the same
+  // A hint: without huge pages it works the same.
+  ::madvise(p, length, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
   return p;
 }
 

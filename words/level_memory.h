@@ -12,7 +12,9 @@ namespace velmarind {
 // Buffers from this size on are mapped; smaller ones come from the heap.
 constexpr size_t kMappedLevelBytes = size_t{1} << 20;
 
-void* AllocateLevelMemory(size_t bytes);
+// Mapped buffers ask for huge pages unless hugePages is false (for buffers
+// of which only a few pages may ever be touched).
+void* AllocateLevelMemory(size_t bytes, bool hugePages = true);
 // bytes as given to AllocateLevelMemory.
 void FreeLevelMemory(void* p, size_t bytes) noexcept;
 

@@ -75,6 +75,14 @@ class EntryText {
   void InitInLevel(size_t offset, size_t n) noexcept {
     SetBits(kInLevel | (static_cast<uint64_t>(n) << 2) | (static_cast<uint64_t>(offset) << 32));
   }
+  // Whether this is a range of the level's text, and which.
+  bool InLevel(size_t& offset, size_t& n) const noexcept {
+    const uint64_t b = Bits();
+    if (b == 0 || (b & 3) != kInLevel) return false;
+    offset = static_cast<size_t>(b >> 32);
+    n = static_cast<size_t>((b >> 2) & kMaxInLevelSize);
+    return true;
+  }
   // Base of the level's text buffer; set by the word list alone.
   static const char16_t* s_levelText;
   // Set by the word list while it moves its own entries: such moves keep

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -43,19 +44,22 @@ inline uint16_t UnitAt(std::string_view bytes, size_t i) {
 
 // Decodes units [0, n) in place: XORs each with mask (when kXor) and stops
 // at the first zero unit (when kStopAtZero), whose index it returns (n when
-// there is none). Line feeds before that point are added to lines.
+// there is none). Line feeds before that point are added to lines. With
+// marks, a mark is added about every 1024 units (u is unit base of the text).
 template <bool kXor, bool kStopAtZero>
-size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines) {
+size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vector<LineMark>* marks = nullptr,
+                 size_t base = 0) {
   size_t i = 0;
 #if defined(__SSE2__)
-  // 32 units a step; the per-lane line-feed counts are summed before they
-  // can overflow.
+  // 32 units a step; the per-lane line-feed counts (at most 4 a step) are
+  // summed before they can overflow a signed 16-bit lane.
   const __m128i m = _mm_set1_epi16(static_cast<short>(mask));
   const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi16(static_cast<short>(u'\n'));
   const __m128i ones = _mm_set1_epi16(1);
   __m128i counts = _mm_setzero_si128();
   size_t steps = 0;
+  const size_t flushSteps = marks != nullptr ? 32 : 4096;
   auto flush = [&] {
     const __m128i wide = _mm_madd_epi16(counts, ones);  // four 32-bit sums, each < 2^17
     alignas(16) int32_t sums[4];
@@ -80,7 +84,10 @@ size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines) {
       if (_mm_movemask_epi8(z) != 0) break;  // the scalar loop finds it (the units are decoded already)
     }
     for (int k = 0; k < 4; ++k) counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(v[k], lf));
-    if (++steps == 8192) flush();
+    if (++steps == flushSteps) {
+      flush();
+      if (marks != nullptr) marks->push_back({base + i + 32, lines});
+    }
   }
   flush();
   if constexpr (kXor) {
@@ -100,8 +107,10 @@ size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines) {
   return n;
 }
 
-size_t DecodeUnits(char16_t* u, size_t n, uint16_t mask, size_t& lines) {
-  return mask != 0 ? DecodeRun<true, true>(u, n, mask, lines) : DecodeRun<false, true>(u, n, mask, lines);
+size_t DecodeUnits(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vector<LineMark>* marks = nullptr,
+                   size_t base = 0) {
+  return mask != 0 ? DecodeRun<true, true>(u, n, mask, lines, marks, base)
+                   : DecodeRun<false, true>(u, n, mask, lines, marks, base);
 }
 
 bool TrailerIsOurs(std::string_view trailer) {
@@ -167,9 +176,62 @@ WordText WordText::Copy(TextView text) {
   u[0] = 0xFEFF;
   if (!text.empty()) std::memcpy(u + 1, text.data(), text.size() * sizeof(char16_t));
   t.m_size = text.size();
-  t.m_lines = CountLineFeeds(text);
+  DecodeRun<false, false>(u + 1, text.size(), 0, t.m_lines, &t.m_marks, 1);
   return t;
 }
+
+namespace {
+
+#if defined(__SSE2__)
+// Bit k set where unit k of the 16 at p is a line feed.
+inline unsigned LineFeedBits16(const char16_t* p) {
+  const __m128i lf = _mm_set1_epi16(static_cast<short>(u'\n'));
+  const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf);
+  const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), lf);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+}
+#endif
+
+// The line feed after skip others in units [from, end), or end.
+size_t SkipLineFeeds(const char16_t* u, size_t from, size_t end, size_t skip) {
+  size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    unsigned bits = LineFeedBits16(u + i);
+    const size_t n = static_cast<size_t>(std::popcount(bits));
+    if (n <= skip) {
+      skip -= n;
+      continue;
+    }
+    for (; skip > 0; --skip) bits &= bits - 1;
+    return i + static_cast<size_t>(std::countr_zero(bits));
+  }
+#endif
+  for (; i < end; ++i) {
+    if (u[i] == u'\n') {
+      if (skip == 0) return i;
+      --skip;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+size_t FindLineFeed(const char16_t* units, size_t end, const std::vector<LineMark>& marks, size_t k) {
+  // The last mark with at most k line feeds before it.
+  const auto after = std::upper_bound(marks.begin(), marks.end(), k,
+                                      [](size_t lines, const LineMark& m) { return lines < m.lines; });
+  size_t from = 1;
+  size_t before = 0;
+  if (after != marks.begin()) {
+    from = std::prev(after)->unit;
+    before = std::prev(after)->lines;
+  }
+  return SkipLineFeeds(units, from, end, k - before);
+}
+
+size_t NextLineFeed(const char16_t* units, size_t from, size_t end) { return SkipLineFeeds(units, from, end, 0); }
 
 // Reads a word file straight into its decoded text.
 struct WordTextReader {
@@ -200,6 +262,7 @@ struct WordTextReader {
     // last byte with a zero high byte.
     const size_t endUnit = scrambled ? body / 2 : (size + 1) / 2;
 
+    out.m_marks.clear();
     LevelBuffer buffer(size + 2);
     char* bytes = static_cast<char*>(buffer.data());
     bytes[size] = 0;
@@ -216,7 +279,7 @@ struct WordTextReader {
       done += static_cast<size_t>(n);
       const size_t ready = std::min(done == size ? endUnit : done / 2, endUnit);
       if (end == SIZE_MAX && ready > decoded) {
-        const size_t z = DecodeUnits(u + decoded, ready - decoded, mask, lines);
+        const size_t z = DecodeUnits(u + decoded, ready - decoded, mask, lines, &out.m_marks, decoded);
         if (z < ready - decoded) end = decoded + z;
         decoded = ready;
         if (sink) sink->Decoded(u, end == SIZE_MAX ? decoded : end, lines, endUnit);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text.h"
 #include "words/level_memory.h"
@@ -40,6 +41,13 @@ std::string ScrambleWordBytes(std::string_view plainBytes);
 // trailer is valid (nullopt otherwise), odd last byte included.
 std::optional<std::string> UnscrambleWordBytes(std::string_view scrambledBytes);
 
+// A place in a decoded text: unit is an index into the text's buffer (the
+// text starts at unit 1) and lines the line feeds in units [1, unit).
+struct LineMark {
+  size_t unit;
+  size_t lines;
+};
+
 // A decoded word file in a buffer of its own: unit 0 is the byte-order mark,
 // the text (up to the first zero unit) follows it. The word list keeps the
 // buffer as the loaded level's text.
@@ -52,6 +60,10 @@ class WordText {
   // Line feeds in view().
   size_t lines() const noexcept { return m_lines; }
   LevelBuffer& buffer() noexcept { return m_buffer; }
+  // Marks about every thousand units of the text, in order, for finding a
+  // line without reading the text from its start (see FindLineFeed).
+  const std::vector<LineMark>& marks() const noexcept { return m_marks; }
+  std::vector<LineMark>& marks() noexcept { return m_marks; }
 
   // A copy of text, laid out as a decoded file.
   static WordText Copy(TextView text);
@@ -61,7 +73,14 @@ class WordText {
   LevelBuffer m_buffer;
   size_t m_size = 0;
   size_t m_lines = 0;
+  std::vector<LineMark> m_marks;
 };
+
+// Where line feed number k (from 0) of a decoded text lies: units [1, end)
+// of units hold the text (more than k line feeds), marks are its marks.
+size_t FindLineFeed(const char16_t* units, size_t end, const std::vector<LineMark>& marks, size_t k);
+// The first line feed in units [from, end), or end.
+size_t NextLineFeed(const char16_t* units, size_t from, size_t end);
 
 // Takes a word file's text while it is read, step by step, each step while
 // it is still in cache. The text may be changed in place below end.

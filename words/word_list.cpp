@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -123,31 +123,26 @@ WordEntry ParseWordLine(TextView line) {
 
 void AddWordEntry(TextView line) { g_listWords.push_back(ParseWordLine(line)); }
 
-void WordList::clear() noexcept {
-  m_entries.clear();
-  m_text.Free();
-  m_used = 0;
-  EntryText::s_levelText = nullptr;
-}
-
-WordList& WordList::operator=(std::vector<WordEntry> entries) {
-  clear();
-  m_entries.reserve(entries.size());
-  for (WordEntry& e : entries) m_entries.push_back(std::move(e));
-  return *this;
-}
-
 namespace {
 
 // Cuts lines of the level's text into entries, moving each entry's long
 // fields down to a write position that never passes the line being read.
 class Cutter {
  public:
-  Cutter(char16_t* text, size_t write, WordList::Storage& entries) : m_text(text), m_w(write), m_entries(entries) {}
+  // Line k goes to slots[k]; where built has bit k set, that entry is made
+  // already and only its text is moved down.
+  Cutter(char16_t* text, size_t write, WordEntry* slots, const uint64_t* built)
+      : m_text(text), m_w(write), m_slots(slots), m_built(built) {}
   size_t Written() const { return m_w; }
+  size_t Lines() const { return m_next; }
 
   [[gnu::always_inline]] inline void Line(size_t s, size_t e, const size_t* tabs, size_t nTabs) {
-    WordEntry& entry = m_entries.emplace_back();
+    const size_t k = m_next++;
+    if (m_built != nullptr && ((m_built[k / 64] >> (k % 64)) & 1) != 0) {
+      Keep(m_slots[k]);
+      return;
+    }
+    WordEntry& entry = *new (m_slots + k) WordEntry();
     if (nTabs >= 4) {
       // Five columns or more (the usual line): five pieces, in order.
       const Span number = Trimmed(m_text, s, tabs[0]);
@@ -226,31 +221,54 @@ class Cutter {
   void General(WordEntry& entry, size_t s, size_t e, const size_t* tabs, size_t nTabs) {
     const LineFields cols = ReadColumns(m_text, s, e, tabs, nTabs);
     entry.nNumber = cols.number;
-    const Span* const fields[4] = {&cols.word, &cols.reading, &cols.note, &cols.pos};
+    const Span fields[4] = {cols.word, cols.reading, cols.note, cols.pos};
     EntryText* const targets[4] = {&entry.strWord, &entry.strReading, &entry.strNote, &entry.szPos.Field()};
-    Span moving[4];
-    size_t nMoving = 0;
+    EntryText* longTargets[4];
+    Span longFields[4];
+    size_t nLong = 0;
     for (size_t i = 0; i < 4; ++i) {
-      const Span& f = *fields[i];
+      const Span& f = fields[i];
       if (f.size <= EntryText::kMaxInline) {
         // Short fields live in the entry: taken before any text moves.
         if (f.size != 0) targets[i]->InitShort(m_text + f.start, f.size);
         continue;
       }
-      // Columns are TAB-separated pieces of one line: two fields either
-      // are the same piece or do not overlap.
+      longTargets[nLong] = targets[i];
+      longFields[nLong++] = f;
+    }
+    MoveFields(longTargets, longFields, nLong);
+  }
+
+  // An entry made already: its fields in the level's text move down.
+  void Keep(WordEntry& entry) {
+    EntryText* const targets[4] = {&entry.strWord, &entry.strReading, &entry.strNote, &entry.szPos.Field()};
+    EntryText* inLevel[4];
+    Span fields[4];
+    size_t n = 0;
+    for (EntryText* t : targets) {
+      if (t->InLevel(fields[n].start, fields[n].size)) inLevel[n++] = t;
+    }
+    MoveFields(inLevel, fields, n);
+  }
+
+  // Moves the long fields of one line down and points targets[i] at
+  // fields[i] where it lands. Fields are TAB-separated pieces of the line:
+  // two of them are the same piece or do not overlap.
+  void MoveFields(EntryText* const* targets, const Span* fields, size_t n) {
+    Span moving[4];
+    size_t nMoving = 0;
+    for (size_t i = 0; i < n; ++i) {
       bool seen = false;
-      for (size_t k = 0; k < nMoving; ++k) seen = seen || moving[k].Same(f);
-      if (!seen) moving[nMoving++] = f;
+      for (size_t k = 0; k < nMoving; ++k) seen = seen || moving[k].Same(fields[i]);
+      if (!seen) moving[nMoving++] = fields[i];
     }
     for (size_t k = 1; k < nMoving; ++k) {  // in text order
       for (size_t j = k; j > 0 && moving[j].start < moving[j - 1].start; --j) std::swap(moving[j], moving[j - 1]);
     }
     size_t moved[4];
     for (size_t k = 0; k < nMoving; ++k) moved[k] = MoveDown(moving[k]);
-    for (size_t i = 0; i < 4; ++i) {
-      const Span& f = *fields[i];
-      if (f.size <= EntryText::kMaxInline) continue;
+    for (size_t i = 0; i < n; ++i) {
+      const Span& f = fields[i];
       size_t k = 0;
       while (!moving[k].Same(f)) ++k;
       if (EntryText::FitsInLevel(moved[k], f.size)) {
@@ -263,7 +281,9 @@ class Cutter {
 
   char16_t* m_text;
   size_t m_w;
-  WordList::Storage& m_entries;
+  WordEntry* m_slots;
+  const uint64_t* m_built;
+  size_t m_next = 0;
 };
 
 }  // namespace
@@ -275,10 +295,11 @@ namespace {
 // line feed is seen.
 class LineScanner {
  public:
-  LineScanner(char16_t* text, size_t from, size_t write, WordList::Storage& entries)
-      : m_text(text), m_cutter(text, write, entries), m_i(from), m_lineStart(from) {}
+  LineScanner(char16_t* text, size_t from, size_t write, WordEntry* slots, const uint64_t* built)
+      : m_text(text), m_cutter(text, write, slots, built), m_i(from), m_lineStart(from) {}
 
   size_t Written() const { return m_cutter.Written(); }
+  size_t Lines() const { return m_cutter.Lines(); }
 
   // Scans on up to unit to.
   void Run(size_t to) {
@@ -357,79 +378,151 @@ class ListOwnMoves {
   ListOwnMoves& operator=(const ListOwnMoves&) = delete;
 };
 
+// A field of an entry made in place: units [offset, offset + n) of text.
+void PlaceField(EntryText& field, const char16_t* text, size_t offset, size_t n) {
+  if (n == 0) return;
+  if (n <= EntryText::kMaxInline) {
+    field.InitShort(text + offset, n);
+  } else if (EntryText::FitsInLevel(offset, n)) {
+    field.InitInLevel(offset, n);
+  } else {
+    field.assign(TextView(text + offset, n));
+  }
+}
+
 }  // namespace
 
+void WordList::FreeEntries() noexcept {
+  if (m_built != nullptr) {
+    for (size_t w = 0; w < (m_size + 63) / 64; ++w) {
+      for (uint64_t bits = m_built[w]; bits != 0; bits &= bits - 1) {
+        m_data[w * 64 + static_cast<size_t>(std::countr_zero(bits))].~WordEntry();
+      }
+    }
+    m_built.reset();
+  } else {
+    for (size_t i = 0; i < m_size; ++i) m_data[i].~WordEntry();
+  }
+  FreeLevelMemory(m_data, m_capacity * sizeof(WordEntry));
+  m_data = nullptr;
+  m_size = 0;
+  m_capacity = 0;
+}
+
+void WordList::clear() noexcept {
+  FreeEntries();
+  std::vector<LineMark>().swap(m_marks);
+  m_lastMade = SIZE_MAX;
+  m_text.Free();
+  m_used = 0;
+  EntryText::s_levelText = nullptr;
+}
+
+WordList& WordList::operator=(std::vector<WordEntry> entries) {
+  clear();
+  if (!entries.empty()) Grow(entries.size());
+  for (WordEntry& e : entries) new (m_data + m_size++) WordEntry(std::move(e));
+  return *this;
+}
+
 void WordList::Grow(size_t n) {
-  ListOwnMoves own;
-  m_entries.reserve(n);
+  WordEntry* fresh = static_cast<WordEntry*>(AllocateLevelMemory(n * sizeof(WordEntry)));
+  {
+    ListOwnMoves own;
+    for (size_t i = 0; i < m_size; ++i) {
+      new (fresh + i) WordEntry(std::move(m_data[i]));
+      m_data[i].~WordEntry();
+    }
+  }
+  FreeLevelMemory(m_data, m_capacity * sizeof(WordEntry));
+  m_data = fresh;
+  m_capacity = n;
 }
 
 void WordList::shrink_to_fit() {
-  ListOwnMoves own;
-  m_entries.shrink_to_fit();
+  if (m_built != nullptr || m_capacity == m_size) return;  // a level not read in full has no spare room
+  if (m_size == 0) {
+    FreeEntries();
+    return;
+  }
+  Grow(m_size);
 }
 
 void WordList::Cut(size_t from, size_t to) {
   char16_t* text = static_cast<char16_t*>(m_text.data());
   EntryText::s_levelText = text;
-  LineScanner scanner(text, from, m_used, m_entries);
+  LineScanner scanner(text, from, m_used, m_data + m_size, nullptr);
   scanner.Run(to);
+  m_size += scanner.Lines();
   // Text after the last line feed is no line.
   m_used = scanner.Written();
 }
 
-// Cuts a word file into the list while it is read.
-class WordList::Loader : public WordTextSink {
- public:
-  explicit Loader(WordList& list) : m_list(list) {}
-
-  void Decoded(char16_t* units, size_t end, size_t lines, size_t expectedEnd) override {
-    if (!m_scanner) {
-      EntryText::s_levelText = units;
-      m_scanner.emplace(units, 1, 1, m_list.m_entries);
-    }
-    // Room for every line seen so far, and for as many again in the rest of
-    // the file at the rate so far, so that the entries are rarely moved.
-    if (lines > m_list.m_entries.capacity()) {
-      const double rate = static_cast<double>(lines) / static_cast<double>(end);
-      const size_t guess = static_cast<size_t>(rate * static_cast<double>(expectedEnd) * 1.03) + 64;
-      m_list.Grow(std::max(lines, guess));
-    }
-    m_scanner->Run(end);
+void WordList::Make(size_t i) const {
+  const char16_t* text = static_cast<const char16_t*>(m_text.data());
+  size_t s = 1;
+  if (i == m_lastMade + 1) {
+    s = m_lastLineFeed + 1;  // reading on in order
+  } else if (i != 0) {
+    s = FindLineFeed(text, m_used, m_marks, i - 1) + 1;
   }
+  const size_t e = NextLineFeed(text, s, m_used);
+  m_lastMade = i;
+  m_lastLineFeed = e;
+  // The same parse as ParseWordLine, the fields left in place.
+  const TextView line(text + s, e - s);
+  size_t tabs[kMaxTabs];
+  const size_t nTabs = FindTabs(line, tabs);
+  const LineFields f = ReadColumns(line.data(), 0, line.size(), tabs, nTabs);
+  WordEntry& entry = *new (m_data + i) WordEntry();
+  m_built[i / 64] |= uint64_t{1} << (i % 64);
+  entry.nNumber = f.number;
+  PlaceField(entry.strWord, text, s + f.word.start, f.word.size);
+  PlaceField(entry.strReading, text, s + f.reading.start, f.reading.size);
+  PlaceField(entry.strNote, text, s + f.note.start, f.note.size);
+  PlaceField(entry.szPos.Field(), text, s + f.pos.start, f.pos.size);
+}
 
-  void Discard() override {
-    m_scanner.reset();
-    m_list.clear();
+void WordList::Pack() {
+  try {
+    char16_t* text = static_cast<char16_t*>(m_text.data());
+    LineScanner scanner(text, 1, 1, m_data, m_built.get());
+    scanner.Run(m_used);
+    m_built.reset();
+    std::vector<LineMark>().swap(m_marks);
+    m_lastMade = SIZE_MAX;
+    m_used = scanner.Written();
+    m_text.Shrink(m_used * sizeof(char16_t));
+  } catch (...) {
+    clear();  // a list half packed cannot be read on
+    throw;
   }
-
-  size_t Written() const { return m_scanner ? m_scanner->Written() : 1; }
-
- private:
-  WordList& m_list;
-  std::optional<LineScanner> m_scanner;
-};
+}
 
 WordFileRead WordList::Load(const std::filesystem::path& path) {
   clear();
-  Loader loader(*this);
   WordText text;
-  try {
-    const WordFileRead read = ReadWordText(path, text, &loader);
-    if (read != WordFileRead::kOk) return read;  // the loader has emptied the list
-  } catch (...) {
-    clear();  // no entry may outlive the text it refers to
-    throw;
-  }
+  const WordFileRead read = ReadWordText(path, text);
+  if (read != WordFileRead::kOk) return read;
+  const size_t n = text.lines();
+  if (n == 0) return read;
+  // Room for every entry, in pages not touched until an entry is made, and
+  // a bit per entry made.
+  std::unique_ptr<uint64_t[]> built(new uint64_t[(n + 63) / 64]());
+  m_data = static_cast<WordEntry*>(AllocateLevelMemory(n * sizeof(WordEntry), false));
+  m_capacity = n;
+  m_size = n;
+  m_built = std::move(built);
+  m_marks = std::move(text.marks());
+  m_used = text.size() + 1;
   m_text = std::move(text.buffer());
-  EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
-  m_used = loader.Written();
   m_text.Shrink(m_used * sizeof(char16_t));
-  // Room the guess left over is never touched and so takes no memory.
-  return WordFileRead::kOk;
+  EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
+  return read;
 }
 
 void WordList::AddLines(TextView text) {
+  MakeAll();
   const size_t lines = CountLineFeeds(text);
   if (lines == 0) return;
   // The new text goes after the fields kept so far; entries refer to them
@@ -440,7 +533,7 @@ void WordList::AddLines(TextView text) {
   units[0] = 0;
   if (m_used > 1) std::memcpy(units, m_text.data(), m_used * sizeof(char16_t));
   std::memcpy(units + used, text.data(), text.size() * sizeof(char16_t));
-  Grow(m_entries.size() + lines);
+  if (m_size + lines > m_capacity) Grow(m_size + lines);
   m_text = std::move(grown);
   m_used = used;
   Cut(used, used + text.size());

@@ -1,7 +1,10 @@
 // The word list of the selected level and the current entry.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "words/level_memory.h"
@@ -12,14 +15,30 @@ namespace velmarind {
 
 // The entries of a level, used like a std::vector<WordEntry>. Entries cut
 // from a level's text keep their fields in one buffer of the list (the
-// level's text, compacted), so a level costs little more than its text;
-// every entry taken out of the list is a copy that owns its text.
+// level's text), so a level costs little more than its text; every entry
+// taken out of the list is a copy that owns its text.
+//
+// A loaded level is cut on demand: Load only reads the text and counts its
+// lines, and operator[] (front, back) makes entry i from its line the first
+// time it is asked for. Anything that goes over the whole list or changes
+// it (begin/end and iteration, the conversion to a vector, push_back,
+// emplace_back, reserve, AddLines) first makes every entry not made yet and
+// packs the level's text, so a level read in full costs what it did when
+// it was cut at once.
+//
+// References and pointers to entries (from operator[], front, back or an
+// iterator) stay valid until the list grows past its capacity (push_back,
+// emplace_back, reserve, AddLines), is cleared, assigned or loaded again:
+// making or packing entries never moves them. Views into an entry's text
+// (a TextView of strWord, say) are valid only until the next call that goes
+// over the whole list or changes it, as packing moves the text; a copy of
+// the entry (or of the text) is safe for good. The list belongs to the
+// thread that shows the entries (the program's main thread).
 class WordList {
  public:
-  using Storage = std::vector<WordEntry, LevelAllocator<WordEntry>>;
   using value_type = WordEntry;
-  using iterator = Storage::iterator;
-  using const_iterator = Storage::const_iterator;
+  using iterator = WordEntry*;
+  using const_iterator = const WordEntry*;
 
   WordList() = default;
   WordList(const WordList&) = delete;
@@ -31,50 +50,83 @@ class WordList {
   // A copy of every entry.
   operator std::vector<WordEntry>() const { return std::vector<WordEntry>(begin(), end()); }
 
-  size_t size() const noexcept { return m_entries.size(); }
-  bool empty() const noexcept { return m_entries.empty(); }
-  size_t capacity() const noexcept { return m_entries.capacity(); }
-  WordEntry& operator[](size_t i) { return m_entries[i]; }
-  const WordEntry& operator[](size_t i) const { return m_entries[i]; }
-  WordEntry& front() { return m_entries.front(); }
-  const WordEntry& front() const { return m_entries.front(); }
-  WordEntry& back() { return m_entries.back(); }
-  const WordEntry& back() const { return m_entries.back(); }
-  iterator begin() noexcept { return m_entries.begin(); }
-  iterator end() noexcept { return m_entries.end(); }
-  const_iterator begin() const noexcept { return m_entries.begin(); }
-  const_iterator end() const noexcept { return m_entries.end(); }
+  size_t size() const noexcept { return m_size; }
+  bool empty() const noexcept { return m_size == 0; }
+  size_t capacity() const noexcept { return m_capacity; }
+  WordEntry& operator[](size_t i) { return Entry(i); }
+  const WordEntry& operator[](size_t i) const { return Entry(i); }
+  WordEntry& front() { return Entry(0); }
+  const WordEntry& front() const { return Entry(0); }
+  WordEntry& back() { return Entry(m_size - 1); }
+  const WordEntry& back() const { return Entry(m_size - 1); }
+  iterator begin() {
+    MakeAll();
+    return m_data;
+  }
+  iterator end() {
+    MakeAll();
+    return m_data + m_size;
+  }
+  const_iterator begin() const { return const_cast<WordList*>(this)->begin(); }
+  const_iterator end() const { return const_cast<WordList*>(this)->end(); }
 
   void reserve(size_t n) {
+    MakeAll();
     if (n > capacity()) Grow(n);
   }
   void push_back(const WordEntry& e) { emplace_back(e); }
   void push_back(WordEntry&& e) { emplace_back(std::move(e)); }
   template <class... Args>
   WordEntry& emplace_back(Args&&... args) {
-    if (size() < capacity()) return m_entries.emplace_back(std::forward<Args>(args)...);
-    WordEntry e(std::forward<Args>(args)...);  // args may name an entry of the list
-    Grow(capacity() < 8 ? 16 : 2 * capacity());
-    return m_entries.emplace_back(std::move(e));
+    MakeAll();
+    if (size() == capacity()) {
+      WordEntry e(std::forward<Args>(args)...);  // args may name an entry of the list
+      Grow(capacity() < 8 ? 16 : 2 * capacity());
+      return *new (m_data + m_size++) WordEntry(std::move(e));
+    }
+    return *new (m_data + m_size++) WordEntry(std::forward<Args>(args)...);
   }
   // Drops every entry and the level's text.
   void clear() noexcept;
+  // Gives back room for entries beyond size().
   void shrink_to_fit();
 
   // Adds an entry per line of text (see SplitWordText).
   void AddLines(TextView text);
   // Replaces the list with the entries of a word file (see LoadWordList).
   WordFileRead Load(const std::filesystem::path& path);
+  // Whether every entry is made and the text packed (for the tests).
+  bool IsWhole() const noexcept { return m_built == nullptr; }
 
  private:
-  class Loader;
-  // Room for n entries; the list's own moves keep the entries as they are.
+  WordEntry& Entry(size_t i) const {
+    if (m_built != nullptr && ((m_built[i / 64] >> (i % 64)) & 1) == 0) Make(i);
+    return m_data[i];
+  }
+  // Makes entry i from its line (the list is not whole).
+  void Make(size_t i) const;
+  // Makes every entry not made yet and packs the text.
+  void MakeAll() {
+    if (m_built != nullptr) Pack();
+  }
+  void Pack();
+  // Room for n entries (at least size()); the list's own moves keep the
+  // entries as they are.
   void Grow(size_t n);
-  // Cuts units [from, to) of the level's text into entries, moving their
-  // fields down to m_used.
+  // Cuts units [from, to) of the level's text into entries after the last,
+  // moving their fields down to m_used (the list is whole, with room).
   void Cut(size_t from, size_t to);
+  // Destroys the entries and frees their room.
+  void FreeEntries() noexcept;
 
-  Storage m_entries;
+  WordEntry* m_data = nullptr;  // room for m_capacity entries
+  size_t m_size = 0;
+  size_t m_capacity = 0;
+  // While the level is not whole: a bit per entry made.
+  std::unique_ptr<uint64_t[]> m_built;
+  std::vector<LineMark> m_marks;  // of the level's text, while not whole
+  mutable size_t m_lastMade = SIZE_MAX;  // the entry made last and its line feed
+  mutable size_t m_lastLineFeed = 0;
   LevelBuffer m_text;  // the level's text: unit 0 unused, fields from unit 1
   size_t m_used = 0;   // units of m_text in use
 };
