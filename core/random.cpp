@@ -16,8 +16,27 @@ void SeedRandom(uint32_t seed) {
 }
 
 int32_t NextRandom() {
-  g_randomState = g_randomState * 6364136223846793005ULL + 1442695040888963407ULL;
+  g_randomState = g_randomState * kRandomMultiplier + kRandomIncrement;
   return static_cast<int32_t>(g_randomState >> 33);  // 31 bits
+}
+
+RandomBackwards::RandomBackwards(uint64_t n) {
+  // n steps of x -> a x + c at once: square the step (a, c) -> (a a, (a + 1) c)
+  // and apply it for each set bit of n.
+  uint64_t mult = 1;
+  uint64_t plus = 0;
+  uint64_t stepMult = kRandomMultiplier;
+  uint64_t stepPlus = kRandomIncrement;
+  for (; n != 0; n >>= 1) {
+    if ((n & 1) != 0) {
+      mult *= stepMult;
+      plus = plus * stepMult + stepPlus;
+    }
+    stepPlus = (stepMult + 1) * stepPlus;
+    stepMult *= stepMult;
+  }
+  g_randomState = g_randomState * mult + plus;
+  m_state = g_randomState;
 }
 
 uint32_t TickCountMs() {

@@ -1,7 +1,6 @@
 #include "review/batch.h"
 
 #include <bit>
-#include <numeric>
 
 #include "core/random.h"
 #include "words/levels.h"
@@ -67,13 +66,13 @@ int RebuildBatch(uint32_t maxWord) {
   g_listPending.clear();
   g_listShown.clear();
   int mastered = 0;
-  std::vector<uint32_t> candidates;
   const bool anyFlags = g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels && g_pFlags[static_cast<size_t>(g_nCurLevel)];
-  if (!anyFlags) {
-    // A level without flags (never marked): every entry is a candidate.
-    candidates.resize(g_listWords.size());
-    std::iota(candidates.begin(), candidates.end(), uint32_t{0});
-  } else {
+  // The candidates in list order. A level without flags (never marked) has
+  // every entry as a candidate: candidate p is entry p, and no list of them
+  // is made, so that only the entries kept are ever read.
+  std::vector<uint32_t> candidates;
+  size_t total = g_listWords.size();
+  if (anyFlags) {
     // Every entry is read: one pass over the whole list.
     candidates.reserve(g_listWords.size());
     uint32_t i = 0;
@@ -85,47 +84,43 @@ int RebuildBatch(uint32_t maxWord) {
       }
       ++i;
     }
+    total = candidates.size();
   }
-  // Same draws, in the same order, as removing entries at random positions
-  // one by one until maxWord are left; only the survivors are copied.
-  const size_t total = candidates.size();
-  if (total > maxWord) {
-    const size_t keep = maxWord;
-    std::vector<char> dropped;
-    if (keep <= kSmallBatch) {
-      // Few survivors: draw every position first, then replay the removals
-      // backwards. Undoing the removal at k moves every survivor at or after
-      // k one place on; at the end each survivor sits at its place in the
-      // candidate list. O(drops * keep), cache-friendly.
-      std::vector<uint32_t> draws(total - keep);
-      for (size_t left = total, j = 0; left > keep; --left, ++j) {
-        draws[j] = static_cast<uint32_t>(static_cast<uint32_t>(NextRandom()) % static_cast<uint32_t>(left));
-      }
-      uint32_t where[kSmallBatch];
-      for (size_t i = 0; i < keep; ++i) where[i] = static_cast<uint32_t>(i);
-      for (size_t j = draws.size(); j-- > 0;) {
-        const uint32_t k = draws[j];
-        for (size_t i = 0; i < keep; ++i) where[i] += where[i] >= k ? 1u : 0u;
-      }
-      std::vector<uint32_t> kept(keep);
-      for (size_t i = 0; i < keep; ++i) kept[i] = candidates[where[i]];
-      candidates.swap(kept);
-    } else {
-      dropped.assign(total, 0);
-      RemainingPositions remaining(total);
-      for (size_t left = total; left > keep; --left) {
-        const size_t k = static_cast<size_t>(static_cast<uint32_t>(NextRandom()) % static_cast<uint32_t>(left));
-        dropped[remaining.RemoveKth(k)] = 1;
-      }
-      size_t out = 0;
-      for (size_t i = 0; i < total; ++i) {
-        if (!dropped[i]) candidates[out++] = candidates[i];
-      }
-      candidates.resize(out);
+  auto keepCandidate = [&](size_t p) { g_listPending.push_back(g_listWords[anyFlags ? candidates[p] : p]); };
+  if (total <= maxWord) {
+    g_listPending.reserve(total);
+    for (size_t p = 0; p < total; ++p) keepCandidate(p);
+    return mastered;
+  }
+  // Same draws, in the same order, as removing candidates at random
+  // positions one by one until maxWord are left; only the survivors are
+  // copied.
+  const size_t keep = maxWord;
+  g_listPending.reserve(keep);
+  if (keep <= kSmallBatch) {
+    // Few survivors: replay the removals backwards, the last draw first.
+    // Undoing the removal at k moves every survivor at or after k one place
+    // on; at the end each survivor sits at its place among the candidates.
+    // O(drops * keep), in registers; the draws are not stored.
+    uint32_t where[kSmallBatch];
+    for (size_t i = 0; i < keep; ++i) where[i] = static_cast<uint32_t>(i);
+    RandomBackwards draws(total - keep);
+    for (size_t left = keep + 1; left <= total; ++left) {
+      const uint32_t k = static_cast<uint32_t>(draws.Previous()) % static_cast<uint32_t>(left);
+      for (size_t i = 0; i < keep; ++i) where[i] += where[i] >= k ? 1u : 0u;
+    }
+    for (size_t i = 0; i < keep; ++i) keepCandidate(where[i]);
+  } else {
+    std::vector<char> dropped(total, 0);
+    RemainingPositions remaining(total);
+    for (size_t left = total; left > keep; --left) {
+      const size_t k = static_cast<size_t>(static_cast<uint32_t>(NextRandom()) % static_cast<uint32_t>(left));
+      dropped[remaining.RemoveKth(k)] = 1;
+    }
+    for (size_t p = 0; p < total; ++p) {
+      if (!dropped[p]) keepCandidate(p);
     }
   }
-  g_listPending.reserve(candidates.size());
-  for (uint32_t i : candidates) g_listPending.push_back(g_listWords[i]);
   return mastered;
 }
 

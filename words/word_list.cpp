@@ -461,10 +461,9 @@ void WordList::Cut(size_t from, size_t to) {
 void WordList::Make(size_t i) const {
   const char16_t* text = static_cast<const char16_t*>(m_text.data());
   size_t s = 1;
-  if (i == m_lastMade + 1) {
-    s = m_lastLineFeed + 1;  // reading on in order
-  } else if (i != 0) {
-    s = FindLineFeed(text, m_used, m_marks, i - 1) + 1;
+  if (i != 0) {
+    // Reading on in order needs no search.
+    s = (m_lastMade != SIZE_MAX && i == m_lastMade + 1 ? m_lastLineFeed : FindLineFeed(text, m_used, m_marks, i - 1)) + 1;
   }
   const size_t e = NextLineFeed(text, s, m_used);
   m_lastMade = i;
