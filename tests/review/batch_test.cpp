@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
+#include "core/codec.h"
 #include "core/random.h"
 #include "support/test_support.h"
 #include "words/levels.h"
@@ -161,6 +163,43 @@ TEST_F(BatchTest, SameChoiceAsLiteralRemovalWithMasteredEntriesMixedIn) {
     EXPECT_EQ(RebuildBatch(40), 166);
     EXPECT_EQ(Numbers(g_listPending), expected);
   }
+}
+
+// A level loaded from its file makes only the entries a batch keeps; the
+// batch is the same as the literal removals, with or without flags.
+TEST_F(BatchTest, ALoadedLevelGivesTheLiteralBatchAndMakesOnlyTheEntriesKept) {
+  testing::TempDir dir;
+  Text text;
+  std::vector<int32_t> all;
+  for (int32_t n = 1; n <= 5000; ++n) {
+    text += FromUtf8(std::to_string(n) + "\tword " + std::to_string(n) + "\treading\tnote\t7\r\n");
+    all.push_back(n);
+  }
+  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
+    ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
+    SeedRandom(seed);
+    const std::vector<int32_t> expected = LiteralBatch(all, 30);
+    const int32_t expectedNext = NextRandom();
+    SeedRandom(seed);
+    EXPECT_EQ(RebuildBatch(30), 0);
+    ASSERT_EQ(Numbers(g_listPending), expected) << seed;
+    EXPECT_EQ(NextRandom(), expectedNext) << seed;
+    EXPECT_EQ(g_listPending[0].strWord, FromUtf8("word " + std::to_string(expected[0])));
+    EXPECT_FALSE(g_listWords.IsWhole());  // the other entries were never made
+  }
+  // With flags every entry is read once.
+  Master({2, 3, 4999}, 5000);
+  std::vector<int32_t> candidates;
+  for (int32_t n : all) {
+    if (n != 2 && n != 3 && n != 4999) candidates.push_back(n);
+  }
+  SeedRandom(9);
+  const std::vector<int32_t> expected = LiteralBatch(candidates, 30);
+  SeedRandom(9);
+  EXPECT_EQ(RebuildBatch(30), 3);
+  EXPECT_EQ(Numbers(g_listPending), expected);
+  EXPECT_TRUE(g_listWords.IsWhole());
 }
 
 TEST_F(BatchTest, DrawEntryMovesRandomEntryToCurrentAndShown) {

@@ -330,6 +330,65 @@ TEST_F(WordFileReaders, FifoInPlaceOfAWordFileIsNotWaitedFor) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// The marks taken while reading let any line feed be found without reading
+// the text from its start: every line feed found, over lines empty, short,
+// longer than the marks' spacing and longer than a read step, and a text
+// cut short by a zero unit.
+TEST_F(WordFileReaders, MarksFindEveryLineFeed) {
+  std::filesystem::create_directories("dat");
+  Text text;
+  for (size_t i = 0; i < 3000; ++i) {
+    text.append(i % 7 == 0 ? 0 : i % 50, u'x');
+    if (i % 700 == 1) text.append(300'000, u'y');
+    if (i % 900 == 2) text.append(1500, u'\n');  // a run of empty lines
+    text += i % 3 == 0 ? u"\r\n" : u"\n";
+  }
+  text += u"a tail without line feed";
+  Text cutShort = text;
+  cutShort[cutShort.size() / 2] = 0;
+  for (const Text* t : {&text, &cutShort}) {
+    const Text expected = t->substr(0, std::min(t->size(), t->find(char16_t(0))));
+    std::vector<size_t> lineFeeds;  // as units of the decoded buffer (the text starts at unit 1)
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (expected[i] == u'\n') lineFeeds.push_back(i + 1);
+    }
+    const std::string plain = Utf16LeWithBom(*t);
+    for (const char* name : {"dat/marks.txt", "dat/marks.dat"}) {
+      SCOPED_TRACE(name);
+      WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
+      WordText read;
+      ASSERT_EQ(ReadWordText(name, read), WordFileRead::kOk);
+      WordText copied = WordText::Copy(expected);
+      for (const WordText* w : {&read, &copied}) {
+        ASSERT_TRUE(w->view() == expected);
+        ASSERT_EQ(w->lines(), lineFeeds.size());
+        const size_t end = w->size() + 1;
+        ASSERT_GT(w->marks().size(), expected.size() / 2048);
+        size_t unit = 0;
+        for (const LineMark& m : w->marks()) {
+          ASSERT_GT(m.unit, unit);
+          ASSERT_LE(m.unit, end);
+          unit = m.unit;
+          ASSERT_EQ(m.lines, static_cast<size_t>(std::lower_bound(lineFeeds.begin(), lineFeeds.end(), m.unit) -
+                                                 lineFeeds.begin()));
+        }
+        for (size_t k = 0; k < lineFeeds.size(); ++k) {
+          ASSERT_EQ(FindLineFeed(w->units(), end, w->marks(), k), lineFeeds[k]) << k;
+          const size_t next = k + 1 < lineFeeds.size() ? lineFeeds[k + 1] : end;
+          ASSERT_EQ(NextLineFeed(w->units(), lineFeeds[k] + 1, end), next) << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(LineFeedCount, LongRunsOfLineFeedsAreCountedWhole) {
+  // Every unit a line feed for longer than one round of per-lane counting.
+  for (size_t n : {size_t{131'072}, size_t{262'143}, size_t{262'144}, size_t{300'000}, size_t{600'001}}) {
+    EXPECT_EQ(CountLineFeeds(Text(n, u'\n')), n) << n;
+  }
+}
+
 TEST(LineFeedCount, EveryLengthAroundTheVectorSteps) {
   for (size_t n = 0; n < 100; ++n) {
     Text t(n, u'a');

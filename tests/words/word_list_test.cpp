@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/codec.h"
 #include "platform/fake_message_box.h"
@@ -334,6 +338,165 @@ TEST_F(LoadWordListTest, GrowingTheListKeepsEveryEntry) {
   g_listWords = std::vector<WordEntry>{ParseWordLine(u"5\treplaced entry")};
   ASSERT_EQ(g_listWords.size(), 1u);
   EXPECT_EQ(g_listWords[0].strWord, u"replaced entry");
+}
+
+// The lines of text that make entries: every piece ended by a line feed.
+std::vector<Text> LinesOf(TextView text) {
+  std::vector<Text> lines;
+  for (size_t start = 0, lf = text.find(u'\n'); lf != TextView::npos; start = lf + 1, lf = text.find(u'\n', start)) {
+    lines.emplace_back(text.substr(start, lf - start));
+  }
+  return lines;
+}
+
+void ExpectEntry(const WordEntry& e, TextView line, size_t i) {
+  const WordEntry expected = ParseWordLine(line);
+  EXPECT_EQ(e.nNumber, expected.nNumber) << i;
+  EXPECT_EQ(e.strWord, expected.strWord) << i;
+  EXPECT_EQ(e.strReading, expected.strReading) << i;
+  EXPECT_EQ(e.strNote, expected.strNote) << i;
+  EXPECT_EQ(e.szPos.Units(), expected.szPos.Units()) << i;
+}
+
+// A loaded level makes each entry when it is first asked for, in any order:
+// the same entries as the parse of each line, for files of every shape, then
+// again after a full pass has made the rest and packed the text.
+TEST_F(LoadWordListTest, EntriesMadeOnDemandInAnyOrderEqualTheLineParse) {
+  std::filesystem::create_directories("dat");
+  std::vector<Text> ignored;
+  const Text corpus = Corpus(u"\r\n", 300'000, ignored);  // many read steps
+  Text longLines;  // lines longer than a mark's spacing and than a read step
+  for (int i = 0; i < 6; ++i) {
+    longLines += u"4\t" + Text(static_cast<size_t>(900 + 700 * i), u'w') + u"\tr\t" +
+                 Text(i == 3 ? size_t{200'000} : size_t{5}, u'n') + u"\t7\n";
+  }
+  struct Case {
+    const char* what;
+    Text text;
+  } cases[] = {
+      {"empty", u""},
+      {"no line feed at all", u"1\tword\tr\tnote"},
+      {"no final line feed", u"1\tfirst\tr\tnote\n2\tsecond\tr\tnote two"},
+      {"empty lines", u"\n\n1\tx\n\n"},
+      {"lone CR inside a line", u"1\tw\rx\tr\r\tnote\r\n\r\r\n3\tz\n"},
+      {"long lines", longLines},
+      {"every shape over many read steps", corpus},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Text> lines = LinesOf(c.text);
+    const std::string plain = testing::Utf16LeWithBom(c.text);
+    for (const char* name : {"dat/level.txt", "dat/level.dat"}) {
+      SCOPED_TRACE(name);
+      testing::WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
+      for (const char* order : {"last first", "shuffled", "every third, then a full pass"}) {
+        SCOPED_TRACE(order);
+        ASSERT_EQ(LoadWordList(name), WordFileRead::kOk);
+        ASSERT_EQ(g_listWords.size(), lines.size());
+        std::vector<size_t> asked(lines.size());
+        std::iota(asked.begin(), asked.end(), size_t{0});
+        if (std::string(order) == "last first") std::reverse(asked.begin(), asked.end());
+        if (std::string(order) == "shuffled") std::shuffle(asked.begin(), asked.end(), std::mt19937(7));
+        if (std::string(order) == "every third, then a full pass") {
+          std::erase_if(asked, [](size_t i) { return i % 3 != 1; });
+        }
+        const WordList& list = g_listWords;  // the const access makes entries too
+        for (size_t i : asked) ExpectEntry(list[i], lines[i], i);
+        EXPECT_EQ(g_listWords.IsWhole(), lines.empty());
+        // A full pass makes the rest; entries already made keep their place.
+        std::vector<const WordEntry*> places;
+        for (size_t i : asked) places.push_back(&g_listWords[i]);
+        size_t i = 0;
+        for (const WordEntry& e : g_listWords) {
+          ExpectEntry(e, lines[i], i);
+          ++i;
+        }
+        EXPECT_EQ(i, lines.size());
+        EXPECT_TRUE(g_listWords.IsWhole());
+        for (size_t k = 0; k < asked.size(); ++k) EXPECT_EQ(places[k], &g_listWords[asked[k]]);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+// References to entries taken before a full pass stay valid through it and
+// keep what the caller changed; copies outlive the level.
+TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheLevel) {
+  Text text;
+  for (int i = 1; i <= 3000; ++i) {
+    text += FromUtf8(std::to_string(i) + "\tword number " + std::to_string(i) + "\treading\ta note for " +
+                     std::to_string(i) + "\t7\n");
+  }
+  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
+  ASSERT_EQ(g_listWords.size(), 3000u);
+  const WordEntry& last = g_listWords.back();
+  WordEntry& changed = g_listWords[1500];
+  changed.strNote = u"changed by the caller";
+  changed.strWord.clear();
+  const WordEntry& first = g_listWords.front();
+  const WordEntry copy = g_listWords[2000];
+  EXPECT_FALSE(g_listWords.IsWhole());
+
+  const std::vector<WordEntry> all = g_listWords;  // a full pass
+  EXPECT_TRUE(g_listWords.IsWhole());
+  EXPECT_EQ(&last, &g_listWords[2999]);
+  EXPECT_EQ(last.strWord, u"word number 3000");
+  EXPECT_EQ(last.strNote, u"a note for 3000");
+  EXPECT_EQ(first.strWord, u"word number 1");
+  EXPECT_EQ(changed.nNumber, 1501);
+  EXPECT_EQ(changed.strNote, u"changed by the caller");
+  EXPECT_TRUE(changed.strWord.empty());
+  EXPECT_EQ(changed.strReading, u"reading");
+  EXPECT_EQ(all[1500].strNote, u"changed by the caller");
+  EXPECT_EQ(g_listWords[1499].strNote, u"a note for 1500");
+  EXPECT_EQ(g_listWords[1501].strNote, u"a note for 1502");
+
+  g_curEntry = g_listWords[2500];
+  LoadWordList("level.txt");  // the same level again: nothing made yet
+  EXPECT_FALSE(g_listWords.IsWhole());
+  EXPECT_EQ(g_listWords[1500].strNote, u"a note for 1501");
+  g_listWords.clear();
+  EXPECT_EQ(g_listWords.size(), 0u);
+  EXPECT_EQ(g_listWords.capacity(), 0u);
+  EXPECT_TRUE(g_listWords.IsWhole());
+  EXPECT_EQ(copy.strWord, u"word number 2001");
+  EXPECT_EQ(copy.strNote, u"a note for 2001");
+  EXPECT_EQ(g_curEntry.strNote, u"a note for 2501");
+  EXPECT_EQ(all[2999].strWord, u"word number 3000");
+}
+
+// Changing a level read on demand: the entries of the file stay, in order,
+// and what is added follows them.
+TEST_F(LoadWordListTest, ChangingALevelReadOnDemandKeepsItsEntries) {
+  const Text text = u"1\tthe first word\tyomi\tits own note\n2\tsecond\tr\tnote two\n3\tthird word\tr\tn\n";
+  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  const std::vector<Text> lines = LinesOf(text);
+  struct Case {
+    const char* what;
+    void (*change)();
+    std::vector<Text> added;
+  } cases[] = {
+      {"push_back of its own entry", [] { g_listWords.push_back(g_listWords[1]); }, {u"2\tsecond\tr\tnote two"}},
+      {"emplace_back", [] { g_listWords.emplace_back(ParseWordLine(u"9\tadded entry\tr\tn")); },
+       {u"9\tadded entry\tr\tn"}},
+      {"reserve", [] { g_listWords.reserve(100); }, {}},
+      {"lines added", [] { SplitWordText(u"4\tadded later\tr\tlater note\n5\tand more\n"); },
+       {u"4\tadded later\tr\tlater note", u"5\tand more"}},
+      {"shrink_to_fit", [] { g_listWords.shrink_to_fit(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
+    const WordEntry& second = g_listWords[2];  // made before the change
+    EXPECT_EQ(second.strWord, u"third word");
+    c.change();
+    std::vector<Text> expected = lines;
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    ASSERT_EQ(g_listWords.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ExpectEntry(g_listWords[i], expected[i], i);
+  }
 }
 
 TEST(EntryText, BehavesAsText) {
