@@ -1,7 +1,8 @@
 // Loading a level: one plain read of its word file into a buffer that is
 // already there (the floor), reading and decoding it, and the whole switch
 // (LoadWordList as the program's level switch calls it, then the first
-// batch of 30).
+// batch of 30), also for a level with mastered entries, whose batch reads
+// every entry.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -16,6 +17,7 @@
 #include "core/random.h"
 #include "review/batch.h"
 #include "words/levels.h"
+#include "words/progress.h"
 #include "words/word_file.h"
 #include "words/word_list.h"
 
@@ -142,6 +144,30 @@ void BM_LoadLevel(benchmark::State& state) {
   ClearLevel();
 }
 
+// A level with mastered entries (every tenth): its first batch reads every
+// entry's number, so the switch makes every entry.
+void BM_LoadMarkedLevel(benchmark::State& state) {
+  const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
+  g_nCurLevel = 0;
+  g_nFlagCount[0] = static_cast<int32_t>(state.range(0));
+  g_pFlags[0].emplace(static_cast<size_t>(state.range(0)) + 1, 0);
+  for (size_t n = 10; n < g_pFlags[0]->size(); n += 10) (*g_pFlags[0])[n] = 1;
+  SeedRandom(1);
+  int mastered = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearLevel();
+    state.ResumeTiming();
+    LoadWordList(p);
+    mastered = RebuildBatch(30);
+    benchmark::DoNotOptimize(mastered);
+  }
+  if (mastered != static_cast<int>(state.range(0) / 10)) state.SkipWithError("wrong mastered count");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ClearLevel();
+  DropProgress(0);
+}
+
 // The parts of a level switch on their own.
 void BM_SplitOnly(benchmark::State& state) {
   const fs::path p = LevelFile(state.range(0), false);
@@ -170,11 +196,13 @@ void BM_RebuildOnly(benchmark::State& state) {
   ClearLevel();
 }
 
-// Resident memory that a loaded level keeps (the word list and its batch).
+// Resident memory that a loaded level keeps (the word list and its batch),
+// after the switch and once every entry has been read (bytes_per_entry_read_in_full).
 void BM_LevelResidentMemory(benchmark::State& state) {
   const fs::path p = LevelFile(state.range(0), false);
   g_nCurLevel = 0;
   double perEntry = 0;
+  double perEntryWhole = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ClearLevel();
@@ -185,9 +213,15 @@ void BM_LevelResidentMemory(benchmark::State& state) {
     state.PauseTiming();
     ::malloc_trim(0);
     perEntry = static_cast<double>(ResidentBytes() - before) / static_cast<double>(state.range(0));
+    int64_t numbers = 0;
+    for (const WordEntry& e : g_listWords) numbers += e.nNumber;
+    benchmark::DoNotOptimize(numbers);
+    ::malloc_trim(0);
+    perEntryWhole = static_cast<double>(ResidentBytes() - before) / static_cast<double>(state.range(0));
     state.ResumeTiming();
   }
   state.counters["bytes_per_entry"] = perEntry;
+  state.counters["bytes_per_entry_read_in_full"] = perEntryWhole;
   state.counters["sizeof_WordEntry"] = static_cast<double>(sizeof(WordEntry));
   ClearLevel();
 }
@@ -195,6 +229,7 @@ void BM_LevelResidentMemory(benchmark::State& state) {
 BENCHMARK(BM_ReadFloor)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndDecode)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMarkedLevel)->ArgsProduct({{200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitOnly)->Arg(10'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildOnly)->ArgsProduct({{200'000, 1'000'000}, {30, 1000, 100'000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelResidentMemory)->Arg(10'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)

@@ -1,17 +1,72 @@
-// Word file decoders and the line splitter over arbitrary bytes: each entry
-// the splitter cuts is the parse of its own line.
+// Word file decoders, the line splitter and a level loaded from a file over
+// arbitrary bytes: each entry is the parse of its own line.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "words/word_file.h"
 #include "words/word_list.h"
 
 using namespace velmarind;
+
+namespace {
+
+bool SameEntry(const WordEntry& e, const WordEntry& line) {
+  return e.nNumber == line.nNumber && e.strWord == line.strWord && e.strReading == line.strReading &&
+         e.strNote == line.strNote && e.PosView() == line.PosView();
+}
+
+// Loads image as a word file named name and checks every entry against the
+// parse of its line of text: first some in an order drawn from the image
+// (made on demand), then all in a full pass.
+void CheckLoadedLevel(const std::string& image, const char* name, const Text& text) {
+  // A folder of this run, removed when the run ends.
+  static const struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmarind-fuzz-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder;
+  const std::filesystem::path path = folder.path / name;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(image.data(), static_cast<std::streamsize>(image.size()));
+  }
+  if (LoadWordList(path) != WordFileRead::kOk) std::abort();
+  std::vector<TextView> lines;
+  for (size_t start = 0, lf = text.find(u'\n'); lf != Text::npos; start = lf + 1, lf = text.find(u'\n', start)) {
+    lines.push_back(TextView(text).substr(start, lf - start));
+  }
+  if (g_listWords.size() != lines.size()) std::abort();
+  uint64_t x = image.size();
+  for (unsigned char c : image) x = x * 31 + c;
+  for (size_t n = 0; n < lines.size() / 2 + 1 && !lines.empty(); ++n) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const size_t i = static_cast<size_t>(x >> 33) % lines.size();
+    if (!SameEntry(g_listWords[i], ParseWordLine(lines[i]))) std::abort();
+  }
+  size_t i = 0;
+  for (const WordEntry& e : g_listWords) {
+    if (!SameEntry(e, ParseWordLine(lines[i]))) std::abort();
+    ++i;
+  }
+  g_listWords.clear();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -38,6 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DecodeScrambledWordBytes(scrambledImage, again, &r) || r) std::abort();
     const size_t units = size / 2 - 1;  // whole units after the byte-order mark
     if (again != plain.substr(0, std::min(plain.size(), units))) std::abort();
+  }
+
+  // The same file read as a level, its entries made on demand.
+  if (plainOk) {
+    CheckLoadedLevel(std::string(bytes), "level.txt", plain);
+    Text again;
+    bool r = false;
+    if (DecodeScrambledWordBytes(scrambledImage, again, &r)) CheckLoadedLevel(scrambledImage, "level.dat", again);
   }
 
   for (const Text* t : {&plain, &scrambled}) {
