@@ -26,10 +26,10 @@ bool SameEntry(const WordEntry& e, const WordEntry& line) {
          e.strNote == line.strNote && e.PosView() == line.PosView();
 }
 
-// Loads image as a word file named name and checks every entry against the
-// parse of its line of text: first some in an order drawn from the image
-// (made on demand), then all in a full pass.
-void CheckLoadedLevel(const std::string& image, const char* name, const Text& text) {
+// Loads image as a word file named name (cut at once or on demand) and
+// checks every entry against the parse of its line of text: first some in
+// an order drawn from the image, then all in a full pass.
+void CheckLoadedLevel(const std::string& image, const char* name, const Text& text, bool allAtOnce) {
   // A folder of this run, removed when the run ends.
   static const struct Folder {
     std::filesystem::path path =
@@ -45,7 +45,7 @@ void CheckLoadedLevel(const std::string& image, const char* name, const Text& te
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(image.data(), static_cast<std::streamsize>(image.size()));
   }
-  if (LoadWordList(path) != WordFileRead::kOk) std::abort();
+  if (g_listWords.Load(path, allAtOnce) != WordFileRead::kOk) std::abort();
   std::vector<TextView> lines;
   for (size_t start = 0, lf = text.find(u'\n'); lf != Text::npos; start = lf + 1, lf = text.find(u'\n', start)) {
     lines.push_back(TextView(text).substr(start, lf - start));
@@ -97,10 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same file read as a level, its entries made on demand.
   if (plainOk) {
-    CheckLoadedLevel(std::string(bytes), "level.txt", plain);
     Text again;
     bool r = false;
-    if (DecodeScrambledWordBytes(scrambledImage, again, &r)) CheckLoadedLevel(scrambledImage, "level.dat", again);
+    const bool scrambledImageOk = DecodeScrambledWordBytes(scrambledImage, again, &r);
+    for (bool allAtOnce : {false, true}) {
+      CheckLoadedLevel(std::string(bytes), "level.txt", plain, allAtOnce);
+      if (scrambledImageOk) CheckLoadedLevel(scrambledImage, "level.dat", again, allAtOnce);
+    }
   }
 
   for (const Text* t : {&plain, &scrambled}) {

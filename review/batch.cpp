@@ -66,7 +66,7 @@ int RebuildBatch(uint32_t maxWord) {
   g_listPending.clear();
   g_listShown.clear();
   int mastered = 0;
-  const bool anyFlags = g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels && g_pFlags[static_cast<size_t>(g_nCurLevel)];
+  const bool anyFlags = HasMasteredFlags(g_nCurLevel);
   // The candidates in list order. A level without flags (never marked) has
   // every entry as a candidate: candidate p is entry p, and no list of them
   // is made, so that only the entries kept are ever read.

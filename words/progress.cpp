@@ -136,9 +136,11 @@ bool IsMastered(int level, int32_t n) {
   return slot != nullptr && *slot != 0;
 }
 
+bool HasMasteredFlags(int level) { return ValidLevel(level) && g_pFlags[static_cast<size_t>(level)].has_value(); }
+
 int CountMastered() {
   const int level = g_nCurLevel;
-  if (!ValidLevel(level) || !g_pFlags[static_cast<size_t>(level)]) return 0;
+  if (!HasMasteredFlags(level)) return 0;
   int m = 0;
   for (const WordEntry& e : g_listWords) {
     if (IsMastered(level, e.nNumber)) ++m;

@@ -61,6 +61,8 @@ bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder 
 // Discards a level's array (the reset).
 void DropProgress(int level);
 
+// Whether the level has a flag array (a level never marked has none).
+bool HasMasteredFlags(int level);
 // Whether entry number n is mastered in the given level (false outside the array).
 bool IsMastered(int level, int32_t n);
 // Entries of g_listWords mastered in the selected level.

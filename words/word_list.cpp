@@ -4,9 +4,13 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "words/levels.h"
+#include "words/progress.h"
 
 namespace velmarind {
 
@@ -129,20 +133,21 @@ namespace {
 // fields down to a write position that never passes the line being read.
 class Cutter {
  public:
-  // Line k goes to slots[k]; where built has bit k set, that entry is made
-  // already and only its text is moved down.
-  Cutter(char16_t* text, size_t write, WordEntry* slots, const uint64_t* built)
-      : m_text(text), m_w(write), m_slots(slots), m_built(built) {}
+  // Line k goes to base[first + k] (base may move between lines, as the
+  // list grows); where built has bit k set, that entry is made already and
+  // only its text is moved down.
+  Cutter(char16_t* text, size_t write, WordEntry* const& base, size_t first, const uint64_t* built)
+      : m_text(text), m_w(write), m_base(base), m_first(first), m_built(built) {}
   size_t Written() const { return m_w; }
   size_t Lines() const { return m_next; }
 
   [[gnu::always_inline]] inline void Line(size_t s, size_t e, const size_t* tabs, size_t nTabs) {
     const size_t k = m_next++;
     if (m_built != nullptr && ((m_built[k / 64] >> (k % 64)) & 1) != 0) {
-      Keep(m_slots[k]);
+      Keep(m_base[m_first + k]);
       return;
     }
-    WordEntry& entry = *new (m_slots + k) WordEntry();
+    WordEntry& entry = *new (m_base + m_first + k) WordEntry();
     if (nTabs >= 4) {
       // Five columns or more (the usual line): five pieces, in order.
       const Span number = Trimmed(m_text, s, tabs[0]);
@@ -281,7 +286,8 @@ class Cutter {
 
   char16_t* m_text;
   size_t m_w;
-  WordEntry* m_slots;
+  WordEntry* const& m_base;
+  size_t m_first;
   const uint64_t* m_built;
   size_t m_next = 0;
 };
@@ -295,8 +301,9 @@ namespace {
 // line feed is seen.
 class LineScanner {
  public:
-  LineScanner(char16_t* text, size_t from, size_t write, WordEntry* slots, const uint64_t* built)
-      : m_text(text), m_cutter(text, write, slots, built), m_i(from), m_lineStart(from) {}
+  LineScanner(char16_t* text, size_t from, size_t write, WordEntry* const& base, size_t first,
+              const uint64_t* built)
+      : m_text(text), m_cutter(text, write, base, first, built), m_i(from), m_lineStart(from) {}
 
   size_t Written() const { return m_cutter.Written(); }
   size_t Lines() const { return m_cutter.Lines(); }
@@ -451,7 +458,7 @@ void WordList::shrink_to_fit() {
 void WordList::Cut(size_t from, size_t to) {
   char16_t* text = static_cast<char16_t*>(m_text.data());
   EntryText::s_levelText = text;
-  LineScanner scanner(text, from, m_used, m_data + m_size, nullptr);
+  LineScanner scanner(text, from, m_used, m_data, m_size, nullptr);
   scanner.Run(to);
   m_size += scanner.Lines();
   // Text after the last line feed is no line.
@@ -485,7 +492,7 @@ void WordList::Make(size_t i) const {
 void WordList::Pack() {
   try {
     char16_t* text = static_cast<char16_t*>(m_text.data());
-    LineScanner scanner(text, 1, 1, m_data, m_built.get());
+    LineScanner scanner(text, 1, 1, m_data, 0, m_built.get());
     scanner.Run(m_used);
     m_built.reset();
     std::vector<LineMark>().swap(m_marks);
@@ -498,9 +505,58 @@ void WordList::Pack() {
   }
 }
 
-WordFileRead WordList::Load(const std::filesystem::path& path) {
+// Cuts a word file into the list while it is read.
+class WordList::Loader : public WordTextSink {
+ public:
+  explicit Loader(WordList& list) : m_list(list) {}
+
+  void Decoded(char16_t* units, size_t end, size_t lines, size_t expectedEnd) override {
+    // Room for every line seen so far, and for as many again in the rest of
+    // the file at the rate so far, so that the entries are rarely moved.
+    if (lines > m_list.m_capacity) {
+      const double rate = static_cast<double>(lines) / static_cast<double>(end);
+      const size_t guess = static_cast<size_t>(rate * static_cast<double>(expectedEnd) * 1.03) + 64;
+      m_list.Grow(std::max(lines, guess));
+    }
+    if (!m_scanner) {
+      EntryText::s_levelText = units;
+      m_scanner.emplace(units, 1, 1, m_list.m_data, 0, nullptr);
+    }
+    m_scanner->Run(end);
+    m_list.m_size = m_scanner->Lines();
+  }
+
+  void Discard() override {
+    m_scanner.reset();
+    m_list.clear();
+  }
+
+  size_t Written() const { return m_scanner ? m_scanner->Written() : 1; }
+
+ private:
+  WordList& m_list;
+  std::optional<LineScanner> m_scanner;
+};
+
+WordFileRead WordList::Load(const std::filesystem::path& path, bool allAtOnce) {
   clear();
   WordText text;
+  if (allAtOnce) {
+    Loader loader(*this);
+    try {
+      const WordFileRead read = ReadWordText(path, text, &loader);
+      if (read != WordFileRead::kOk) return read;  // the loader has emptied the list
+    } catch (...) {
+      clear();  // no entry may outlive the text it refers to
+      throw;
+    }
+    m_text = std::move(text.buffer());
+    EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
+    m_used = loader.Written();
+    m_text.Shrink(m_used * sizeof(char16_t));
+    // Room the guess left over is never touched and so takes no memory.
+    return WordFileRead::kOk;
+  }
   const WordFileRead read = ReadWordText(path, text);
   if (read != WordFileRead::kOk) return read;
   const size_t n = text.lines();
@@ -541,6 +597,8 @@ void WordList::AddLines(TextView text) {
 
 void SplitWordText(TextView text) { g_listWords.AddLines(text); }
 
-WordFileRead LoadWordList(const std::filesystem::path& path) { return g_listWords.Load(path); }
+WordFileRead LoadWordList(const std::filesystem::path& path) {
+  return g_listWords.Load(path, HasMasteredFlags(g_nCurLevel));
+}
 
 }  // namespace velmarind

@@ -18,13 +18,13 @@ namespace velmarind {
 // level's text), so a level costs little more than its text; every entry
 // taken out of the list is a copy that owns its text.
 //
-// A loaded level is cut on demand: Load only reads the text and counts its
-// lines, and operator[] (front, back) makes entry i from its line the first
-// time it is asked for. Anything that goes over the whole list or changes
-// it (begin/end and iteration, the conversion to a vector, push_back,
-// emplace_back, reserve, AddLines) first makes every entry not made yet and
-// packs the level's text, so a level read in full costs what it did when
-// it was cut at once.
+// A level loaded on demand is read and its lines counted, and operator[]
+// (front, back) makes entry i from its line the first time it is asked
+// for. Anything that goes over the whole list or changes it (begin/end and
+// iteration, the conversion to a vector, push_back, emplace_back, reserve,
+// AddLines) first makes every entry not made yet and packs the level's
+// text, so a level read in full costs what it does when it is cut at once
+// while it is read (the other way to load it).
 //
 // References and pointers to entries (from operator[], front, back or an
 // iterator) stay valid until the list grows past its capacity (push_back,
@@ -93,8 +93,9 @@ class WordList {
 
   // Adds an entry per line of text (see SplitWordText).
   void AddLines(TextView text);
-  // Replaces the list with the entries of a word file (see LoadWordList).
-  WordFileRead Load(const std::filesystem::path& path);
+  // Replaces the list with the entries of a word file (see LoadWordList):
+  // cut at once while the file is read (allAtOnce), or on demand.
+  WordFileRead Load(const std::filesystem::path& path, bool allAtOnce);
   // Whether every entry is made and the text packed (for the tests).
   bool IsWhole() const noexcept { return m_built == nullptr; }
 
@@ -110,6 +111,7 @@ class WordList {
     if (m_built != nullptr) Pack();
   }
   void Pack();
+  class Loader;
   // Room for n entries (at least size()); the list's own moves keep the
   // entries as they are.
   void Grow(size_t n);
@@ -149,6 +151,8 @@ WordEntry ParseWordLine(TextView line);
 // A level switch's load: g_listWords becomes the entries of the word file
 // (empty when it cannot be read). The same entries as reading the file with
 // ReadWordFile and cutting the text with SplitWordText; the same report.
+// A selected level with mastered flags, whose batches read every entry, is
+// cut while it is read; any other level on demand.
 WordFileRead LoadWordList(const std::filesystem::path& path);
 
 }  // namespace velmarind

@@ -200,6 +200,12 @@ TEST_F(BatchTest, ALoadedLevelGivesTheLiteralBatchAndMakesOnlyTheEntriesKept) {
   EXPECT_EQ(RebuildBatch(30), 3);
   EXPECT_EQ(Numbers(g_listPending), expected);
   EXPECT_TRUE(g_listWords.IsWhole());
+  // Switched to with its flags, the level is cut at once: the same batch.
+  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
+  EXPECT_TRUE(g_listWords.IsWhole());
+  SeedRandom(9);
+  EXPECT_EQ(RebuildBatch(30), 3);
+  EXPECT_EQ(Numbers(g_listPending), expected);
 }
 
 TEST_F(BatchTest, DrawEntryMovesRandomEntryToCurrentAndShown) {

@@ -12,6 +12,7 @@
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/levels.h"
+#include "words/progress.h"
 #include "words/word_file.h"
 
 namespace velmarind {
@@ -260,8 +261,12 @@ TEST_F(LoadWordListTest, SameEntriesAsTheLineParseForEveryShapeAndSize) {
     for (const char* name : {"dat/level.txt", "dat/level.dat"}) {
       SCOPED_TRACE(name);
       testing::WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
-      LoadWordList(name);
-      ExpectEntries(lines);
+      for (bool allAtOnce : {false, true}) {
+        SCOPED_TRACE(allAtOnce ? "cut at once" : "on demand");
+        ASSERT_EQ(g_listWords.Load(name, allAtOnce), WordFileRead::kOk);
+        EXPECT_EQ(g_listWords.IsWhole(), allAtOnce);
+        ExpectEntries(lines);
+      }
     }
     // Cutting text in memory gives the same entries.
     g_listWords.clear();
@@ -418,6 +423,27 @@ TEST_F(LoadWordListTest, EntriesMadeOnDemandInAnyOrderEqualTheLineParse) {
       }
     }
   }
+}
+
+// A level switch cuts a level with mastered flags at once (its batch reads
+// every entry) and any other level on demand; the entries are the same.
+TEST_F(LoadWordListTest, ALevelWithFlagsIsCutAtOnceAnyOtherOnDemand) {
+  const Text text = u"1\tfirst word\tr\tnote one\n2\tsecond word\tr\tnote two\n";
+  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  g_nCurLevel = 1;
+  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
+  EXPECT_FALSE(g_listWords.IsWhole());
+  g_pFlags[1].emplace(3, 0);
+  g_nFlagCount[1] = 2;
+  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
+  EXPECT_TRUE(g_listWords.IsWhole());
+  ASSERT_EQ(g_listWords.size(), 2u);
+  ExpectEntry(g_listWords[0], u"1\tfirst word\tr\tnote one", 0);
+  ExpectEntry(g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
+  g_nCurLevel = 0;  // a level without flags
+  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
+  EXPECT_FALSE(g_listWords.IsWhole());
+  ExpectEntry(g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
 }
 
 // References to entries taken before a full pass stay valid through it and
