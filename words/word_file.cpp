@@ -45,7 +45,7 @@ inline uint16_t UnitAt(std::string_view bytes, size_t i) {
 // Decodes units [0, n) in place: XORs each with mask (when kXor) and stops
 // at the first zero unit (when kStopAtZero), whose index it returns (n when
 // there is none). Line feeds before that point are added to lines. With
-// marks, a mark is added about every 1024 units (u is unit base of the text).
+// marks, a mark is added about every 4096 units (u is unit base of the text).
 template <bool kXor, bool kStopAtZero>
 size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vector<LineMark>* marks = nullptr,
                  size_t base = 0) {
@@ -59,7 +59,7 @@ size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vecto
   const __m128i ones = _mm_set1_epi16(1);
   __m128i counts = _mm_setzero_si128();
   size_t steps = 0;
-  const size_t flushSteps = marks != nullptr ? 32 : 4096;
+  const size_t flushSteps = marks != nullptr ? 128 : 4096;
   auto flush = [&] {
     const __m128i wide = _mm_madd_epi16(counts, ones);  // four 32-bit sums, each < 2^17
     alignas(16) int32_t sums[4];

@@ -60,7 +60,7 @@ class WordText {
   // Line feeds in view().
   size_t lines() const noexcept { return m_lines; }
   LevelBuffer& buffer() noexcept { return m_buffer; }
-  // Marks about every thousand units of the text, in order, for finding a
+  // Marks about every 4096 units of the text, in order, for finding a
   // line without reading the text from its start (see FindLineFeed).
   const std::vector<LineMark>& marks() const noexcept { return m_marks; }
   std::vector<LineMark>& marks() noexcept { return m_marks; }

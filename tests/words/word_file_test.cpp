@@ -363,7 +363,7 @@ TEST_F(WordFileReaders, MarksFindEveryLineFeed) {
         ASSERT_TRUE(w->view() == expected);
         ASSERT_EQ(w->lines(), lineFeeds.size());
         const size_t end = w->size() + 1;
-        ASSERT_GT(w->marks().size(), expected.size() / 2048);
+        ASSERT_GT(w->marks().size(), expected.size() / 8192);
         size_t unit = 0;
         for (const LineMark& m : w->marks()) {
           ASSERT_GT(m.unit, unit);
