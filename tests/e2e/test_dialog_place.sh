@@ -5,27 +5,14 @@
 # the tooltip); a dialog the window manager minimised comes back un-minimised
 # through a tray click and through the boss key.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-AutoRun=0
-Time1=30
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
+write_settings AutoRun=0 Time1=30 --level 英语测试 Test.txt
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 wait_until 50 icon_docked || fail "icon not docked"
 
-# Frame extents (left right top bottom) the window manager put around it.
-frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ','; }
 centred() {
   local ext l r t b x y w h wx wy ww wh
   ext=$(frame_extents "$win"); [ -n "$ext" ] || return 1
@@ -50,9 +37,7 @@ for road in click click boss; do
   if [ "$road" = click ]; then
     click_icon 1
   else
-    xdotool key --clearmodifiers shift+grave
-    wait_until 50 eval '! icon_docked' || fail "boss key did not take the icon"
-    xdotool key --clearmodifiers shift+grave
+    boss_key_round_trip
   fi
   win=$(wait_window "Tobrelunv1.3") || fail "$road did not bring the dialog back"
   wait_until 30 eval '[ "$(geometry "$win")" = "$first" ]' || fail "$road: back at $(geometry "$win"), left at $first"
@@ -80,6 +65,7 @@ tooltip_shown() {
   return 1
 }
 read -r ix iy iw ih <<<"$(geometry "$icon")"
+# A move onto the icon and a small one on it a moment later, as a hand moves.
 xdotool mousemove $((ix + iw / 2 - 2)) $((iy + ih / 2 - 2)) sleep 0.2 mousemove $((ix + iw / 2)) $((iy + ih / 2))
 wait_until 100 tooltip_shown || { screenshot no-tooltip; fail "no tooltip on the icon while the dialog shows"; }
 pass "the icon's tooltip shows while the dialog shows"
@@ -93,9 +79,7 @@ for road in click boss; do
   if [ "$road" = click ]; then
     click_icon 1
   else
-    xdotool key --clearmodifiers shift+grave
-    wait_until 50 eval '! icon_docked' || fail "boss key did not take the icon"
-    xdotool key --clearmodifiers shift+grave
+    boss_key_round_trip
   fi
   wait_until 50 eval '! is_iconic' || { screenshot still-minimised; fail "$road: the dialog stays minimised"; }
   win=$(wait_window "Tobrelunv1.3") || fail "$road: dialog not visible"

@@ -5,29 +5,16 @@
 # works, the level and the display boxes are those stored, and "退出" stores
 # them back unchanged.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
+start_session --tray late
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-Time1=30
-AutoRun=0
-CurWord=2
-Flag1=3
-Flag2=12
-
-[Word]
-Count=2
-WA1=英语一
-WB1=One.txt
-WA2=英语二
-WB2=Two.txt
-INI
+write_settings Time1=30 AutoRun=0 CurWord=2 Flag1=3 Flag2=12 --level 英语一 One.txt --level 英语二 Two.txt
 printf '1\tcat\t/kæt/\t猫\tn.\n' | write_word_file "$E2E_APP/dat/One.txt"
 printf '1\tdog\t/dɒɡ/\t狗\tn.\n2\tsun\t/sʌn/\t太阳\tn.\n' | write_word_file "$E2E_APP/dat/Two.txt"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear without a tray"
 pass "dialog shown without a tray host"
+# The panel comes two seconds later, as one started after the program at
+# log-on: the wait is the case under test, not a wait for something.
 sleep 2
 start_tray
 wait_until 200 icon_docked || { screenshot late-tray; fail "the icon did not dock when the tray host came"; }
