@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Shared set-up of the end-to-end tests: a private X server (Xvfb), a window
-# manager (openbox), optionally a tray host (trayer), and a program folder in
-# a temporary directory holding a copy of the executable and its dat folder.
+# manager (openbox), optionally a tray host (trayer) and a session bus with
+# desktop services (start_session opens all that a test asks for), and a
+# program folder in a temporary directory holding a copy of the executable
+# and its dat folder (make_program_dir, write_settings).
 #   source lib.sh <velmarind executable> <program folder of the build>
 set -euo pipefail
 if [ $# -lt 2 ]; then
@@ -50,9 +52,10 @@ pass() { echo "ok: $*"; }
 # builds on the machine) may pick the same number: the server that writes its
 # pid into the lock file owns it, the other one ends, and this test goes on
 # to the next number instead of talking to another test's server through the
-# shared socket folder. -noreset: a server resets when its last client leaves,
-# and for that moment refuses new clients, so the window manager that
-# follows the look below could not open the display.
+# shared socket folder. -noreset: a server resets when its last client
+# leaves, and the look below is its first client; while it resets it refuses
+# new clients, and the window manager started next could not open the
+# display.
 start_x() {
   local n pid
   for n in $(seq 70 120); do
@@ -129,6 +132,7 @@ x.XCloseDisplay(d)
 sys.exit(0 if owner else 1)
 PY
 }
+
 # Opens the desktop a test runs on: its own X server, the window manager,
 # the tray host, and on request a session bus with the desktop's services.
 #   start_session [--tray now|late|none] [--tray-at <edge> <alignment>] [--dbus notifications|tray]

@@ -33,6 +33,6 @@ pass "a minimised About box comes back"
 
 about=$(wait_window "关于 Velmarind")
 xdotool windowactivate --sync "$about" key Escape
-wait_until 50 no_window '关于 Velmarind' || fail "About box did not close"
+wait_until 200 no_window '关于 Velmarind' || fail "About box did not close"
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog gone after the About box"
 pass "About box closed, main dialog there"

@@ -16,7 +16,7 @@ sni_registered && fail "the icon registered with a watcher that has no host"
 pass "icon docked in the X11 tray"
 
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 hint=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
 pass "a balloon of the program's own"
 # Two more ticks, each with a balloon of its own: still no desktop

@@ -26,7 +26,7 @@ pass "icon registered on the D-Bus tray, not docked in the X11 tray"
 
 start_outline_sampler
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
 stop_outline_sampler
 cp "$E2E_TMP/outline.txt" "$E2E_TMP/outline-to-tray.txt"

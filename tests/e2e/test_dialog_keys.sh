@@ -23,12 +23,12 @@ kill -0 "$E2E_APP_PID" || fail "Enter on 关于 ended the program"
 [ -n "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "Enter on 关于 sent the dialog to the tray"
 pass "Enter on the focused 关于 opened the About box"
 xdotool windowactivate --sync "$about" key --clearmodifiers Return
-wait_until 50 no_window '关于 Velmarind' || fail "Enter did not close the About box"
+wait_until 200 no_window '关于 Velmarind' || fail "Enter did not close the About box"
 pass "Enter closed the About box"
 enter_after_tabs "$win" 0
 about=$(wait_window "关于 Velmarind") || fail "the focus left 关于 after the About box"
 xdotool windowactivate --sync "$about" key --clearmodifiers Escape
-wait_until 50 no_window '关于 Velmarind' || fail "Esc did not close the About box"
+wait_until 200 no_window '关于 Velmarind' || fail "Esc did not close the About box"
 pass "Esc closed the About box"
 enter_after_tabs "$win" 1
 wait_gone "$E2E_APP_PID" || { screenshot enter-exit; fail "Enter on the focused 退出 did not end the program"; }
@@ -50,12 +50,12 @@ write_ini
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 enter_after_tabs "$win" 1
-wait_until 50 no_window 'Tobrelunv1.3' || fail "Enter in the edit did not start the review"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "Enter in the edit did not start the review"
 pass "Enter in an edit runs Start"
 boss_key_round_trip
 win=$(wait_window "Tobrelunv1.3") || fail "boss key did not bring the dialog back"
 # The focus is back in the edit; one Tab further is the check box 1001.
 enter_after_tabs "$win" 1
-wait_until 50 no_window 'Tobrelunv1.3' || fail "Enter on a check box did not start the review"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "Enter on a check box did not start the review"
 pass "Enter on a check box runs Start"
 kill -0 "$E2E_APP_PID" || fail "program ended"

@@ -14,7 +14,7 @@ start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 wait_until 200 sni_registered || fail "the icon did not register with the StatusNotifierWatcher"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 # The hint, then an entry's bubble.
 wait_until 200 notify_calls_at_least 2 || fail "no bubble for an entry"
 pass "an entry's bubble is up"

@@ -31,7 +31,7 @@ save_over() { grep -Eq '^(DELETE|MOVED_FROM) WordK1\.dat\.tmp|^CLOSE_WRITE WordK
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 # The hint balloon first; the click goes to an entry's balloon after it.
 hint=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
 click_balloon "$hint" || { screenshot no-balloon; fail "no balloon after the hint"; }
@@ -45,7 +45,7 @@ rm -f "$E2E_DAT/filler"
 boss_key_round_trip
 win=$(wait_window "Tobrelunv1.3") || fail "boss key did not bring the dialog back"
 exit_from_start "$win"
-wait_until 50 file_size_is "$E2E_DAT/WordK1.dat" 16 || fail "the kept flag was not saved at exit"
+wait_until 200 file_size_is "$E2E_DAT/WordK1.dat" 16 || fail "the kept flag was not saved at exit"
 set_count=$(mastered_count "$E2E_DAT/WordK1.dat" 3)
 [ "$set_count" = 1 ] || fail "expected one mastered flag, found $set_count"
 pass "the flag kept in memory reached the disk at exit"

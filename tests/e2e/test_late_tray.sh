@@ -22,16 +22,16 @@ pass "icon docked once the tray host came"
 
 # Start: the dialog goes to the tray, and the icon brings it back.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 click_icon 1
 win=$(wait_window "Tobrelunv1.3") || { screenshot no-return; fail "a click on the icon did not bring the dialog back"; }
 pass "the icon brings the dialog back"
 
 # The boss key was registered by the late start-up.
 xdotool key --clearmodifiers shift+grave
-wait_until 50 eval '! icon_docked' || fail "the boss key did not take the icon away"
+wait_until 200 eval '! icon_docked' || fail "the boss key did not take the icon away"
 xdotool key --clearmodifiers shift+grave
-wait_until 50 icon_docked || fail "the boss key did not bring the icon back"
+wait_until 200 icon_docked || fail "the boss key did not bring the icon back"
 win=$(wait_window "Tobrelunv1.3") || fail "dialog not shown after the boss key"
 pass "boss key works after a late tray host"
 

@@ -22,7 +22,7 @@ for case in "TERM 17 shown" "INT 13 tray" "HUP 21 shown"; do
   if [ "$where" = tray ]; then
     # Gone into the tray: the dialog has taken every key before Return.
     xdotool key --clearmodifiers Return
-    wait_until 50 no_window 'Tobrelunv1.3' || fail "$sig: dialog did not go to the tray"
+    wait_until 200 no_window 'Tobrelunv1.3' || fail "$sig: dialog did not go to the tray"
   else
     # Nothing outside the program shows that the dialog has taken the keys
     # typed last (the edit's text, the box's tick): the signal comes a

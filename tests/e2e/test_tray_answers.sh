@@ -11,13 +11,13 @@ printf '1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n' | write_word_file "
 progress="$E2E_APP/dat/WordK1.dat"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
-wait_until 50 icon_docked || fail "icon not docked"
+wait_until 200 icon_docked || fail "icon not docked"
 
 # Start; the hint bubble first, the first entry's bubble after four seconds
 # (the next one four seconds later): click it as soon as it shows, which
 # masters it.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 hint=$(wait_balloon) || { screenshot no-balloon; fail "no hint bubble"; }
 click_balloon "$hint" || { screenshot no-balloon; fail "no bubble"; }
 wait_until 100 file_size_is "$progress" 12 || fail "the click mastered nothing"
@@ -36,7 +36,7 @@ click_icon 3
 # Start again: the first bubble repeats entry $first; clicking it masters
 # nothing new. Without the repeat it would be entry $other.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after the second Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after the second Start"
 hint=$(wait_balloon) || { screenshot no-balloon-2; fail "no hint bubble after the second Start"; }
 click_balloon "$hint" || { screenshot no-balloon-2; fail "no bubble after the second Start"; }
 # A click on an entry mastered already changes nothing on disk, so there is

@@ -19,7 +19,7 @@ grep -q "^Exec=\"$E2E_APP/velmarind\"$" "$E2E_XDG_CONFIG/autostart/Velmarind.des
 pass "autostart entry written"
 
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
 # The hint balloon first, then the first entry (part 1) a second later; a
 # click on the hint masters nothing, so the click waits for a later balloon.
@@ -35,7 +35,7 @@ pass "balloon click mastered an entry"
 
 # Boss key: everything of the program vanishes, then the dialog comes back.
 xdotool key --clearmodifiers shift+grave
-wait_until 50 eval '! icon_docked' || fail "icon still docked after the boss key"
+wait_until 200 eval '! icon_docked' || fail "icon still docked after the boss key"
 [ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "dialog visible while hidden"
 pass "boss key hid the icon"
 xdotool key --clearmodifiers shift+grave

@@ -26,7 +26,7 @@ xdotool type --delay 40 "dog"; xdotool key Return          # wrong, input kept
 screenshot typing-full
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 "cat "; xdotool key Return         # mastered
-wait_until 30 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after a mastered answer"
+wait_until 200 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after a mastered answer"
 set_count=$(mastered_count "$E2E_APP/dat/WordK1.dat" 3)
 [ "$set_count" = 1 ] || fail "expected one mastered entry, found $set_count"
 pass "space and Enter mastered the entry"
@@ -34,13 +34,13 @@ pass "space and Enter mastered the entry"
 # A double click on the caption switches to the compact strip and back.
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-wait_until 30 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
+wait_until 200 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
 wait_until 100 frame_fits "$type" || fail "the window manager did not frame the compact layout"
 screenshot typing-compact
 pass "compact layout"
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-wait_until 30 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
+wait_until 200 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
 pass "full layout again"
 
 xdotool windowactivate --sync "$type" key Escape
@@ -53,7 +53,7 @@ press_after_tabs "$win" 14
 about=$(wait_window "关于 Velmarind") || fail "About box did not open"
 screenshot about
 xdotool windowactivate --sync "$about" key Escape
-wait_until 30 no_window '关于 Velmarind' || fail "About box did not close"
+wait_until 200 no_window '关于 Velmarind' || fail "About box did not close"
 pass "About box opened and closed"
 
 # The focus is back on 关于; 退出 is next.

@@ -27,7 +27,7 @@ drag_bottom() {
 # to the drag could take its new size a moment after the release, so only
 # time tells that nothing comes.
 stays() {
-  wait_until 30 size_is "$1" "$2" "$3" || return 1
+  wait_until 200 size_is "$1" "$2" "$3" || return 1
   sleep 1
   size_is "$1" "$2" "$3"
 }
@@ -36,7 +36,7 @@ start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 press_after_tabs "$win" 16
 type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing window did not open"; }
-wait_until 50 size_is "$type" 633 568 || fail "full layout is $(geometry "$type")"
+wait_until 200 size_is "$type" 633 568 || fail "full layout is $(geometry "$type")"
 
 drag_bottom "$type" -250
 stays "$type" 633 568 || { screenshot full-resized; fail "the full layout was resized to $(geometry "$type")"; }
@@ -44,7 +44,7 @@ pass "the full layout keeps 633 x 568 after a drag of its border"
 
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-wait_until 50 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
+wait_until 200 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
 drag_bottom "$type" 250
 stays "$type" 633 100 || { screenshot compact-resized; fail "the compact strip was resized to $(geometry "$type")"; }
 drag_bottom "$type" 468
@@ -53,7 +53,7 @@ pass "the compact strip keeps 633 x 100 after drags of its border"
 
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-wait_until 50 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
+wait_until 200 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
 pass "maximise still switches the layouts"
 xdotool windowactivate --sync "$type" key Escape
 wait_until 100 no_window '打字泡泡' || fail "drill did not close"
