@@ -577,7 +577,12 @@ WordFileRead WordList::Load(const std::filesystem::path& path, bool allAtOnce) {
 }
 
 void WordList::AddLines(TextView text) {
-  MakeAll();
+  if (m_built != nullptr) {
+    const Text own(text);  // text may lie in the level's buffer, which packing moves
+    MakeAll();
+    AddLines(own);
+    return;
+  }
   const size_t lines = CountLineFeeds(text);
   if (lines == 0) return;
   // The new text goes after the fields kept so far; entries refer to them
