@@ -103,8 +103,6 @@ class CAboutDlg : public QDialog {
   int LastFrameY() const { return m_frameY; }
   int FramesReceived() const { return m_nFrames; }
   bool ThreadRunning() const { return m_box.ThreadRunning(); }
-  // Whether the drawing thread ended within the wait at the last close.
-  bool ThreadJoined() const { return m_bJoined; }
 
   void done(int result) override;
 
@@ -122,12 +120,12 @@ class CAboutDlg : public QDialog {
   void OnDestroy();
 
   CreditsBox m_box;
-  QtCreditSurface* m_surface = nullptr;  // connected, while frames come
+  QtCreditSurface* m_surface = nullptr;  // connected, while frames come; null after the close
+  QImage m_noFrame;                      // what LastFrame gives before the first frame
   std::unique_ptr<QSocketNotifier> m_wake;
   int m_frameY = 0;
   int m_nFrames = 0;
   bool m_bDestroyed = false;
-  bool m_bJoined = true;
 };
 
 }  // namespace velmarind
