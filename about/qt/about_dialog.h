@@ -28,8 +28,9 @@ namespace velmarind {
 class CAboutDlg;
 
 // The credit surface as a QImage of width x (height + 30), black, text in
-// RGB(0, 255, 125). Frames go to the box set with SetTarget; with none they
-// are kept for the next box.
+// RGB(0, 255, 125). Frames go to the box set with SetTarget; with none, no
+// box is woken. Made and destroyed on the window's thread while no drawing
+// thread runs (about/credits.h).
 class QtCreditSurface final : public ICreditSurface {
  public:
   explicit QtCreditSurface(CreditSize size);
