@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Shared set-up of the end-to-end tests: a private X server (Xvfb), a window
-# manager (openbox), optionally a tray host (trayer), and a program folder in
-# a temporary directory holding a copy of the executable and its dat folder.
+# manager (openbox), optionally a tray host (trayer) and a session bus with
+# desktop services (start_session opens all that a test asks for), and a
+# program folder in a temporary directory holding a copy of the executable
+# and its dat folder (make_program_dir, write_settings).
 #   source lib.sh <velmarind executable> <program folder of the build>
 set -euo pipefail
 if [ $# -lt 2 ]; then
@@ -50,12 +52,15 @@ pass() { echo "ok: $*"; }
 # builds on the machine) may pick the same number: the server that writes its
 # pid into the lock file owns it, the other one ends, and this test goes on
 # to the next number instead of talking to another test's server through the
-# shared socket folder.
+# shared socket folder. -noreset: a server resets when its last client
+# leaves, and the look below is its first client; while it resets it refuses
+# new clients, and the window manager started next could not open the
+# display.
 start_x() {
   local n pid
   for n in $(seq 70 120); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
       pid=$!
       for _ in $(seq 1 200); do
         kill -0 "$pid" 2>/dev/null || break
@@ -73,10 +78,28 @@ start_x() {
   fail "no free display for Xvfb"
 }
 
+# The window a WINDOW property names (xprop's arguments), or nothing.
+window_property() { xprop "$@" 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p'; }
+
+# True when a window manager has taken screen 0: it owns the WM_S0
+# selection, and the root names its check window, which names itself.
+wm_running() {
+  local check
+  check=$(window_property -root _NET_SUPPORTING_WM_CHECK)
+  [ -n "$check" ] && [ "$(window_property -id "$check" _NET_SUPPORTING_WM_CHECK)" = "$check" ] \
+    && selection_owned WM_S0
+}
+
+# Starts openbox and returns once it manages the screen: a window mapped
+# before that would be placed and decorated by nobody.
 start_wm() {
+  local pid
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  sleep 0.5
+  pid=$!
+  E2E_PIDS+=($pid)
+  wait_until 300 eval "wm_running || ! kill -0 $pid 2>/dev/null" || true
+  kill -0 "$pid" 2>/dev/null || fail "openbox ended at its start: $(cat "$E2E_TMP/openbox.log")"
+  wm_running || fail "openbox did not take the screen within 30 s: $(cat "$E2E_TMP/openbox.log")"
 }
 
 # start_tray [edge] [alignment]: at the bottom right unless told.
@@ -85,13 +108,13 @@ start_tray() {
          --SetDockType true --expand false >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
   # Up once its panel is there and it holds the system tray selection.
-  wait_until 100 eval 'xdotool search --class trayer >/dev/null 2>&1 && tray_selection_owned' \
-    || fail "trayer did not start"
+  wait_until 300 eval 'xdotool search --class trayer >/dev/null 2>&1 && selection_owned _NET_SYSTEM_TRAY_S0' \
+    || fail "trayer did not start: $(cat "$E2E_TMP/trayer.log")"
 }
 
-# True when a tray host holds the system tray selection of screen 0.
-tray_selection_owned() {
-  python3 - <<'PY'
+# True when a client owns the named selection: selection_owned <name>
+selection_owned() {
+  python3 - "$1" <<'PY'
 import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -104,10 +127,42 @@ x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit(1)
-owner = x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0))
+owner = x.XGetSelectionOwner(d, x.XInternAtom(d, sys.argv[1].encode(), 0))
 x.XCloseDisplay(d)
 sys.exit(0 if owner else 1)
 PY
+}
+
+# Opens the desktop a test runs on: its own X server, the window manager,
+# the tray host, and on request a session bus with the desktop's services.
+#   start_session [--tray now|late|none] [--tray-at <edge> <alignment>] [--dbus notifications|tray]
+# --tray: the tray host (trayer) starts now (the default), or not at all: a
+#   test of a panel that comes late starts it itself later (start_tray).
+# --tray-at: where the tray host's panel sits (bottom right unless told).
+# --dbus notifications: a private session bus with dunst as the notification
+#   server and a log of every notification call and signal ($E2E_NOTES).
+# --dbus tray: the same, and a panel's StatusNotifierWatcher with a host.
+start_session() {
+  local tray=now tray_at=(bottom right) dbus=""
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --tray) tray=$2; shift 2 ;;
+      --tray-at) tray_at=("$2" "$3"); shift 3 ;;
+      --dbus) dbus=$2; shift 2 ;;
+      *) fail "start_session: unknown option $1" ;;
+    esac
+  done
+  case "$tray" in now | late | none) ;; *) fail "start_session: --tray takes now, late or none, not $tray" ;; esac
+  case "$dbus" in "" | notifications | tray) ;; *) fail "start_session: --dbus takes notifications or tray, not $dbus" ;; esac
+  start_x
+  start_wm
+  [ -z "$dbus" ] || start_session_bus
+  [ "$tray" != now ] || start_tray "${tray_at[@]}"
+  [ "$dbus" != tray ] || start_sni_watcher
+  if [ -n "$dbus" ]; then
+    start_dunst
+    start_notification_log
+  fi
 }
 
 # Program folder: the executable copied alone plus a dat folder.
@@ -117,6 +172,30 @@ make_program_dir() {
   mkdir -p "$E2E_APP/dat"
   cp "$E2E_EXE" "$E2E_APP/velmarind"
   if [ -n "${1:-}" ]; then cp -r "$1"/. "$E2E_APP/dat/"; fi
+}
+
+# Writes the program's settings file, dat/Velmarind.ini, from named values:
+# each KEY=VALUE goes into [Setting] in the order given, and each --level
+# adds a level (its name and its word file) to [Word], which counts them.
+# A test names only the values that matter to it.
+#   write_settings [KEY=VALUE...] [--level <name> <word file>...]
+write_settings() {
+  local settings=() names=() files=() n
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --level) names+=("$2"); files+=("$3"); shift 3 ;;
+      *=*) settings+=("$1"); shift ;;
+      *) fail "write_settings: $1 is neither KEY=VALUE nor --level" ;;
+    esac
+  done
+  {
+    echo "[Setting]"
+    for n in "${settings[@]}"; do echo "$n"; done
+    if [ ${#names[@]} -gt 0 ]; then
+      printf '\n[Word]\nCount=%d\n' ${#names[@]}
+      for n in "${!names[@]}"; do printf 'WA%d=%s\nWB%d=%s\n' $((n + 1)) "${names[n]}" $((n + 1)) "${files[n]}"; done
+    fi
+  } >"$E2E_APP/dat/Velmarind.ini"
 }
 
 start_app() {
@@ -130,7 +209,7 @@ start_app() {
 # Waits for a visible window whose title matches; prints its id.
 wait_window() {
   local title=$1 id
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 200); do
     id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -140,7 +219,7 @@ wait_window() {
 
 wait_gone() {
   local pid=$1
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
   return 1
 }
 
@@ -198,17 +277,21 @@ geometry() {
 # first balloon seen after Start waits for an entry.
 #   wait_balloon [id to pass over]
 wait_balloon() {
+  wait_until 200 balloon_shown "${1:-}"
+}
+
+# One look for a balloon, as wait_balloon: prints its id, or fails when
+# none shows now.
+#   balloon_shown [id to pass over]
+balloon_shown() {
   local id x y w h
-  for _ in $(seq 1 200); do
-    for id in $(app_windows); do
-      [ "$id" = "${1:-}" ] && continue
-      read -r x y w h <<<"$(geometry "$id" 2>/dev/null)"
-      [ -n "$h" ] || continue  # gone meanwhile
-      if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then
-        echo "$id"; return 0
-      fi
-    done
-    sleep 0.1
+  for id in $(app_windows); do
+    [ "$id" = "${1:-}" ] && continue
+    read -r x y w h <<<"$(geometry "$id" 2>/dev/null)"
+    [ -n "$h" ] || continue  # gone meanwhile
+    if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then
+      echo "$id"; return 0
+    fi
   done
   return 1
 }
@@ -238,6 +321,15 @@ progress_slot() {
   od -An -t d4 -j $(( $2 * 4 )) -N 4 "$1" 2>/dev/null | tr -d ' '
 }
 
+# The entries (slots 1 to n) a progress file marks mastered, one a line, and
+# how many they are.
+#   mastered_slots <progress file> <n>, mastered_count <progress file> <n>
+mastered_slots() {
+  local k
+  for k in $(seq 1 "$2"); do [ "$(progress_slot "$1" "$k")" != 1 ] || echo "$k"; done
+}
+mastered_count() { mastered_slots "$@" | wc -l; }
+
 # The program's viewable window that sits inside the tray host's window
 # (trayer docks each icon in a socket window of its panel): prints its id.
 icon_window() {
@@ -261,8 +353,9 @@ click_icon() {
   local id="" x y w h
   # One look both finds the icon and gives its id: between two looks the
   # icon could go away and come back as another window.
-  wait_until 100 eval 'id=$(icon_window)' || { screenshot no-icon; fail "no docked icon to click"; }
+  wait_until 200 eval 'id=$(icon_window)' || { screenshot no-icon; fail "no docked icon to click"; }
   read -r x y w h <<<"$(geometry "$id")"
+  # Onto the icon, then the click a moment later, as a hand does.
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "${1:-1}"
 }
 
@@ -280,15 +373,30 @@ no_window() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; 
 file_size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
 size_is() { local g; g=$(geometry "$1"); set -- $g "$2" "$3"; [ "$3" = "$5" ] && [ "$4" = "$6" ]; }
 
-# Moves the keyboard focus of the main dialog forward n times in tab order
-# and presses the focused button with Space.
-#   press_after_tabs <window> <n>
+# Gives a window the keyboard focus and returns once it has it: keys typed
+# after that reach it.
+#   focus_window <window>
+focus_window() {
+  xdotool windowactivate --sync "$1"
+  wait_until 100 is_active "$1" || fail "window $1 did not take the focus"
+}
+
+# Moves the keyboard focus of a window forward n times in tab order, then
+# presses a key (Space unless told: it presses the focused button).
+#   press_after_tabs <window> <n> [key]
 press_after_tabs() {
   local keys=()
   for _ in $(seq 1 "$2"); do keys+=(Tab); done
-  xdotool windowactivate --sync "$1"
-  wait_until 30 is_active "$1" || fail "window $1 did not take the focus"
-  xdotool key --clearmodifiers --delay 60 "${keys[@]}" space
+  focus_window "$1"
+  xdotool key --clearmodifiers --delay 60 "${keys[@]}" "${3:-space}"
+}
+
+# The boss key pressed twice: everything of the program hides (the icon
+# leaves the tray host), then comes back.
+boss_key_round_trip() {
+  xdotool key --clearmodifiers shift+grave
+  wait_until 100 eval '! icon_docked' || fail "the boss key did not hide the icon"
+  xdotool key --clearmodifiers shift+grave
 }
 
 # "退出" from the focus at start ("开始") with the part-2 boxes enabled:
@@ -296,6 +404,69 @@ press_after_tabs() {
 exit_from_start() {
   press_after_tabs "$1" 12
   wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end through 退出"; }
+}
+
+# Records the X server's reports on a window (xev) in a file, and returns
+# once it listens: a change of a property of the window has reached it.
+# Reports too quick to be seen by looks at the window (a window unmapped and
+# mapped again within a few milliseconds) are all there.
+#   start_xev <file> <window id|root> <xev -event options...>
+start_xev() {
+  local file=$1 which=(-id "$2")
+  [ "$2" = root ] && which=(-root)
+  shift 2
+  xev "${which[@]}" "$@" -event property >"$file" 2>/dev/null &
+  E2E_XEV=$!
+  E2E_PIDS+=($E2E_XEV)
+  xev_listening() {
+    xprop "${which[@]}" -f _VELMARIND_E2E_MARK 32c -set _VELMARIND_E2E_MARK 1
+    grep -q _VELMARIND_E2E_MARK "$file"
+  }
+  wait_until 300 xev_listening || fail "xev did not start"
+}
+stop_xev() {
+  kill "$E2E_XEV" 2>/dev/null || true
+  wait "$E2E_XEV" 2>/dev/null || true
+}
+
+# The frame extents (left right top bottom) the window manager put around a
+# window, or nothing.
+frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ','; }
+
+# The top-level window that holds a window (the window manager's frame).
+toplevel_of() {
+  local a root parent
+  root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
+  a=$(printf '0x%x' "$1")
+  while parent=$(xwininfo -tree -id "$a" 2>/dev/null | awk '/Parent window id:/ {print $4; exit}'); do
+    [ -n "$parent" ] || return 1
+    [ "$parent" = "$root" ] && { echo "$a"; return 0; }
+    a=$parent
+  done
+  return 1
+}
+
+# True when the window manager's frame holds the window as it is now: the
+# frame is the window grown by the frame extents. After the program resizes
+# a window, the window manager places the new frame a moment later.
+frame_fits() {
+  local x y w h l r t b fx fy fw fh frame ext
+  ext=$(frame_extents "$1"); [ -n "$ext" ] || return 1
+  frame=$(toplevel_of "$1") || return 1
+  read -r l r t b <<<"$ext"
+  read -r x y w h <<<"$(geometry "$1" 2>/dev/null)"
+  read -r fx fy fw fh <<<"$(geometry "$frame" 2>/dev/null)"
+  [ -n "$h" ] && [ -n "$fh" ] && [ "$fx" = $((x - l)) ] && [ "$fy" = $((y - t)) ] \
+    && [ "$fw" = $((w + l + r)) ] && [ "$fh" = $((h + t + b)) ]
+}
+
+# Records the names made, written, moved and removed in a folder, one
+# "EVENT name" a line in the given file, from the moment it returns.
+#   start_file_events <folder> <file>
+start_file_events() {
+  /usr/bin/python3 "$E2E_DIR/file_events.py" "$1" "$2" >"$E2E_TMP/file_events.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 300 grep -qs '^watching$' "$2" || fail "the folder watch did not start: $(cat "$E2E_TMP/file_events.log")"
 }
 
 # ---- the session bus and the desktop services on it ----------------------
@@ -307,7 +478,7 @@ start_session_bus() {
   local address="$E2E_TMP/bus.address"
   dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" >"$E2E_TMP/dbus.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_until 100 test -s "$address" || fail "session bus did not start"
+  wait_until 300 test -s "$address" || fail "session bus did not start"
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")
   export DBUS_SESSION_BUS_ADDRESS
 }
@@ -317,11 +488,13 @@ bus_has_name() {
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
-# A panel's StatusNotifierWatcher with a host registered (the stand-in).
+# A panel's StatusNotifierWatcher with a host registered (the stand-in);
+# with --no-host, the watcher of a panel that shows no items.
+#   start_sni_watcher [--no-host]
 start_sni_watcher() {
-  /usr/bin/python3 "$E2E_DIR/status_notifier_watcher.py" >"$E2E_TMP/watcher.log" 2>&1 &
+  /usr/bin/python3 "$E2E_DIR/status_notifier_watcher.py" "$@" >"$E2E_TMP/watcher.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_until 100 bus_has_name org.kde.StatusNotifierWatcher || fail "StatusNotifierWatcher did not start"
+  wait_until 300 bus_has_name org.kde.StatusNotifierWatcher || fail "StatusNotifierWatcher did not start"
 }
 
 # The items registered with the watcher, one a line.
@@ -345,7 +518,7 @@ sni_call() {
 start_dunst() {
   dunst -config "$E2E_DIR/dunstrc" >"$E2E_TMP/dunst.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_until 100 bus_has_name org.freedesktop.Notifications || fail "dunst did not start"
+  wait_until 300 bus_has_name org.freedesktop.Notifications || fail "dunst did not start"
 }
 dunst_count() { dunstctl count "$1" 2>/dev/null || echo -1; }
 
@@ -355,7 +528,7 @@ start_notification_log() {
   : >"$E2E_NOTES"
   /usr/bin/python3 "$E2E_DIR/notification_log.py" "$E2E_NOTES" >"$E2E_TMP/notification_log.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_until 100 grep -q '"monitor"' "$E2E_NOTES" || fail "notification monitor did not start"
+  wait_until 300 grep -q '"monitor"' "$E2E_NOTES" || fail "notification monitor did not start"
 }
 # How many Notify calls the log holds.
 notify_calls() { jq -s '[.[] | select(.call == "Notify")] | length' "$E2E_NOTES"; }
@@ -368,26 +541,17 @@ notify_calls_at_least() { [ "$(notify_calls)" -ge "$1" ]; }
 # machine spaces too far apart for an animation of a fifth of a second. Once
 # stopped, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
 start_outline_sampler() {
-  local first events="$E2E_TMP/outline-events.txt"
+  local first
   first=$(app_search | head -n1)
   [ -n "$first" ] || fail "the program has no window to tell its windows by"
   # The server hands out window ids per client: the program's share the
   # bits above the client's range (0x1FFFFF on a server for 256 clients).
   E2E_APP_ID_BASE=$((first & ~0x1FFFFF))
-  xev -root -event substructure -event property >"$events" 2>/dev/null &
-  E2E_SAMPLER=$!
-  E2E_PIDS+=($E2E_SAMPLER)
-  # It listens once a change of a root property reaches it.
-  outline_listening() {
-    xprop -root -f _VELMARIND_E2E_MARK 32c -set _VELMARIND_E2E_MARK 1
-    grep -q _VELMARIND_E2E_MARK "$events"
-  }
-  wait_until 100 outline_listening || fail "xev did not start"
+  start_xev "$E2E_TMP/outline-events.txt" root -event substructure
 }
 stop_outline_sampler() {
   local id g
-  kill "$E2E_SAMPLER" 2>/dev/null || true
-  wait "$E2E_SAMPLER" 2>/dev/null || true
+  stop_xev
   # "window 0x800051, (866,650), width 105, height 86" of each creation and
   # change of a top-level window.
   sed -nE 's/.*window (0x[0-9a-f]+), \((-?[0-9]+),(-?[0-9]+)\), width ([0-9]+), height ([0-9]+).*/\1 \4x\5+\2+\3/p' \

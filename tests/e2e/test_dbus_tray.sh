@@ -10,29 +10,10 @@
 # the entry, its Activate brings the dialog back, and "退出" takes the last
 # bubble away.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_session_bus
-start_tray top left
-start_sni_watcher
-start_dunst
-start_notification_log
+start_session --tray-at top left --dbus tray
 make_program_dir
 # One part per bubble: the word and the note (Flag1 bits: word 2, note 4).
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-Time1=1
-Time2=1
-MaxWord=30
-AutoRun=0
-Flag1=6
-Flag2=0
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
+write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
 # Twenty entries: no pass ends while the test watches, so a word shown twice
 # in a row is a repeat.
 for n in $(seq 1 20); do printf '%d\tw%02d\t\tR&D <%d>\tn.\n' "$n" "$n" "$n"; done \
@@ -45,7 +26,7 @@ pass "icon registered on the D-Bus tray, not docked in the X11 tray"
 
 start_outline_sampler
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
 stop_outline_sampler
 cp "$E2E_TMP/outline.txt" "$E2E_TMP/outline-to-tray.txt"
@@ -114,8 +95,7 @@ before=$(last_word)
 dunstctl action 0
 wait_until 100 test -s "$E2E_APP/dat/WordK1.dat" || fail "no progress file after the bubble's action"
 after=$(last_word)
-flagged=()
-for k in $(seq 1 20); do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" "$k")" = 1 ] && flagged+=("$k"); done
+mapfile -t flagged < <(mastered_slots "$E2E_APP/dat/WordK1.dat" 20)
 [ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
 word=$(printf 'w%02d' "${flagged[0]}")
 [ "$word" = "$before" ] || [ "$word" = "$after" ] || fail "mastered $word while $before / $after was shown"
@@ -131,6 +111,9 @@ cat "$E2E_TMP/outline-to-tray.txt" >>"$E2E_TMP/outline.txt"
   || fail "the animations did not reach the screen's corner: $(sort -u "$E2E_TMP/outline.txt" | tr '\n' ' ')"
 [ "$(outline_samples_in 0 0 300 150 200 100)" = 0 ] || fail "an animation went to the X11 tray host"
 pass "the animations went to the screen's corner"
+# No bubble after Activate: nothing to wait for, so a fixed time tells. Half
+# a second for a bubble already on its way when the dialog came back, then
+# two and a half seconds, more than two ticks (Time1 and Time2 are 1 s).
 sleep 0.5
 shown=$(notify_calls)
 sleep 2.5

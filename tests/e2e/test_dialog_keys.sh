@@ -3,36 +3,15 @@
 # the drill, "关于" opens the About box); in an edit or a check box it still
 # runs Start. The About box closes on Enter and on Esc.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir
-write_ini() {
-  cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-AutoRun=0
-Time1=30
-Flag1=3
-Flag2=12
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
-}
+write_ini() { write_settings AutoRun=0 Time1=30 Flag1=3 Flag2=12 --level 英语测试 Test.txt; }
 write_ini
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
 
 # Moves the focus forward n times in tab order, then presses Enter.
 #   enter_after_tabs <window> <n>
-enter_after_tabs() {
-  local keys=()
-  for _ in $(seq 1 "$2"); do keys+=(Tab); done
-  xdotool windowactivate --sync "$1"
-  sleep 0.3
-  xdotool key --clearmodifiers --delay 60 "${keys[@]}" Return
-}
+enter_after_tabs() { press_after_tabs "$1" "$2" Return; }
 
 # 1. 关于 (11 Tabs from 开始): Enter opens the About box, Enter closes it;
 #    Enter again opens it, Esc closes it; then Tab to 退出 and Enter ends.
@@ -44,14 +23,12 @@ kill -0 "$E2E_APP_PID" || fail "Enter on 关于 ended the program"
 [ -n "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "Enter on 关于 sent the dialog to the tray"
 pass "Enter on the focused 关于 opened the About box"
 xdotool windowactivate --sync "$about" key --clearmodifiers Return
-wait_until 50 no_window '关于 Velmarind' || fail "Enter did not close the About box"
+wait_until 200 no_window '关于 Velmarind' || fail "Enter did not close the About box"
 pass "Enter closed the About box"
-xdotool windowactivate --sync "$win"
-sleep 0.3
-xdotool key --clearmodifiers Return
+enter_after_tabs "$win" 0
 about=$(wait_window "关于 Velmarind") || fail "the focus left 关于 after the About box"
 xdotool windowactivate --sync "$about" key --clearmodifiers Escape
-wait_until 50 no_window '关于 Velmarind' || fail "Esc did not close the About box"
+wait_until 200 no_window '关于 Velmarind' || fail "Esc did not close the About box"
 pass "Esc closed the About box"
 enter_after_tabs "$win" 1
 wait_gone "$E2E_APP_PID" || { screenshot enter-exit; fail "Enter on the focused 退出 did not end the program"; }
@@ -73,14 +50,12 @@ write_ini
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 enter_after_tabs "$win" 1
-wait_until 50 no_window 'Tobrelunv1.3' || fail "Enter in the edit did not start the review"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "Enter in the edit did not start the review"
 pass "Enter in an edit runs Start"
-xdotool key --clearmodifiers shift+grave
-sleep 0.5
-xdotool key --clearmodifiers shift+grave
+boss_key_round_trip
 win=$(wait_window "Tobrelunv1.3") || fail "boss key did not bring the dialog back"
 # The focus is back in the edit; one Tab further is the check box 1001.
 enter_after_tabs "$win" 1
-wait_until 50 no_window 'Tobrelunv1.3' || fail "Enter on a check box did not start the review"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "Enter on a check box did not start the review"
 pass "Enter on a check box runs Start"
 kill -0 "$E2E_APP_PID" || fail "program ended"

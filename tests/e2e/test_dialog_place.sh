@@ -5,27 +5,14 @@
 # the tooltip); a dialog the window manager minimised comes back un-minimised
 # through a tray click and through the boss key.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-AutoRun=0
-Time1=30
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
+write_settings AutoRun=0 Time1=30 --level 英语测试 Test.txt
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
-wait_until 50 icon_docked || fail "icon not docked"
+wait_until 200 icon_docked || fail "icon not docked"
 
-# Frame extents (left right top bottom) the window manager put around it.
-frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ','; }
 centred() {
   local ext l r t b x y w h wx wy ww wh
   ext=$(frame_extents "$win"); [ -n "$ext" ] || return 1
@@ -37,25 +24,23 @@ centred() {
   centre_report="frame at $fx,$fy ${fw}x${fh}, centred would be $ex,$ey"
   [ $((fx - ex)) -ge -1 ] && [ $((fx - ex)) -le 1 ] && [ $((fy - ey)) -ge -1 ] && [ $((fy - ey)) -le 1 ]
 }
-wait_until 50 centred || { screenshot not-centred; fail "first show not centred: $centre_report"; }
+wait_until 200 centred || { screenshot not-centred; fail "first show not centred: $centre_report"; }
 pass "first show centred counting the frame"
 # Moved by the user, then into the tray and back (by the icon and by the
 # boss key): the same place each time.
 xdotool windowmove --sync "$win" 423 170 || true
-wait_until 30 eval '[ "$(geometry "$win" | cut -d" " -f1-2)" = "423 170" ]' || fail "could not move the dialog"
+wait_until 200 eval '[ "$(geometry "$win" | cut -d" " -f1-2)" = "423 170" ]' || fail "could not move the dialog"
 first=$(geometry "$win")
 for road in click click boss; do
   xdotool windowactivate --sync "$win" key --clearmodifiers Return
-  wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+  wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
   if [ "$road" = click ]; then
     click_icon 1
   else
-    xdotool key --clearmodifiers shift+grave
-    wait_until 50 eval '! icon_docked' || fail "boss key did not take the icon"
-    xdotool key --clearmodifiers shift+grave
+    boss_key_round_trip
   fi
   win=$(wait_window "Tobrelunv1.3") || fail "$road did not bring the dialog back"
-  wait_until 30 eval '[ "$(geometry "$win")" = "$first" ]' || fail "$road: back at $(geometry "$win"), left at $first"
+  wait_until 200 eval '[ "$(geometry "$win")" = "$first" ]' || fail "$road: back at $(geometry "$win"), left at $first"
 done
 pass "comes back exactly where it left"
 
@@ -64,9 +49,9 @@ xmessage -geometry 700x500+100+80 "covering window" &
 E2E_PIDS+=($!)
 cover=$(wait_window "^xmessage$") || fail "no covering window"
 xdotool windowactivate --sync "$cover"
-wait_until 30 eval '[ "$(xdotool getactivewindow)" = "$cover" ]' || fail "covering window not active"
+wait_until 200 eval '[ "$(xdotool getactivewindow)" = "$cover" ]' || fail "covering window not active"
 click_icon 1
-wait_until 50 eval '[ "$(xdotool getactivewindow)" = "$win" ]' || { screenshot still-covered; fail "a click on the icon while the dialog shows did not raise it"; }
+wait_until 200 eval '[ "$(xdotool getactivewindow)" = "$win" ]' || { screenshot still-covered; fail "a click on the icon while the dialog shows did not raise it"; }
 pass "a left click on the icon raises the shown dialog"
 
 # Hovering the icon shows its tooltip while the dialog shows.
@@ -80,6 +65,7 @@ tooltip_shown() {
   return 1
 }
 read -r ix iy iw ih <<<"$(geometry "$icon")"
+# A move onto the icon and a small one on it a moment later, as a hand moves.
 xdotool mousemove $((ix + iw / 2 - 2)) $((iy + ih / 2 - 2)) sleep 0.2 mousemove $((ix + iw / 2)) $((iy + ih / 2))
 wait_until 100 tooltip_shown || { screenshot no-tooltip; fail "no tooltip on the icon while the dialog shows"; }
 pass "the icon's tooltip shows while the dialog shows"
@@ -89,17 +75,15 @@ xdotool mousemove 10 10
 is_iconic() { xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
 for road in click boss; do
   xdotool windowminimize --sync "$win"
-  wait_until 50 is_iconic || fail "$road: the window manager did not minimise the dialog"
+  wait_until 200 is_iconic || fail "$road: the window manager did not minimise the dialog"
   if [ "$road" = click ]; then
     click_icon 1
   else
-    xdotool key --clearmodifiers shift+grave
-    wait_until 50 eval '! icon_docked' || fail "boss key did not take the icon"
-    xdotool key --clearmodifiers shift+grave
+    boss_key_round_trip
   fi
-  wait_until 50 eval '! is_iconic' || { screenshot still-minimised; fail "$road: the dialog stays minimised"; }
+  wait_until 200 eval '! is_iconic' || { screenshot still-minimised; fail "$road: the dialog stays minimised"; }
   win=$(wait_window "Tobrelunv1.3") || fail "$road: dialog not visible"
-  wait_until 50 eval '[ "$(xdotool getactivewindow)" = "$win" ]' || fail "$road: dialog not active"
+  wait_until 200 eval '[ "$(xdotool getactivewindow)" = "$win" ]' || fail "$road: dialog not active"
   pass "$road brings a minimised dialog back"
 done
 kill -TERM "$E2E_APP_PID"

@@ -3,42 +3,18 @@
 # still on screen when the typing drill opens marks nothing when its action
 # is invoked: the drill only marks the entry it shows.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_session_bus
-start_tray top left
-start_sni_watcher
-start_dunst
-start_notification_log
+start_session --tray-at top left --dbus tray
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-Time1=1
-Time2=1
-MaxWord=30
-AutoRun=0
-Flag1=3
-Flag2=12
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
+write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=3 Flag2=12 --level 英语测试 Test.txt
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tcat\t/kæt/\t猫\tn.\n3\tcat\t/kæt/\t猫\tn.\n4\tcat\t/kæt/\t猫\tn.\n' \
   | write_word_file "$E2E_APP/dat/Test.txt"
 progress="$E2E_APP/dat/WordK1.dat"
-mastered_count() {
-  local n=0 k
-  for k in 1 2 3 4; do [ "$(progress_slot "$progress" $k)" = 1 ] && n=$((n + 1)); done
-  echo "$n"
-}
 
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 wait_until 200 sni_registered || fail "the icon did not register with the StatusNotifierWatcher"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 # The hint, then an entry's bubble.
 wait_until 200 notify_calls_at_least 2 || fail "no bubble for an entry"
 pass "an entry's bubble is up"
@@ -51,18 +27,21 @@ xdotool mousemove $((x + 31 * w / 237)) $((y + 200 * h / 217)) click 1   # 打�
 type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing window did not open"; }
 [ "$(dunst_count displayed)" -ge 1 ] || fail "no bubble left on screen to answer"
 
-# The bubble's action during the drill marks nothing.
+# The bubble's action during the drill marks nothing. The program has been
+# told once the server's signal is on the bus; that nothing follows is only
+# seen by waiting a while (two ticks: Time1 and Time2 are 1 s).
+actions_invoked() { jq -s '[.[] | select(.signal == "ActionInvoked")] | length' "$E2E_NOTES"; }
 dunstctl action 0
+wait_until 300 eval '[ "$(actions_invoked)" -gt 0 ]' || fail "dunst did not invoke the bubble's action"
 sleep 2
-[ ! -e "$progress" ] || [ "$(mastered_count)" = 0 ] || fail "the bubble's action marked the drill's entry"
+[ ! -e "$progress" ] || [ "$(mastered_count "$progress" 4)" = 0 ] || fail "the bubble's action marked the drill's entry"
 pass "a bubble answered during the drill marked nothing"
 
 # The drill marks the entry it shows.
-xdotool windowactivate --sync "$type"
-sleep 0.3
+focus_window "$type"
 xdotool type --delay 40 "cat "; xdotool key Return
 wait_until 200 file_size_is "$progress" 20 || fail "no progress file after a mastered answer"
-[ "$(mastered_count)" = 1 ] || fail "expected one mastered entry, found $(mastered_count)"
+[ "$(mastered_count "$progress" 4)" = 1 ] || fail "expected one mastered entry, found $(mastered_count "$progress" 4)"
 pass "the drill marked its entry"
 xdotool windowactivate --sync "$type" key Escape
 wait_until 100 no_window '打字泡泡' || fail "drill did not close"

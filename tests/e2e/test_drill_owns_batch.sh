@@ -6,33 +6,13 @@
 # on the icon takes an X11 balloon away, so a bubble that outlives the
 # opening of the drill is a desktop notification: test_drill_dbus_bubble.sh.)
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-AutoRun=0
-Time1=1
-Time2=1
-MaxWord=30
-Flag1=3
-Flag2=12
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
+write_settings AutoRun=0 Time1=1 Time2=1 MaxWord=30 Flag1=3 Flag2=12 --level 英语测试 Test.txt
 # Every entry has the same word, so the drill's word is known.
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tcat\t/kæt/\t猫\tn.\n3\tcat\t/kæt/\t猫\tn.\n4\tcat\t/kæt/\t猫\tn.\n' \
   | write_word_file "$E2E_APP/dat/Test.txt"
 progress="$E2E_APP/dat/WordK1.dat"
-mastered_count() {
-  local n=0 k
-  for k in 1 2 3 4; do [ "$(progress_slot "$progress" $k)" = 1 ] && n=$((n + 1)); done
-  echo "$n"
-}
 
 # Clicks a point of the main dialog given in its template's dialog units
 # (the client area is 237 x 217 of them).
@@ -41,13 +21,21 @@ click_dialog_units() {
   read -r x y w h <<<"$(geometry "$1")"
   xdotool mousemove $((x + $2 * w / 237)) $((y + $3 * h / 217)) click 1
 }
+# True when window $1 is stacked above window $2 (the window manager's
+# stacking list runs from the bottom up).
+above() {
+  local id at=0 upper="" lower=""
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ','); do
+    at=$((at + 1))
+    [ $((id)) = "$1" ] && upper=$at
+    [ $((id)) = "$2" ] && lower=$at
+  done
+  [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ]
+}
 no_balloon_for() {
   local n=$1
   for _ in $(seq 1 "$n"); do
-    for id in $(app_windows); do
-      read -r x y w h <<<"$(geometry "$id")"
-      if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then return 1; fi
-    done
+    balloon_shown >/dev/null && return 1
     sleep 0.1
   done
   return 0
@@ -57,11 +45,11 @@ start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 wait_until 100 icon_docked || fail "icon not docked"
 
-# Start: a balloon with an entry comes up.
+# Start: a balloon with an entry comes up (the hint's first).
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 100 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-sleep 1.5
-balloon=$(wait_balloon) || { screenshot no-balloon; fail "no balloon"; }
+hint=$(wait_balloon) || { screenshot no-balloon; fail "no hint balloon"; }
+wait_balloon "$hint" >/dev/null || { screenshot no-balloon; fail "no balloon"; }
 pass "a balloon is up"
 
 # A click on the icon brings the dialog back; 打字 opens the drill.
@@ -74,14 +62,12 @@ type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing windo
 pass "drill open"
 
 # The boss key twice: the dialog comes back, disabled.
-xdotool key --clearmodifiers shift+grave
-wait_until 100 eval '! icon_docked' || fail "icon still docked after the boss key"
-xdotool key --clearmodifiers shift+grave
+boss_key_round_trip
 win=$(wait_window "Tobrelunv1.3") || fail "boss key did not bring the dialog back"
 wait_until 100 icon_docked || fail "icon not back after the boss key"
 # The drill is put in front; the dialog is raised over it for the click.
 xdotool windowraise "$win"
-sleep 0.5
+wait_until 100 above "$win" "$type" || { screenshot dialog-under-drill; fail "the dialog could not be raised over the drill"; }
 screenshot dialog-over-drill
 click_dialog_units "$win" 117 200   # 开始
 # A working 开始 would send the dialog into the tray and bring a balloon
@@ -91,11 +77,10 @@ no_balloon_for 40 || { screenshot balloon-during-drill; fail "a bubble came up d
 pass "the dialog shown during the drill is disabled and no bubble runs"
 
 # The drill still has the keyboard and marks the entry it shows.
-xdotool windowactivate --sync "$type"
-sleep 0.3
+focus_window "$type"
 xdotool type --delay 40 "cat "; xdotool key Return
 wait_until 200 file_size_is "$progress" 20 || fail "no progress file after a mastered answer"
-[ "$(mastered_count)" = 1 ] || fail "expected one mastered entry, found $(mastered_count)"
+[ "$(mastered_count "$progress" 4)" = 1 ] || fail "expected one mastered entry, found $(mastered_count "$progress" 4)"
 pass "the drill marked its entry"
 
 xdotool windowactivate --sync "$type" key Escape

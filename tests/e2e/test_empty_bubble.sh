@@ -5,34 +5,10 @@
 # 6 s, the empty part 2 at 12 s and the next part 1 at 18 s; a balloon left
 # up (shown for at least 10 s) would stay until then.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-AutoRun=0
-Time1=6
-Time2=2
-MaxWord=30
-Flag1=3
-Flag2=0
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
+write_settings AutoRun=0 Time1=6 Time2=2 MaxWord=30 Flag1=3 Flag2=0 --level 英语测试 Test.txt
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
-
-balloon_up() {
-  local id
-  for id in $(app_windows); do
-    read -r x y w h <<<"$(geometry "$id")"
-    if [ "$h" -gt 30 ] && [ "$w" -gt 30 ] && [ $((y + h)) -gt 600 ] && [ "$w" -lt 600 ]; then return 0; fi
-  done
-  return 1
-}
 
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
@@ -51,7 +27,7 @@ gone_at=""
 while :; do
   elapsed=$(( $(date +%s%3N) - started ))
   [ "$elapsed" -gt 16500 ] && break
-  if ! balloon_up; then gone_at=$elapsed; break; fi
+  if ! balloon_shown >/dev/null; then gone_at=$elapsed; break; fi
   sleep 0.1
 done
 [ -n "$gone_at" ] || { screenshot balloon-kept; fail "the part-1 balloon stayed up through the empty part 2"; }
@@ -59,5 +35,5 @@ done
 pass "the empty part-2 bubble took the balloon away (${gone_at} ms after Start)"
 
 # The next part 1 brings a balloon again.
-wait_until 150 balloon_up || fail "no balloon for the next entry"
+wait_balloon >/dev/null || fail "no balloon for the next entry"
 pass "the next entry shows"

@@ -44,9 +44,7 @@ if [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 
-start_x
-start_wm
-start_tray
+start_session
 # A clean environment, as a log-in gives (sanitizer settings of a checked
 # build passed on).
 "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$urun" \
@@ -92,16 +90,13 @@ click_balloon "$hint" || { screenshot no-balloon; fail "no entry's balloon after
 progress="$user_dir/dat/WordK1.dat"
 wait_until 200 file_size_is "$progress" $(( (entries + 1) * 4 )) \
   || fail "no progress file of the bundled level after the click (size $(stat -c %s "$progress" 2>/dev/null))"
-set_count=0
-for k in $(seq 1 "$entries"); do [ "$(progress_slot "$progress" "$k")" = 1 ] && set_count=$((set_count + 1)); done
+set_count=$(mastered_count "$progress" "$entries")
 [ "$set_count" = 1 ] || fail "expected one mastered entry, found $set_count"
 pass "balloon click saved the progress in the user's folder"
 
 # Back to the dialog with a left click on the tray icon is the user's way;
 # here the boss key brings it back, then 退出 stores the settings.
-xdotool key --clearmodifiers shift+grave
-wait_until 100 eval '! icon_docked' || fail "boss key did not hide the icon"
-xdotool key --clearmodifiers shift+grave
+boss_key_round_trip
 win=$(wait_window "Tobrelunv1.3") || fail "dialog did not come back"
 exit_from_start "$win"
 [ "$(ini_get "$user_dir/dat/Velmarind.ini" Setting CurWord)" = 1 ] || fail "settings not stored in the user's folder"

@@ -4,22 +4,9 @@
 # shutdown; settings the start-up never read (Flag1, Flag2, CurWord) keep
 # their stored values, and no progress file is written.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
+start_session --tray none
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-Time1=4
-AutoRun=0
-CurWord=2
-Flag1=31
-Flag2=6
-
-[Word]
-Count=1
-WA1=英语
-WB1=Test.txt
-INI
+write_settings Time1=4 AutoRun=0 CurWord=2 Flag1=31 Flag2=6 --level 英语 Test.txt
 printf '1\tcat\t/kæt/\t猫\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear without a tray"

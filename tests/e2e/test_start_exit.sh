@@ -2,9 +2,7 @@
 # The program starts as a user starts it, refuses a second copy, shows its
 # dialog, and ends through "退出" reached with the keyboard.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir "$E2E_PROGRAM_DIR/dat"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"

@@ -4,23 +4,9 @@
 # the progress file), the boss key hides everything and brings the dialog
 # back, and "退出" stores the seven settings. Run at log-on writes its entry.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-Time1=1
-Time2=1
-MaxWord=30
-Flag1=3
-Flag2=12
-
-[Word]
-Count=1
-WA1=日语测试
-WB1=Test.txt
-INI
+write_settings Time1=1 Time2=1 MaxWord=30 Flag1=3 Flag2=12 --level 日语测试 Test.txt
 printf '1\t行く\tいく\t去\t14\n2\t見る\tみる\t看\t15\n3\t食べる\tたべる\t吃\t15\n' | write_word_file "$E2E_APP/dat/Test.txt"
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
@@ -33,7 +19,7 @@ grep -q "^Exec=\"$E2E_APP/velmarind\"$" "$E2E_XDG_CONFIG/autostart/Velmarind.des
 pass "autostart entry written"
 
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
+wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 pass "dialog went to the tray"
 # The hint balloon first, then the first entry (part 1) a second later; a
 # click on the hint masters nothing, so the click waits for a later balloon.
@@ -42,15 +28,14 @@ wait_balloon "$hint" >/dev/null || { screenshot no-balloon; fail "no balloon aft
 screenshot balloon
 click_balloon "$hint" || fail "the balloon went away"
 wait_until 100 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || { screenshot no-progress; fail "no progress file after the click"; }
-set_count=0
-for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done
+set_count=$(mastered_count "$E2E_APP/dat/WordK1.dat" 3)
 [ "$set_count" = 1 ] || fail "expected one mastered flag, found $set_count"
 [ "$(stat -c %s "$E2E_APP/dat/WordK1.dat")" = 16 ] || fail "progress file size"
 pass "balloon click mastered an entry"
 
 # Boss key: everything of the program vanishes, then the dialog comes back.
 xdotool key --clearmodifiers shift+grave
-wait_until 50 eval '! icon_docked' || fail "icon still docked after the boss key"
+wait_until 200 eval '! icon_docked' || fail "icon still docked after the boss key"
 [ -z "$(xdotool search --onlyvisible --name 'Tobrelunv1.3' 2>/dev/null)" ] || fail "dialog visible while hidden"
 pass "boss key hid the icon"
 xdotool key --clearmodifiers shift+grave

@@ -4,23 +4,10 @@
 # caption double click, then back to the main dialog; the progress file
 # holds the mastered entry. Then the About box opens and closes.
 source "$(dirname "$0")/lib.sh" "$@"
-start_x
-start_wm
-start_tray
+start_session
 make_program_dir
 cp -r "$E2E_PROGRAM_DIR/bkpic" "$E2E_PROGRAM_DIR/typepic" "$E2E_PROGRAM_DIR/kpic" "$E2E_APP/" 2>/dev/null || true
-cat >"$E2E_APP/dat/Velmarind.ini" <<'INI'
-[Setting]
-AutoRun=0
-MaxWord=30
-Flag1=3
-Flag2=12
-
-[Word]
-Count=1
-WA1=英语测试
-WB1=Test.txt
-INI
+write_settings AutoRun=0 MaxWord=30 Flag1=3 Flag2=12 --level 英语测试 Test.txt
 # Every entry has the same word, so the word on screen is known.
 printf '1\tcat\t/kæt/\t猫\tn.\n2\tcat\t/kæt/\t猫\tn.\n3\tcat\t/kæt/\t猫\tn.\n' | write_word_file "$E2E_APP/dat/Test.txt"
 start_app
@@ -32,30 +19,28 @@ type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing windo
 read -r _ _ w h <<<"$(geometry "$type")"
 [ "$w" = 633 ] && [ "$h" = 568 ] || fail "full layout is ${w}x${h}"
 pass "typing window opened in the full layout"
-xdotool windowactivate --sync "$type"
-wait_until 30 is_active "$type" || fail "the typing window did not take the focus"
+focus_window "$type"
 # The server hands the keys to the window in the order they were typed.
 xdotool type --delay 40 "cat"; xdotool key Return          # known
 xdotool type --delay 40 "dog"; xdotool key Return          # wrong, input kept
 screenshot typing-full
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 "cat "; xdotool key Return         # mastered
-wait_until 30 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after a mastered answer"
-set_count=0
-for k in 1 2 3; do [ "$(progress_slot "$E2E_APP/dat/WordK1.dat" $k)" = 1 ] && set_count=$((set_count + 1)); done
+wait_until 200 file_size_is "$E2E_APP/dat/WordK1.dat" 16 || fail "no progress file after a mastered answer"
+set_count=$(mastered_count "$E2E_APP/dat/WordK1.dat" 3)
 [ "$set_count" = 1 ] || fail "expected one mastered entry, found $set_count"
 pass "space and Enter mastered the entry"
 
 # A double click on the caption switches to the compact strip and back.
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-wait_until 30 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
-sleep 0.3  # the window manager places the resized frame; no event tells when
+wait_until 200 size_is "$type" 633 100 || { screenshot compact-failed; fail "compact layout is $(geometry "$type")"; }
+wait_until 100 frame_fits "$type" || fail "the window manager did not frame the compact layout"
 screenshot typing-compact
 pass "compact layout"
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
-wait_until 30 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
+wait_until 200 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
 pass "full layout again"
 
 xdotool windowactivate --sync "$type" key Escape
@@ -68,7 +53,7 @@ press_after_tabs "$win" 14
 about=$(wait_window "关于 Velmarind") || fail "About box did not open"
 screenshot about
 xdotool windowactivate --sync "$about" key Escape
-wait_until 30 no_window '关于 Velmarind' || fail "About box did not close"
+wait_until 200 no_window '关于 Velmarind' || fail "About box did not close"
 pass "About box opened and closed"
 
 # The focus is back on 关于; 退出 is next.
