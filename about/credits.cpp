@@ -143,47 +143,26 @@ void CreditsThreadProc(int clientHeight, const std::atomic<bool>& stopped) {
   }
 }
 
-struct CreditsDrawThread::Control {
-  std::atomic<bool> stopped{false};
-  std::mutex mx;
-  std::condition_variable cv;
-  bool finished = false;
-};
-
 CreditsDrawThread::~CreditsDrawThread() { Stop(); }
 
 void CreditsDrawThread::Start(int clientHeight) {
-  if (m_control) return;
-  // A stop left raised by a thread that was let go must not end this one.
+  if (m_thread.joinable()) return;
+  // A stop left raised for a thread that had already ended must not end
+  // this one.
   g_evStopCredits.Reset();
-  m_control = std::make_shared<Control>();
-  m_thread = std::thread([control = m_control, clientHeight] {
-    // Named, so that it shows as "credits" in ps, top and debuggers.
-    pthread_setname_np(pthread_self(), kCreditsThreadName);
-    CreditsThreadProc(clientHeight, control->stopped);
-    {
-      std::lock_guard lock(control->mx);
-      control->finished = true;
-    }
-    control->cv.notify_all();
-  });
+  m_stopped = false;
+  m_thread = std::thread([this, clientHeight] { CreditsThreadProc(clientHeight, m_stopped); });
+  // Named, so that it shows as "credits" in ps, top and debuggers; named
+  // here rather than by the thread itself, so the name is there once Start
+  // returns.
+  pthread_setname_np(m_thread.native_handle(), kCreditsThreadName);
 }
 
-bool CreditsDrawThread::Stop(std::chrono::milliseconds wait) {
-  if (!m_control) return true;
-  m_control->stopped = true;
+void CreditsDrawThread::Stop() {
+  if (!m_thread.joinable()) return;
+  m_stopped = true;
   g_evStopCredits.Set();
-  bool ended;
-  {
-    std::unique_lock lock(m_control->mx);
-    ended = m_control->cv.wait_for(lock, wait, [this] { return m_control->finished; });
-  }
-  if (ended)
-    m_thread.join();
-  else
-    m_thread.detach();  // it ends at its next wait; it keeps its own control block
-  m_control.reset();
-  return ended;
+  m_thread.join();
 }
 
 bool CreditsBox::OnPaint(CreditSize outer, int clientHeight, const SurfaceFactory& makeSurface) {
@@ -208,15 +187,18 @@ bool CreditsBox::OnPaint(CreditSize outer, int clientHeight, const SurfaceFactor
   return false;
 }
 
-bool CreditsBox::OnDestroy(std::chrono::milliseconds wait) {
-  bool ended = true;
+void CreditsBox::OnDestroy() {
+  std::unique_ptr<ICreditSurface> surface;
   if (m_hDrawThread.Running()) {
-    ended = m_hDrawThread.Stop(wait);
+    m_hDrawThread.Stop();
     g_nAboutPaints = 999;
+    std::lock_guard lock(g_mxCredits);
+    surface = std::move(g_dcCredits);
   }
   std::lock_guard lock(g_mxCredits);
   g_bCreditsShown = false;
-  return ended;
+  // The surface is destroyed after the lock is let go (locals end in
+  // reverse order); its thread has ended, nothing draws on it any more.
 }
 
 void ResetCreditState() {

@@ -24,7 +24,6 @@ namespace velmarind {
 inline constexpr int kCreditTableSize = 50;
 inline constexpr int kCreditLineHeight = 30;  // pixels between two lines
 inline constexpr auto kCreditFrameWait = std::chrono::milliseconds(30);
-inline constexpr auto kCreditStopWait = std::chrono::milliseconds(1000);
 inline constexpr char kCreditsThreadName[] = "credits";  // the drawing thread's name
 
 struct CreditSize {
@@ -71,7 +70,10 @@ extern std::atomic<bool> g_bCreditsPaused;
 extern int g_nAboutPaints;                              // user-interface thread only
 extern CreditSize g_sizeCredits;                        // set before any thread starts
 extern AutoResetEvent g_evStopCredits;
-extern std::unique_ptr<ICreditSurface> g_dcCredits;     // made once, kept for the run
+// Made at the first paint of a box that starts the drawing thread, released
+// when that box closes (after its thread ended), so no surface outlives the
+// windows and nothing of it is left for the end of the program.
+extern std::unique_ptr<ICreditSurface> g_dcCredits;     // set and read under g_mxCredits
 
 // The three text sets.
 const std::vector<Text>& CreditLinesText();
@@ -101,6 +103,12 @@ bool DrawCreditsFrame(CreditScroll& s);
 
 // The drawing thread of one box. Started at the box's first paint, stopped by
 // its destroy handler.
+//
+// Stop always joins: the thread never waits for the window's thread (a
+// frame takes g_mxCredits and hands its pixels over without waiting, see
+// ICreditSurface::PresentFrame), and it looks at its stop flag at least every
+// 30 ms, so the join takes at most one frame and one wait. Stop must be
+// called without g_mxCredits held.
 class CreditsDrawThread {
  public:
   CreditsDrawThread() = default;
@@ -109,21 +117,19 @@ class CreditsDrawThread {
   CreditsDrawThread& operator=(const CreditsDrawThread&) = delete;
 
   void Start(int clientHeight);
-  bool Running() const { return m_control != nullptr; }
-  // Raises g_evStopCredits and waits up to `wait` for the thread to end.
-  // True when it ended (joined); otherwise it is let go and ends at its next
-  // wait. No thread: true, and the event is left alone.
-  bool Stop(std::chrono::milliseconds wait = kCreditStopWait);
+  bool Running() const { return m_thread.joinable(); }
+  // Raises g_evStopCredits and joins the thread. No thread: nothing, and the
+  // event is left alone.
+  void Stop();
 
  private:
-  struct Control;
-  std::shared_ptr<Control> m_control;
+  std::atomic<bool> m_stopped{false};
   std::thread m_thread;
 };
 
 // The drawing thread's procedure: brings up the credits, then a frame every
-// 30 ms until the stop event is raised (or `stopped` turns true, so a thread
-// that was let go never outlives its turn because a later box took the event).
+// 30 ms until the stop event is raised or `stopped` turns true (the flag
+// ends this thread even when another thread took the shared event first).
 void CreditsThreadProc(int clientHeight, const std::atomic<bool>& stopped);
 
 // Steps of one About box, driven by its window.
@@ -134,16 +140,19 @@ class CreditsBox {
   // Paint: at the first paint of the first box (counter 0) measures
   // g_sizeCredits = outer, makes g_dcCredits with makeSurface, clears it and
   // starts the thread (counter 1); at the first paint of a later box
-  // (counter 999) starts the thread (counter 1000). True when this paint
-  // started the thread.
+  // (counter 999) makes the surface again the same way and starts the
+  // thread (counter 1000). True when this paint started the thread.
   bool OnPaint(CreditSize outer, int clientHeight, const SurfaceFactory& makeSurface);
   void OnLButtonDown() { ToggleCreditsPause(); }
   void OnRButtonDown() { SwitchCreditText(); }
   void OnRButtonDblClk() { ShowCreditGreeting(); }
-  // Stops the thread (true when it ended in time), sets the counter to 999
-  // and clears g_bCreditsShown. A box that never painted leaves the event and
-  // the counter alone, so the next box still sets up and starts its thread.
-  bool OnDestroy(std::chrono::milliseconds wait = kCreditStopWait);
+  // Stops and joins the thread, releases g_dcCredits, sets the counter to 999
+  // and clears g_bCreditsShown. Only the box whose paint started the thread
+  // draws on the surface (a box painted while another's thread runs starts
+  // none), so its close is the last use of the surface. A box without a
+  // thread leaves the event, the surface and the counter alone, so the next
+  // box still sets up and starts its thread.
+  void OnDestroy();
   bool ThreadRunning() const { return m_hDrawThread.Running(); }
 
  private:

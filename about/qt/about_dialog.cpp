@@ -182,8 +182,7 @@ void CAboutDlg::OnFrameReady() {
 }
 
 const QImage& CAboutDlg::LastFrame() const {
-  static const QImage none;
-  return m_surface && m_nFrames > 0 ? m_surface->FrontImage() : none;
+  return m_surface && m_nFrames > 0 ? m_surface->FrontImage() : m_noFrame;
 }
 
 void CAboutDlg::changeEvent(QEvent* event) {
@@ -270,11 +269,15 @@ void CAboutDlg::done(int result) {
 void CAboutDlg::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  // Frames stop coming to this box before its thread is asked to end, so a
-  // thread that outlives the wait never reaches the box.
+  // Frames stop coming to this box before its thread is asked to end. The
+  // join that follows cannot hang on this thread: the drawing thread only
+  // ever waits for g_mxCredits and the surface's own short locks, none of
+  // which is held here, and it wakes the box through a counter it never
+  // waits on.
   if (QtCreditSurface* surface = QtCreditSurface::Current()) surface->Disconnect(this);
   m_wake.reset();
-  m_bJoined = m_box.OnDestroy();
+  m_box.OnDestroy();  // joins the thread; the last close releases the surface
+  m_surface = nullptr;
 }
 
 }  // namespace velmarind

@@ -28,8 +28,9 @@ namespace velmarind {
 class CAboutDlg;
 
 // The credit surface as a QImage of width x (height + 30), black, text in
-// RGB(0, 255, 125). Frames go to the box set with SetTarget; with none they
-// are kept for the next box.
+// RGB(0, 255, 125). Frames go to the box set with SetTarget; with none, no
+// box is woken. Made and destroyed on the window's thread while no drawing
+// thread runs (about/credits.h).
 class QtCreditSurface final : public ICreditSurface {
  public:
   explicit QtCreditSurface(CreditSize size);
@@ -103,8 +104,6 @@ class CAboutDlg : public QDialog {
   int LastFrameY() const { return m_frameY; }
   int FramesReceived() const { return m_nFrames; }
   bool ThreadRunning() const { return m_box.ThreadRunning(); }
-  // Whether the drawing thread ended within the wait at the last close.
-  bool ThreadJoined() const { return m_bJoined; }
 
   void done(int result) override;
 
@@ -122,12 +121,12 @@ class CAboutDlg : public QDialog {
   void OnDestroy();
 
   CreditsBox m_box;
-  QtCreditSurface* m_surface = nullptr;  // connected, while frames come
+  QtCreditSurface* m_surface = nullptr;  // connected, while frames come; null after the close
+  QImage m_noFrame;                      // what LastFrame gives before the first frame
   std::unique_ptr<QSocketNotifier> m_wake;
   int m_frameY = 0;
   int m_nFrames = 0;
   bool m_bDestroyed = false;
-  bool m_bJoined = true;
 };
 
 }  // namespace velmarind

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +18,23 @@ namespace velmarind {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The names of this process's threads, from /proc.
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+// How many drawing threads this process has (named "credits").
+long CreditThreads() {
+  const auto names = ThreadNames();
+  return std::count(names.begin(), names.end(), std::string(kCreditsThreadName));
+}
 
 // Records what is drawn. Every call arrives with g_mxCredits held, and the
 // tests read it holding the same lock.
@@ -293,7 +312,8 @@ TEST_F(CreditsTest, NoSurfaceNoFrame) {
   EXPECT_EQ(s.y, 200);
 }
 
-// Paint counter: 0 -> 1 -> 999 -> 1000 -> 999, surface made once.
+// Paint counter: 0 -> 1 -> 999 -> 1000 -> 999. The surface is made by the
+// paint that starts a thread and released by that box's close.
 TEST_F(CreditsTest, PaintCounterTable) {
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
@@ -303,27 +323,43 @@ TEST_F(CreditsTest, PaintCounterTable) {
     char action;   // 'P' paint, 'X' destroy
     int counter;   // g_nAboutPaints afterwards
     bool started;  // the paint started a thread
+    bool surface;  // g_dcCredits is there afterwards
+    int made;      // surfaces made so far
   };
   const Step steps[] = {
-      {0, 'P', 1, true},    {0, 'P', 1, false},  {0, 'X', 999, false},
-      {1, 'P', 1000, true}, {1, 'P', 1000, false}, {1, 'X', 999, false},
-      {2, 'X', 999, false},  // closed before its first paint
-      {3, 'P', 1000, true}, {3, 'X', 999, false},
+      {0, 'P', 1, true, true, 1},      {0, 'P', 1, false, true, 1},     {0, 'X', 999, false, false, 1},
+      {1, 'P', 1000, true, true, 2},   {1, 'P', 1000, false, true, 2},  {1, 'X', 999, false, false, 2},
+      {2, 'X', 999, false, false, 2},  // closed before its first paint
+      {3, 'P', 1000, true, true, 3},
+      {4, 'P', 1000, false, true, 3},  // painted while box 3 draws: no thread of its own
+      {4, 'X', 1000, false, true, 3},  // its close leaves box 3's thread and surface alone
+      {3, 'X', 999, false, false, 3},
   };
-  CreditsBox boxes[4];
+  CreditsBox boxes[5];
   for (const Step& st : steps) {
     SCOPED_TRACE(std::string(1, st.action) + " by box " + std::to_string(st.box));
+    const long threadsBefore = CreditThreads();
     if (st.action == 'P') {
       EXPECT_EQ(boxes[st.box].OnPaint({300, 400}, 350, factory), st.started);
-      EXPECT_TRUE(boxes[st.box].ThreadRunning());
+      EXPECT_EQ(boxes[st.box].ThreadRunning(), st.box != 4);
+      EXPECT_EQ(CreditThreads(), threadsBefore + (st.started ? 1 : 0));
     } else {
-      EXPECT_TRUE(boxes[st.box].OnDestroy());
+      const bool hadThread = boxes[st.box].ThreadRunning();
+      boxes[st.box].OnDestroy();
       EXPECT_FALSE(boxes[st.box].ThreadRunning());
       EXPECT_FALSE(Shown());
+      // Joined: the thread is gone when the close returns.
+      EXPECT_EQ(CreditThreads(), threadsBefore - (hadThread ? 1 : 0));
     }
     EXPECT_EQ(g_nAboutPaints, st.counter);
+    EXPECT_EQ(factoryCalls, st.made);
+    std::lock_guard lock(g_mxCredits);
+    EXPECT_EQ(g_dcCredits != nullptr, st.surface);
+    if (st.surface) {
+      EXPECT_EQ(g_dcCredits.get(), made);
+    }
   }
-  EXPECT_EQ(factoryCalls, 1);
+  EXPECT_EQ(CreditThreads(), 0);
   EXPECT_EQ(g_sizeCredits.cx, 300);
   EXPECT_EQ(g_sizeCredits.cy, 400);
 }
@@ -333,7 +369,7 @@ TEST_F(CreditsTest, BoxClosedBeforeItsFirstPaintLeavesTheNextBoxWorking) {
   int factoryCalls = 0;
   {
     CreditsBox never;
-    EXPECT_TRUE(never.OnDestroy());
+    never.OnDestroy();
   }
   EXPECT_EQ(g_nAboutPaints, 0);
   CreditsBox box;
@@ -341,7 +377,8 @@ TEST_F(CreditsTest, BoxClosedBeforeItsFirstPaintLeavesTheNextBoxWorking) {
   ASSERT_EQ(factoryCalls, 1);
   // The stop event was not left raised: the thread draws frames.
   EXPECT_TRUE(WaitForFrames(made, 2));
-  EXPECT_TRUE(box.OnDestroy());
+  box.OnDestroy();
+  EXPECT_FALSE(box.ThreadRunning());
 }
 
 TEST_F(CreditsTest, OpenShowsCreditsFromTheStartAfterCloseWhilePausedOnTheNote) {
@@ -353,26 +390,29 @@ TEST_F(CreditsTest, OpenShowsCreditsFromTheStartAfterCloseWhilePausedOnTheNote) 
     ASSERT_TRUE(WaitForFrames(made, 0));
     first.OnRButtonDown();  // personal note
     first.OnLButtonDown();  // paused
-    EXPECT_TRUE(first.OnDestroy());  // a close during a pause ends the thread
+    first.OnDestroy();      // a close during a pause ends the thread
+    EXPECT_FALSE(first.ThreadRunning());
   }
   EXPECT_FALSE(Shown());
-  std::size_t before = Frames(made);
   CreditsBox second;
   second.OnPaint({300, 400}, 350, Factory(&made, &factoryCalls));
-  EXPECT_EQ(factoryCalls, 1);
-  ASSERT_TRUE(WaitForFrames(made, before));
+  EXPECT_EQ(factoryCalls, 2);  // a fresh surface
+  ASSERT_TRUE(WaitForFrames(made, 0));
   EXPECT_FALSE(g_bCreditsPaused);
   EXPECT_EQ(Table(), CreditLinesText());
   {
     std::lock_guard lock(g_mxCredits);
-    EXPECT_EQ(made->presented[before], 250);  // client height 350 - 100
+    EXPECT_EQ(made->presented[0], 250);  // client height 350 - 100
+    // Only the new thread's frames are on it, from a cleared surface.
+    EXPECT_EQ(made->clears, 2);  // the paint's clear, then the switch to the credits
   }
-  EXPECT_TRUE(second.OnDestroy());
+  second.OnDestroy();
 }
 
 TEST_F(CreditsTest, CloseDuringPauseJoinsTheThread) {
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
+  const long threadsBefore = CreditThreads();
   CreditsBox box;
   box.OnPaint({200, 200}, 150, Factory(&made, &factoryCalls));
   ASSERT_TRUE(WaitForFrames(made, 0));
@@ -381,37 +421,88 @@ TEST_F(CreditsTest, CloseDuringPauseJoinsTheThread) {
   std::size_t frames = Frames(made);
   std::this_thread::sleep_for(100ms);  // several waits go by while paused
   EXPECT_EQ(Frames(made), frames);
-  EXPECT_TRUE(box.OnDestroy());
+  box.OnDestroy();
   EXPECT_FALSE(box.ThreadRunning());
+  EXPECT_EQ(CreditThreads(), threadsBefore);
   EXPECT_EQ(g_nAboutPaints, 999);
 }
 
-// The names of this process's threads, from /proc.
-std::vector<std::string> ThreadNames() {
-  std::vector<std::string> names;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name)) names.push_back(name);
+// A surface whose frame waits at a gate the test opens, so that the close
+// comes while a frame is being drawn and presented.
+class GatedSurface final : public ICreditSurface {
+ public:
+  explicit GatedSurface(std::atomic<bool>* destroyed) : m_destroyed(destroyed) {}
+  ~GatedSurface() override { *m_destroyed = true; }
+  void Clear() override {}
+  void DrawLine(int, int, TextView) override {}
+  void PresentFrame(int) override {
+    std::unique_lock lock(mx);
+    inFrame = true;
+    cv.notify_all();
+    cv.wait(lock, [this] { return open; });
+    inFrame = false;
+    ++frames;
   }
-  return names;
+  std::mutex mx;
+  std::condition_variable cv;
+  bool inFrame = false;
+  bool open = false;
+  int frames = 0;
+
+ private:
+  std::atomic<bool>* m_destroyed;
+};
+
+TEST_F(CreditsTest, CloseWhileAFrameIsPresentedWaitsForItThenReleasesTheSurface) {
+  std::atomic<bool> destroyed{false};
+  GatedSurface* gated = nullptr;
+  const long threadsBefore = CreditThreads();
+  CreditsBox box;
+  ASSERT_TRUE(box.OnPaint({200, 200}, 150, [&](CreditSize) {
+    auto s = std::make_unique<GatedSurface>(&destroyed);
+    gated = s.get();
+    return s;
+  }));
+  {
+    std::unique_lock lock(gated->mx);
+    ASSERT_TRUE(gated->cv.wait_for(lock, 20s, [&] { return gated->inFrame; }));
+  }
+  // The close runs on a thread of its own, as the window's thread would,
+  // while the frame is stuck at the gate.
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    box.OnDestroy();
+    closed = true;
+  });
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(destroyed);
+  {
+    std::lock_guard lock(gated->mx);
+    EXPECT_TRUE(gated->inFrame);
+    gated->open = true;
+    // Under the lock: once it is let go the surface may be gone.
+    gated->cv.notify_all();
+  }
+  closer.join();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(destroyed);  // released once the frame was done and the thread joined
+  EXPECT_EQ(CreditThreads(), threadsBefore);
+  EXPECT_EQ(g_nAboutPaints, 999);
+  std::lock_guard lock(g_mxCredits);
+  EXPECT_EQ(g_dcCredits, nullptr);
 }
 
 TEST_F(CreditsTest, TheDrawingThreadIsNamedCredits) {
-  auto count = [] {
-    auto names = ThreadNames();
-    return std::count(names.begin(), names.end(), std::string(kCreditsThreadName));
-  };
   EXPECT_EQ(std::string(kCreditsThreadName), "credits");
-  const auto before = count();
+  const long before = CreditThreads();
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
   CreditsBox box;
   ASSERT_TRUE(box.OnPaint({200, 200}, 150, Factory(&made, &factoryCalls)));
   ASSERT_TRUE(WaitForFrames(made, 1));
-  EXPECT_EQ(count(), before + 1);
-  EXPECT_TRUE(box.OnDestroy());
-  EXPECT_EQ(count(), before);
+  EXPECT_EQ(CreditThreads(), before + 1);
+  box.OnDestroy();
+  EXPECT_EQ(CreditThreads(), before);
 }
 
 // Opens, clicks and closes from this thread while the drawing thread runs;
@@ -442,10 +533,12 @@ TEST_F(CreditsTest, StressOpenCloseAndClicksWhileDrawing) {
                   drawn == std::vector<Text>{Text(GreetingText())});
     }
     if (round % 3 == 0) box.OnLButtonDown();
-    ASSERT_TRUE(box.OnDestroy()) << "round " << round;
+    box.OnDestroy();
+    ASSERT_FALSE(box.ThreadRunning()) << "round " << round;
     ASSERT_EQ(g_nAboutPaints, 999);
   }
-  EXPECT_EQ(factoryCalls, 1);
+  EXPECT_EQ(factoryCalls, 25);  // one surface per open, each released at its close
+  EXPECT_EQ(CreditThreads(), 0);
 }
 
 }  // namespace

@@ -330,6 +330,16 @@ mastered_slots() {
 }
 mastered_count() { mastered_slots "$@" | wc -l; }
 
+# Answers the typing drill with the word and a space, which masters the
+# entry shown, and checks that the progress file then marks one entry of n.
+#   master_in_drill <drill window> <word> <progress file> <n>
+master_in_drill() {
+  focus_window "$1"
+  xdotool type --delay 40 "$2 "; xdotool key Return
+  wait_until 200 file_size_is "$3" $((($4 + 1) * 4)) || fail "no progress file after a mastered answer"
+  [ "$(mastered_count "$3" "$4")" = 1 ] || fail "expected one mastered entry, found $(mastered_count "$3" "$4")"
+}
+
 # The program's viewable window that sits inside the tray host's window
 # (trayer docks each icon in a socket window of its panel): prints its id.
 icon_window() {

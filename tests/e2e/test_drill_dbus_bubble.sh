@@ -38,10 +38,7 @@ sleep 2
 pass "a bubble answered during the drill marked nothing"
 
 # The drill marks the entry it shows.
-focus_window "$type"
-xdotool type --delay 40 "cat "; xdotool key Return
-wait_until 200 file_size_is "$progress" 20 || fail "no progress file after a mastered answer"
-[ "$(mastered_count "$progress" 4)" = 1 ] || fail "expected one mastered entry, found $(mastered_count "$progress" 4)"
+master_in_drill "$type" cat "$progress" 4
 pass "the drill marked its entry"
 xdotool windowactivate --sync "$type" key Escape
 wait_until 100 no_window '打字泡泡' || fail "drill did not close"

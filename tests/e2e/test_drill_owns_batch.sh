@@ -77,10 +77,7 @@ no_balloon_for 40 || { screenshot balloon-during-drill; fail "a bubble came up d
 pass "the dialog shown during the drill is disabled and no bubble runs"
 
 # The drill still has the keyboard and marks the entry it shows.
-focus_window "$type"
-xdotool type --delay 40 "cat "; xdotool key Return
-wait_until 200 file_size_is "$progress" 20 || fail "no progress file after a mastered answer"
-[ "$(mastered_count "$progress" 4)" = 1 ] || fail "expected one mastered entry, found $(mastered_count "$progress" 4)"
+master_in_drill "$type" cat "$progress" 4
 pass "the drill marked its entry"
 
 xdotool windowactivate --sync "$type" key Escape

@@ -8,8 +8,13 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScreen>
+#include <poll.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "about/credits.h"
 #include "about/qt/about_dialog.h"
@@ -38,6 +43,24 @@ int GreenPixels(const QImage& img) {
   return n;
 }
 
+// How many drawing threads this process has (named "credits"), from /proc.
+long CreditThreads() {
+  long n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == kCreditsThreadName) ++n;
+  }
+  return n;
+}
+
+// Whether the surface has woken the box and the box has not taken the frame
+// yet (waits up to 20 s without running the event loop).
+bool FrameWaiting(const QtCreditSurface& surface) {
+  pollfd p{surface.WakeDescriptor(), POLLIN, 0};
+  return poll(&p, 1, 20000) == 1 && (p.revents & POLLIN) != 0;
+}
+
 void Click(QWidget& w, Qt::MouseButton b, QEvent::Type type = QEvent::MouseButtonPress) {
   QMouseEvent e(type, QPointF(20, 20), w.mapToGlobal(QPointF(20, 20)), b, b, Qt::NoModifier);
   QApplication::sendEvent(&w, &e);
@@ -50,6 +73,7 @@ class AboutBoxTest : public ::testing::Test {
 };
 
 TEST_F(AboutBoxTest, OpensScrollsAndClosesWithTheThreadJoined) {
+  EXPECT_EQ(CreditThreads(), 0);
   CAboutDlg dlg;
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("关于 Velmarind"));
   const DialogUnits du(DialogFont(9));
@@ -58,6 +82,7 @@ TEST_F(AboutBoxTest, OpensScrollsAndClosesWithTheThreadJoined) {
   dlg.show();
   ASSERT_TRUE(PumpUntil([&] { return dlg.FramesReceived() > 0; }));
   EXPECT_TRUE(dlg.ThreadRunning());
+  EXPECT_EQ(CreditThreads(), 1);
   EXPECT_EQ(g_nAboutPaints, 1);
   ASSERT_NE(QtCreditSurface::Current(), nullptr);
   const int first = dlg.LastFrameY();
@@ -81,7 +106,9 @@ TEST_F(AboutBoxTest, OpensScrollsAndClosesWithTheThreadJoined) {
 
   dlg.reject();
   EXPECT_FALSE(dlg.ThreadRunning());
-  EXPECT_TRUE(dlg.ThreadJoined());
+  EXPECT_EQ(CreditThreads(), 0);  // joined, not let go
+  EXPECT_EQ(QtCreditSurface::Current(), nullptr);  // the surface went with the box
+  EXPECT_TRUE(dlg.LastFrame().isNull());
   EXPECT_EQ(g_nAboutPaints, 999);
   // No frame reaches the closed box.
   const int frames = dlg.FramesReceived();
@@ -129,31 +156,32 @@ TEST_F(AboutBoxTest, MouseButtonsPauseSwitchAndGreet) {
   }
   Click(dlg, Qt::LeftButton);  // paused at close
   dlg.accept();
-  EXPECT_TRUE(dlg.ThreadJoined());
+  EXPECT_EQ(CreditThreads(), 0);
 }
 
-TEST_F(AboutBoxTest, SecondBoxReusesTheSurfaceAndStartsFromTheCredits) {
+TEST_F(AboutBoxTest, SecondBoxMakesTheSurfaceAgainAndStartsFromTheCredits) {
   QSize firstOuter;
-  ICreditSurface* surface = nullptr;
   {
     CAboutDlg first;
     first.show();
     ASSERT_TRUE(PumpUntil([&] { return first.FramesReceived() > 0; }));
     firstOuter = first.frameGeometry().size();
-    surface = QtCreditSurface::Current();
+    ASSERT_NE(QtCreditSurface::Current(), nullptr);
     Click(first, Qt::RightButton);
     Click(first, Qt::LeftButton);
     first.reject();
+    EXPECT_EQ(QtCreditSurface::Current(), nullptr);
   }
   {
     CAboutDlg never;  // closed before its first paint
   }
   EXPECT_EQ(g_nAboutPaints, 999);
+  EXPECT_EQ(QtCreditSurface::Current(), nullptr);
   CAboutDlg second;
   second.show();
   ASSERT_TRUE(PumpUntil([&] { return second.FramesReceived() > 0; }));
   EXPECT_EQ(g_nAboutPaints, 1000);
-  EXPECT_EQ(QtCreditSurface::Current(), surface);
+  ASSERT_NE(QtCreditSurface::Current(), nullptr);
   EXPECT_EQ(g_sizeCredits.cx, firstOuter.width());
   EXPECT_FALSE(g_bCreditsPaused);
   {
@@ -161,16 +189,61 @@ TEST_F(AboutBoxTest, SecondBoxReusesTheSurfaceAndStartsFromTheCredits) {
     EXPECT_EQ(g_nCreditLines, 15);
     EXPECT_TRUE(g_bCreditsShown);
   }
+  // The new surface shows the credits from the start, in green.
+  ASSERT_TRUE(PumpUntil([&] { return GreenPixels(second.LastFrame()) > 50; }));
   second.reject();
-  EXPECT_TRUE(second.ThreadJoined());
+  EXPECT_EQ(CreditThreads(), 0);
+  EXPECT_EQ(QtCreditSurface::Current(), nullptr);
+}
+
+// A box shown again after its close gets a new thread and a new surface.
+TEST_F(AboutBoxTest, ReopenedBoxScrollsAgain) {
+  CAboutDlg dlg;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.ThreadRunning() && QtCreditSurface::Current() != nullptr; }));
+    const int frames = dlg.FramesReceived();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.FramesReceived() > frames + 2; }));
+    EXPECT_GT(GreenPixels(dlg.LastFrame()), 50);
+    dlg.reject();
+    EXPECT_EQ(CreditThreads(), 0);
+    EXPECT_EQ(QtCreditSurface::Current(), nullptr);
+  }
+}
+
+// The close comes while frames are on their way: presented by the drawing
+// thread, the box woken but not yet run. The thread is joined, the surface
+// released, and nothing reaches the closed box.
+TEST_F(AboutBoxTest, ClosesWhileAFrameIsInFlight) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    CAboutDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.FramesReceived() > 0; }));
+    QtCreditSurface* surface = QtCreditSurface::Current();
+    ASSERT_NE(surface, nullptr);
+    if (round % 2 == 1) Click(dlg, Qt::RightButton);  // new lines: the next frame copies pixels
+    // No event loop from here to the close: the frame waits for the box.
+    ASSERT_TRUE(FrameWaiting(*surface));
+    const int frames = dlg.FramesReceived();
+    dlg.reject();
+    EXPECT_FALSE(dlg.ThreadRunning());
+    EXPECT_EQ(CreditThreads(), 0);
+    EXPECT_EQ(QtCreditSurface::Current(), nullptr);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(dlg.FramesReceived(), frames);
+  }
 }
 
 TEST_F(AboutBoxTest, DestroyedWithoutCloseStillStopsTheThread) {
   auto* dlg = new CAboutDlg;
   dlg->show();
   ASSERT_TRUE(PumpUntil([&] { return dlg->FramesReceived() > 0; }));
-  delete dlg;  // frames already queued for it are dropped with it
+  delete dlg;  // frames already on their way are dropped with it
   EXPECT_EQ(g_nAboutPaints, 999);
+  EXPECT_EQ(CreditThreads(), 0);
+  EXPECT_EQ(QtCreditSurface::Current(), nullptr);
   for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 

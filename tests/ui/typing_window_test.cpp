@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
+#include <filesystem>
 
 #include "core/random.h"
 #include "platform/qt/dialog_units.h"
@@ -38,16 +38,41 @@ void PressKey(QWidget* w, int key) {
   QApplication::sendEvent(w, &release);
 }
 
-// Records what the window asks its skin to draw.
-class RecordingSkin : public ITypeSkin {
- public:
-  explicit RecordingSkin(std::vector<TypePaintState>* log) : m_log(log) {}
-  void Paint(QPainter&, QWidget&, const TypePaintState& state) override { m_log->push_back(state); }
-  int WrongMarkHeight() const override { return 40; }
+// Saves a picture where the window's skin looks for it: the test's folder,
+// which is the current directory.
+void SavePicture(const QImage& picture, const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "BMP"));
+}
 
- private:
-  std::vector<TypePaintState>* m_log;
-};
+// A mark picture: black (left out when drawn) with a square of colour from
+// (4, 4) to (7, 7).
+QImage MarkPicture(int width, int height, const QColor& colour) {
+  QImage mark(width, height, QImage::Format_RGB32);
+  mark.fill(Qt::black);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) mark.setPixelColor(x, y, colour);
+  return mark;
+}
+
+const QColor kRightColour(0, 200, 0);
+const QColor kWrongColour(200, 0, 0);
+
+// The right mark 12 x 12, the wrong one 12 x 40.
+void SaveMarkPictures() {
+  SavePicture(MarkPicture(12, 12, kRightColour), "kpic/right.bmp");
+  SavePicture(MarkPicture(12, 40, kWrongColour), "kpic/wrong.bmp");
+}
+
+// 2 x 2 pixels, each its own colour, so the tiling shows.
+QImage Tile() {
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.setPixelColor(0, 0, QColor(10, 20, 30));
+  tile.setPixelColor(1, 0, QColor(40, 50, 60));
+  tile.setPixelColor(0, 1, QColor(70, 80, 90));
+  tile.setPixelColor(1, 1, QColor(100, 110, 120));
+  return tile;
+}
 
 class TypingWindowTest : public ::testing::Test {
  protected:
@@ -267,76 +292,60 @@ TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
 }
 
 TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
+  SaveMarkPictures();  // no typepic folder: the window's own colour behind
   CTypeDlg dlg(nullptr, 30);
-  dlg.SetSkin(nullptr);  // the window's own drawing
   dlg.show();
   Settle();
+  const QColor window = dlg.palette().color(QPalette::Window);
   Answer(dlg, QStringLiteral("nope"));  // wrong mark, no explanation
+  ASSERT_EQ(dlg.Mark(), kMarkWrong);
   const QPoint at = dlg.MarkTopLeft();
   EXPECT_EQ(at, QPoint(dlg.InputLine()->x() + 5, dlg.InputLine()->geometry().bottom() + 1 + 5));
-
-  // Built-in cross: red in the middle of its box.
-  QImage full = dlg.grab().toImage();
-  const QColor mid = full.pixelColor(at + QPoint(16, 16));
-  EXPECT_GT(mid.red(), 150);
-  EXPECT_LT(mid.green(), 100);
-
-  SetState(dlg, Qt::WindowMaximized);  // to the compact strip
-  ASSERT_FALSE(g_bTypeFullLayout);
-  QImage compact = dlg.grab().toImage();
-  const QPoint atCompact = dlg.MarkTopLeft();
-  EXPECT_EQ(compact.pixelColor(atCompact + QPoint(16, 16)), dlg.palette().color(QPalette::Window));
-  EXPECT_EQ(dlg.Mark(), kMarkWrong);  // still up, just not drawn
-
-  // With a skin, the window hands it the state to draw.
-  std::vector<TypePaintState> log;
-  dlg.SetSkin(std::make_unique<RecordingSkin>(&log));
-  dlg.grab();
-  ASSERT_FALSE(log.empty());
-  EXPECT_FALSE(log.back().bFullLayout);
-  EXPECT_EQ(log.back().nMark, kMarkWrong);
-  SetState(dlg, Qt::WindowMaximized);
-  dlg.grab();
-  EXPECT_TRUE(log.back().bFullLayout);
-  EXPECT_EQ(log.back().markTopLeft, dlg.MarkTopLeft());
-  EXPECT_EQ(log.back().client, dlg.rect());
+  EXPECT_EQ(dlg.grab().toImage().pixelColor(at + QPoint(5, 5)), kWrongColour);
   // Mark area: under the input line, down to the wrong mark's height + 50.
   const QRect in = dlg.InputLine()->geometry();
   EXPECT_EQ(dlg.MarkArea(), QRect(in.x() + 5, in.y() + in.height() + 5, in.width() - 5, 40 + 50 - 5));
+
+  SetState(dlg, Qt::WindowMaximized);  // to the compact strip
+  ASSERT_FALSE(g_bTypeFullLayout);
+  EXPECT_EQ(dlg.grab().toImage().pixelColor(dlg.MarkTopLeft() + QPoint(5, 5)), window);
+  EXPECT_EQ(dlg.Mark(), kMarkWrong);  // still up, just not drawn
+
+  SetState(dlg, Qt::WindowMaximized);  // back to the full layout: drawn again
+  ASSERT_TRUE(g_bTypeFullLayout);
+  EXPECT_EQ(dlg.MarkTopLeft(), at);
+  EXPECT_EQ(dlg.grab().toImage().pixelColor(at + QPoint(5, 5)), kWrongColour);
 }
 
-TEST_F(TypingWindowTest, MarkPicturesLeaveBlackOut) {
+TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
+  SaveMarkPictures();
+  SavePicture(Tile(), "typepic/tile.bmp");
   CTypeDlg dlg(nullptr, 30);
-  dlg.SetSkin(nullptr);  // the window's own drawing
   dlg.show();
   Settle();
-  QImage wrong(12, 12, QImage::Format_RGB32);
-  wrong.fill(Qt::black);
-  for (int y = 4; y < 8; ++y)
-    for (int x = 4; x < 8; ++x) wrong.setPixelColor(x, y, QColor(200, 0, 0));
-  // A missing right picture: the right mark never shows.
-  dlg.SetMarkImages(QImage(), wrong);
-  Answer(dlg, QStringLiteral("nope"));
+  const QImage tile = Tile();
+  auto background = [&](QPoint p) { return tile.pixelColor(p.x() % 2, p.y() % 2); };
   const QPoint at = dlg.MarkTopLeft();
+
+  EXPECT_EQ(dlg.grab().toImage().pixelColor(at + QPoint(5, 5)), background(at + QPoint(5, 5)));  // no mark yet
+  Answer(dlg, QStringLiteral("nope"));
+  ASSERT_EQ(dlg.Mark(), kMarkWrong);
   QImage img = dlg.grab().toImage();
-  EXPECT_EQ(img.pixelColor(at + QPoint(5, 5)), QColor(200, 0, 0));
-  EXPECT_EQ(img.pixelColor(at + QPoint(1, 1)), dlg.palette().color(QPalette::Window));
+  EXPECT_EQ(img.pixelColor(at + QPoint(5, 5)), kWrongColour);
+  // The picture's black shows the background behind it.
+  EXPECT_EQ(img.pixelColor(at + QPoint(1, 1)), background(at + QPoint(1, 1)));
+  EXPECT_EQ(img.pixelColor(at + QPoint(5, 30)), background(at + QPoint(5, 30)));
 
   Answer(dlg, dlg.WordLine()->text());
   ASSERT_EQ(dlg.Mark(), kMarkRight);
   img = dlg.grab().toImage();
-  EXPECT_EQ(img.pixelColor(at + QPoint(5, 5)), dlg.palette().color(QPalette::Window));
+  EXPECT_EQ(img.pixelColor(at + QPoint(5, 5)), kRightColour);
+  EXPECT_EQ(img.pixelColor(at + QPoint(1, 1)), background(at + QPoint(1, 1)));
 }
 
 TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
+  SavePicture(Tile(), "typepic/tile.bmp");
   CTypeDlg dlg(nullptr, 30);
-  dlg.SetSkin(nullptr);  // the window's own drawing
-  QImage tile(2, 2, QImage::Format_RGB32);
-  tile.setPixelColor(0, 0, QColor(10, 20, 30));
-  tile.setPixelColor(1, 0, QColor(40, 50, 60));
-  tile.setPixelColor(0, 1, QColor(70, 80, 90));
-  tile.setPixelColor(1, 1, QColor(100, 110, 120));
-  dlg.SetBackground(tile);
   dlg.show();
   Settle();
   const QImage img = dlg.grab().toImage();

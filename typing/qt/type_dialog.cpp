@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QResizeEvent>
@@ -26,7 +25,6 @@ const QColor kLabelColour(128, 0, 255);
 const QColor kInputColour(0, 0, 255);
 constexpr int kTemplatePointSize = 8;
 constexpr qreal kFullInputPointSize = 25;
-constexpr int kBuiltInMarkSize = 32;
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, const char* name) {
   auto* label = new QLabel(text, parent);
@@ -44,25 +42,13 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, co
   return label;
 }
 
-// A mark picture as drawn: what the loader left transparent becomes black,
-// and black is left out.
-QPixmap MarkPixmap(const QImage& picture) {
-  if (picture.isNull()) return QPixmap();
-  QImage base(picture.size(), QImage::Format_RGB32);
-  base.fill(Qt::black);
-  {
-    QPainter p(&base);
-    p.drawImage(0, 0, picture);
-  }
-  QPixmap pm = QPixmap::fromImage(base);
-  pm.setMask(pm.createMaskFromColor(Qt::black, Qt::MaskInColor));
-  return pm;
-}
-
 }  // namespace
 
 CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folder)
-    : QDialog(parent), m_drill(*this, maxWord, folder.root) {
+    : QDialog(parent),
+      // Background from typepic, marks from kpic, chosen at the first paint.
+      m_skin(folder.PictureFolder(kTypePictureFolder), folder.PictureFolder(kMarkPictureFolder)),
+      m_drill(*this, maxWord, folder.root) {
   // A normal top-level window rather than a dialog-type one, so that window
   // managers offer the maximise button (some give dialogs none).
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -70,8 +56,6 @@ CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folde
   setWindowTitle(ToQString(kTypeCaption));
   setFont(DialogFont(kTemplatePointSize));
   CreateControls();
-  // Background from typepic, marks from kpic, chosen at the first paint.
-  m_skin = std::make_unique<CTypeSkin>(folder.PictureFolder(kTypePictureFolder), folder.PictureFolder(kMarkPictureFolder));
 
   for (int i = 0; i < 2; ++i) {
     m_timerMark[static_cast<size_t>(i)].setSingleShot(true);
@@ -166,23 +150,6 @@ QWidget* CTypeDlg::Control(int id) const {
 }
 
 QTimer& CTypeDlg::MarkTimer(int id) { return m_timerMark[id == kMarkWrong ? 1 : 0]; }
-
-void CTypeDlg::SetSkin(std::unique_ptr<ITypeSkin> skin) {
-  m_skin = std::move(skin);
-  update();
-}
-
-void CTypeDlg::SetBackground(const QImage& picture) {
-  m_bmpBackground = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
-  update();
-}
-
-void CTypeDlg::SetMarkImages(const QImage& right, const QImage& wrong) {
-  m_bMarkPicturesSet = true;
-  m_bmpMark[0] = MarkPixmap(right);
-  m_bmpMark[1] = MarkPixmap(wrong);
-  update(MarkArea());
-}
 
 // ---- layouts ---------------------------------------------------------------
 
@@ -355,17 +322,11 @@ QPoint CTypeDlg::MarkTopLeft() const {
   return QPoint(in.x() + 5, in.y() + in.height() + 5);
 }
 
-int CTypeDlg::WrongMarkHeight() const {
-  if (m_skin) return m_skin->WrongMarkHeight();
-  if (m_bMarkPicturesSet) return m_bmpMark[1].height();
-  return kBuiltInMarkSize;
-}
-
 QRect CTypeDlg::MarkArea() const {
   const QRect in = m_editInput->geometry();
   const QPoint tl = MarkTopLeft();
   const int right = in.x() + in.width();
-  const int bottom = in.y() + in.height() + WrongMarkHeight() + 50;
+  const int bottom = in.y() + in.height() + m_skin.WrongMarkHeight() + 50;
   return QRect(tl.x(), tl.y(), right - tl.x(), bottom - tl.y());
 }
 
@@ -376,39 +337,7 @@ void CTypeDlg::paintEvent(QPaintEvent*) {
   state.nMark = m_nMark;
   state.bFullLayout = g_bTypeFullLayout;
   state.markTopLeft = MarkTopLeft();
-  if (m_skin) {
-    m_skin->Paint(p, *this, state);
-    return;
-  }
-  // Tiled from the top-left corner, cut at the right and bottom edges.
-  if (!m_bmpBackground.isNull()) p.drawTiledPixmap(rect(), m_bmpBackground);
-  if (state.bFullLayout && (m_nMark == kMarkRight || m_nMark == kMarkWrong)) PaintMark(p);
-}
-
-void CTypeDlg::PaintMark(QPainter& p) {
-  const QPoint at = MarkTopLeft();
-  if (m_bMarkPicturesSet) {
-    const QPixmap& pm = m_bmpMark[m_nMark == kMarkRight ? 0 : 1];
-    if (!pm.isNull()) p.drawPixmap(at, pm);
-    return;
-  }
-  // No pictures given: a plain green tick or red cross.
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(at, QSizeF(kBuiltInMarkSize, kBuiltInMarkSize));
-  if (m_nMark == kMarkRight) {
-    p.setPen(QPen(QColor(0, 160, 0), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath tick;
-    tick.moveTo(box.left() + 4, box.top() + box.height() * 0.55);
-    tick.lineTo(box.left() + box.width() * 0.4, box.bottom() - 5);
-    tick.lineTo(box.right() - 3, box.top() + 5);
-    p.drawPath(tick);
-  } else {
-    p.setPen(QPen(QColor(220, 0, 0), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(box.topLeft() + QPointF(5, 5), box.bottomRight() - QPointF(5, 5));
-    p.drawLine(box.topRight() + QPointF(-5, 5), box.bottomLeft() + QPointF(5, -5));
-  }
-  p.restore();
+  m_skin.Paint(p, *this, state);
 }
 
 }  // namespace velmarind

@@ -13,16 +13,13 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFont>
-#include <QImage>
-#include <QPixmap>
 #include <QRect>
 #include <QTimer>
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "platform/program_folder.h"
-#include "typing/qt/type_skin.h"
+#include "typing/qt/typing_skin.h"
 #include "typing/type_drill.h"
 
 class QLabel;
@@ -56,18 +53,10 @@ class CTypeDlg : public QDialog, private ITypeView {
  public:
   // folder: the program folder whose progress files the drill saves and
   // whose typepic/kpic pictures the skin shows (default: the current
-  // directory).
+  // directory). The background and the marks are the skin's (typing_skin.h),
+  // chosen at the first paint.
   CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folder = {});
   ~CTypeDlg() override;
-
-  // Skinning: a skin draws background and marks (the window starts with
-  // the typepic/kpic skin; SetSkin(nullptr) removes it); without one the window
-  // tiles the background picture and draws the mark pictures (black left
-  // out). Until mark pictures are given, plain built-in marks are drawn; a
-  // null picture means that mark never shows.
-  void SetSkin(std::unique_ptr<ITypeSkin> skin);
-  void SetBackground(const QImage& picture);
-  void SetMarkImages(const QImage& right, const QImage& wrong);
 
   // Controls by number: 2, 1018, 1020..1024; 0 is the help text.
   QWidget* Control(int id) const;
@@ -116,14 +105,9 @@ class CTypeDlg : public QDialog, private ITypeView {
   void PlaceWindow(int height);
   int LayoutHeight() const;
   void ApplyCharFormat(const TypeCharFormat& cf);
-  void PaintMark(QPainter& painter);
-  int WrongMarkHeight() const;
 
   // Background and marks.
-  std::unique_ptr<ITypeSkin> m_skin;
-  QPixmap m_bmpBackground;
-  bool m_bMarkPicturesSet = false;
-  std::array<QPixmap, 2> m_bmpMark;
+  CTypeSkin m_skin;
 
   int32_t m_nMark = kMarkNone;
   QRect m_rcWordCompact{0, 0, kTypeFullWidth, 20};
