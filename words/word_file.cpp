@@ -45,8 +45,9 @@ inline uint16_t UnitAt(std::string_view bytes, size_t i) {
 // Decodes units [0, n) in place: XORs each with mask (when kXor) and stops
 // at the first zero unit (when kStopAtZero), whose index it returns (n when
 // there is none). Line feeds before that point are added to lines. With
-// marks, a mark is added about every 4096 units (u is unit base of the text).
-template <bool kXor, bool kStopAtZero>
+// kMarks, a mark is added to marks about every 4096 units (u is unit base of
+// the text).
+template <bool kXor, bool kStopAtZero, bool kMarks = false>
 size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vector<LineMark>* marks = nullptr,
                  size_t base = 0) {
   size_t i = 0;
@@ -59,7 +60,7 @@ size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vecto
   const __m128i ones = _mm_set1_epi16(1);
   __m128i counts = _mm_setzero_si128();
   size_t steps = 0;
-  const size_t flushSteps = marks != nullptr ? 128 : 4096;
+  constexpr size_t kFlushSteps = kMarks ? 128 : 4096;
   auto flush = [&] {
     const __m128i wide = _mm_madd_epi16(counts, ones);  // four 32-bit sums, each < 2^17
     alignas(16) int32_t sums[4];
@@ -84,9 +85,9 @@ size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vecto
       if (_mm_movemask_epi8(z) != 0) break;  // the scalar loop finds it (the units are decoded already)
     }
     for (int k = 0; k < 4; ++k) counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(v[k], lf));
-    if (++steps == flushSteps) {
+    if (++steps == kFlushSteps) {
       flush();
-      if (marks != nullptr) marks->push_back({base + i + 32, lines});
+      if constexpr (kMarks) marks->push_back({base + i + 32, lines});
     }
   }
   flush();
@@ -109,8 +110,11 @@ size_t DecodeRun(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vecto
 
 size_t DecodeUnits(char16_t* u, size_t n, uint16_t mask, size_t& lines, std::vector<LineMark>* marks = nullptr,
                    size_t base = 0) {
-  return mask != 0 ? DecodeRun<true, true>(u, n, mask, lines, marks, base)
-                   : DecodeRun<false, true>(u, n, mask, lines, marks, base);
+  if (marks != nullptr) {
+    return mask != 0 ? DecodeRun<true, true, true>(u, n, mask, lines, marks, base)
+                     : DecodeRun<false, true, true>(u, n, mask, lines, marks, base);
+  }
+  return mask != 0 ? DecodeRun<true, true>(u, n, mask, lines) : DecodeRun<false, true>(u, n, mask, lines);
 }
 
 bool TrailerIsOurs(std::string_view trailer) {
@@ -176,7 +180,7 @@ WordText WordText::Copy(TextView text) {
   u[0] = 0xFEFF;
   if (!text.empty()) std::memcpy(u + 1, text.data(), text.size() * sizeof(char16_t));
   t.m_size = text.size();
-  DecodeRun<false, false>(u + 1, text.size(), 0, t.m_lines, &t.m_marks, 1);
+  DecodeRun<false, false, true>(u + 1, text.size(), 0, t.m_lines, &t.m_marks, 1);
   return t;
 }
 

@@ -133,21 +133,22 @@ namespace {
 // fields down to a write position that never passes the line being read.
 class Cutter {
  public:
-  // Line k goes to base[first + k] (base may move between lines, as the
-  // list grows); where built has bit k set, that entry is made already and
-  // only its text is moved down.
-  Cutter(char16_t* text, size_t write, WordEntry* const& base, size_t first, const uint64_t* built)
-      : m_text(text), m_w(write), m_base(base), m_first(first), m_built(built) {}
+  // Line k goes to slots[k]; where built has bit k set, that entry is made
+  // already and only its text is moved down.
+  Cutter(char16_t* text, size_t write, WordEntry* slots, const uint64_t* built)
+      : m_text(text), m_w(write), m_slots(slots), m_built(built) {}
   size_t Written() const { return m_w; }
   size_t Lines() const { return m_next; }
+  // The slots moved (the list grew): line k goes to slots[k] from now on.
+  void Rebase(WordEntry* slots) { m_slots = slots; }
 
   [[gnu::always_inline]] inline void Line(size_t s, size_t e, const size_t* tabs, size_t nTabs) {
     const size_t k = m_next++;
     if (m_built != nullptr && ((m_built[k / 64] >> (k % 64)) & 1) != 0) {
-      Keep(m_base[m_first + k]);
+      Keep(m_slots[k]);
       return;
     }
-    WordEntry& entry = *new (m_base + m_first + k) WordEntry();
+    WordEntry& entry = *new (m_slots + k) WordEntry();
     if (nTabs >= 4) {
       // Five columns or more (the usual line): five pieces, in order.
       const Span number = Trimmed(m_text, s, tabs[0]);
@@ -286,8 +287,7 @@ class Cutter {
 
   char16_t* m_text;
   size_t m_w;
-  WordEntry* const& m_base;
-  size_t m_first;
+  WordEntry* m_slots;
   const uint64_t* m_built;
   size_t m_next = 0;
 };
@@ -301,12 +301,12 @@ namespace {
 // line feed is seen.
 class LineScanner {
  public:
-  LineScanner(char16_t* text, size_t from, size_t write, WordEntry* const& base, size_t first,
-              const uint64_t* built)
-      : m_text(text), m_cutter(text, write, base, first, built), m_i(from), m_lineStart(from) {}
+  LineScanner(char16_t* text, size_t from, size_t write, WordEntry* slots, const uint64_t* built)
+      : m_text(text), m_cutter(text, write, slots, built), m_i(from), m_lineStart(from) {}
 
   size_t Written() const { return m_cutter.Written(); }
   size_t Lines() const { return m_cutter.Lines(); }
+  void Rebase(WordEntry* slots) { m_cutter.Rebase(slots); }
 
   // Scans on up to unit to.
   void Run(size_t to) {
@@ -458,7 +458,7 @@ void WordList::shrink_to_fit() {
 void WordList::Cut(size_t from, size_t to) {
   char16_t* text = static_cast<char16_t*>(m_text.data());
   EntryText::s_levelText = text;
-  LineScanner scanner(text, from, m_used, m_data, m_size, nullptr);
+  LineScanner scanner(text, from, m_used, m_data + m_size, nullptr);
   scanner.Run(to);
   m_size += scanner.Lines();
   // Text after the last line feed is no line.
@@ -492,7 +492,7 @@ void WordList::Make(size_t i) const {
 void WordList::Pack() {
   try {
     char16_t* text = static_cast<char16_t*>(m_text.data());
-    LineScanner scanner(text, 1, 1, m_data, 0, m_built.get());
+    LineScanner scanner(text, 1, 1, m_data, m_built.get());
     scanner.Run(m_used);
     m_built.reset();
     std::vector<LineMark>().swap(m_marks);
@@ -517,10 +517,11 @@ class WordList::Loader : public WordTextSink {
       const double rate = static_cast<double>(lines) / static_cast<double>(end);
       const size_t guess = static_cast<size_t>(rate * static_cast<double>(expectedEnd) * 1.03) + 64;
       m_list.Grow(std::max(lines, guess));
+      if (m_scanner) m_scanner->Rebase(m_list.m_data);
     }
     if (!m_scanner) {
       EntryText::s_levelText = units;
-      m_scanner.emplace(units, 1, 1, m_list.m_data, 0, nullptr);
+      m_scanner.emplace(units, 1, 1, m_list.m_data, nullptr);
     }
     m_scanner->Run(end);
     m_list.m_size = m_scanner->Lines();
