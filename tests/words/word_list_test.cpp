@@ -425,6 +425,22 @@ TEST_F(LoadWordListTest, EntriesMadeOnDemandInAnyOrderEqualTheLineParse) {
   }
 }
 
+// Cut at once while it is read, a file whose lines get shorter outgrows the
+// room guessed from its first steps: the entries move while it is cut.
+TEST_F(LoadWordListTest, ALevelCutAtOnceOutgrowingItsGuessKeepsEveryEntry) {
+  Text text;
+  for (int i = 0; i < 3; ++i) text += u"1\t" + Text(60'000, u'w') + u"\tr\tlong note\n";
+  for (int i = 0; i < 100'000; ++i) text += i % 2 == 0 ? u"7\tw\n" : u"8\tshort word\tr\tn\n";
+  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  const std::vector<Text> lines = LinesOf(text);
+  ASSERT_EQ(g_listWords.Load("level.txt", true), WordFileRead::kOk);
+  ASSERT_EQ(g_listWords.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ExpectEntry(g_listWords[i], lines[i], i);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 // A level switch cuts a level with mastered flags at once (its batch reads
 // every entry) and any other level on demand; the entries are the same.
 TEST_F(LoadWordListTest, ALevelWithFlagsIsCutAtOnceAnyOtherOnDemand) {
