@@ -101,7 +101,7 @@ int RebuildBatch(uint32_t maxWord) {
     // Few survivors: replay the removals backwards, the last draw first.
     // Undoing the removal at k moves every survivor at or after k one place
     // on; at the end each survivor sits at its place among the candidates.
-    // O(drops * keep), in registers; the draws are not stored.
+    // O(drops * keep) over a small array; the draws are not stored.
     uint32_t where[kSmallBatch];
     for (size_t i = 0; i < keep; ++i) where[i] = static_cast<uint32_t>(i);
     RandomBackwards draws(total - keep);
