@@ -12,6 +12,8 @@ PACKAGES=(
   fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream file dpkg-dev librsvg2-bin
   opencc
+  qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin
+  speech-dispatcher speech-dispatcher-espeak-ng pulseaudio
 )
 
 missing=()

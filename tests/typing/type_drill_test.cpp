@@ -11,6 +11,8 @@
 #include "core/codec.h"
 #include "core/random.h"
 #include "review/batch.h"
+#include "review/fake_speaker.h"
+#include "review/speech.h"
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -461,6 +463,60 @@ TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
   drill.OnCheckInput();
   EXPECT_EQ(m_view.marks, (std::vector<int>{kMarkRight, kMarkWrong}));
   EXPECT_EQ(m_view.input, Text(u"nope"));
+}
+
+TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
+  struct Case {
+    const char* name;
+    Text (*typed)(const Text& word);
+    bool said;
+  } cases[] = {
+      {"known", [](const Text& w) { return w; }, true},
+      {"mastered", [](const Text& w) { return w + u" "; }, true},
+      {"wrong", [](const Text&) { return Text(u"zzz"); }, true},
+      {"explanation asked", [](const Text&) { return Text(u" "); }, true},
+      {"skipped", [](const Text&) { return Text(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    FakeSpeaker speaker;
+    WordSpeech speech(speaker);
+    speech.AddLevel(u"英语四级(CET-4)");
+    speech.SetEnabled(true);
+    TypeDrill drill(m_view, 30);
+    drill.SetSpeech(&speech);
+    m_view = FakeTypeView();
+    drill.Open();
+    EXPECT_TRUE(speaker.calls.empty());  // showing a word says nothing
+    const Text shown = m_view.word;
+    m_view.input = c.typed(shown);
+    drill.OnCheckInput();
+    if (c.said) {
+      // The judged entry, not the one drawn after it.
+      EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(shown, LevelLanguage::kEnglish)});
+    } else {
+      EXPECT_TRUE(speaker.calls.empty());
+    }
+    TearDown();
+  }
+}
+
+TEST_F(TypeDrillTest, AJapaneseEntryIsSaidByItsReadingAndNothingOnceThePracticeRanOut) {
+  UseLevel({MakeEntry(1, u"猫", u"ねこ", u"猫", u"")});
+  FakeSpeaker speaker;
+  WordSpeech speech(speaker);
+  speech.AddLevel(u"日语初级(JLPT N5)");
+  speech.SetEnabled(true);
+  TypeDrill drill(m_view, 30);
+  drill.SetSpeech(&speech);
+  drill.Open();
+  m_view.input = u"猫 ";  // mastered: nothing is left
+  drill.OnCheckInput();
+  ASSERT_FALSE(drill.HasEntry());
+  m_view.input = u"x";
+  drill.OnCheckInput();  // judged against an empty word line: no entry to say
+  EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(u"ねこ", LevelLanguage::kJapanese)});
 }
 
 }  // namespace
