@@ -29,7 +29,7 @@ class SpeechWorker : public QObject {
   void Open() {
     if (m_tts) return;
     m_tts = new QTextToSpeech(QStringLiteral("speechd"), this);
-    const bool ready = m_tts->state() != QTextToSpeech::BackendError;
+    const bool ready = m_tts->state() != QTextToSpeech::Error;
     unsigned voices = 0;
     if (ready) {
       m_locales = m_tts->availableLocales();
