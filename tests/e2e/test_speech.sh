@@ -7,36 +7,7 @@
 # changes nothing else in the settings file. The service's own protocol log
 # shows what it received.
 source "$(dirname "$0")/lib.sh" "$@"
-command -v speech-dispatcher >/dev/null && [ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ] \
-  || { echo "skip: speech-dispatcher with espeak-ng is not installed"; exit 77; }
-
-# A private sound server whose only sink is a null sink: the module's audio
-# opens and plays at once, nobody hears it.
-export PULSE_SERVER="unix:$E2E_TMP/pulse.sock"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-native-protocol-unix socket=$E2E_TMP/pulse.sock auth-anonymous=1" -L module-null-sink \
-  >"$E2E_TMP/pulse.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 100 test -S "$E2E_TMP/pulse.sock" || fail "pulseaudio did not start: $(cat "$E2E_TMP/pulse.log")"
-
-# The speech service with a configuration of its own: espeak-ng alone, and
-# its protocol log (every command and text a client sends).
-conf="$E2E_TMP/speechd"
-mkdir -p "$conf/modules"
-ln -s /etc/speech-dispatcher/modules/espeak-ng.conf "$conf/modules/espeak-ng.conf"
-protocol="$E2E_TMP/speechd-protocol.log"
-cat >"$conf/speechd.conf" <<CONF
-LogLevel 3
-CustomLogFile "protocol" "$protocol"
-AudioOutputMethod "pulse"
-AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
-DefaultModule espeak-ng
-CONF
-speech-dispatcher -s -t 0 -c unix_socket -S "$E2E_TMP/speechd.sock" -C "$conf" -L "$E2E_TMP/speechd-log" \
-  -P "$E2E_TMP/speechd.pid" >"$E2E_TMP/speechd.out" 2>&1 &
-E2E_PIDS+=($!)
-export SPEECHD_ADDRESS="unix_socket:$E2E_TMP/speechd.sock"
-wait_until 300 test -S "$E2E_TMP/speechd.sock" || fail "speech-dispatcher did not start: $(cat "$E2E_TMP/speechd.out")"
+start_speech_service
 pass "speech-dispatcher with espeak-ng runs"
 
 start_session
@@ -44,10 +15,9 @@ level() {
   write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=3 Flag2=12 "$@" --level 日语测试 Test.txt
   printf '1\t行く\tいく\t去\t14\n2\t見る\tみる\t看\t15\n' | write_word_file "$E2E_APP/dat/Test.txt"
 }
-# What clients sent (the log keeps each protocol line with its CR LF).
-sent() { grep -a 'DATA:|' "$protocol" 2>/dev/null | tr -d '\r' || true; }
-spoken() { sent | grep -E '\|(いく|みる|行く|見る)$' || true; }
-clients() { grep -ac 'CLIENT_NAME' "$protocol" 2>/dev/null || true; }
+sent() { speech_sent | cut -d' ' -f2-; }
+spoken() { sent | grep -xE '(いく|みる|行く|見る)' || true; }
+clients() { sent | grep -c 'CLIENT_NAME' || true; }
 
 # --- The option off (the default): a bubble, and nothing reaches the service.
 make_program_dir
@@ -58,7 +28,7 @@ xdotool windowactivate --sync "$win" key --clearmodifiers Return
 hint=$(wait_balloon) || fail "no hint balloon"
 b1=$(wait_balloon "$hint") || fail "no bubble after the hint"
 wait_balloon "$b1" >/dev/null || fail "no second bubble"
-[ "$(clients)" = 0 ] || fail "the program talked to the speech service with the option off: $(grep -a CLIENT_NAME "$protocol")"
+[ "$(clients)" = 0 ] || fail "the program talked to the speech service with the option off: $(sent)"
 pass "option off: nothing sent"
 
 # Ticking the option in the context menu stores Speak=1, and only that.
@@ -87,10 +57,10 @@ win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 # its voices first); the bubbles start meanwhile, and their words wait.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 1200 eval '[ -n "$(spoken)" ]' || { screenshot no-speech; fail "no word reached the service"; }
-said=$(spoken | head -n1 | sed 's/.*DATA:|//')
+said=$(spoken | head -n1)
 case "$said" in いく|みる) ;; *) fail "said '$said', not a reading" ;; esac
 # The language set before that text is Japanese (Qt names it ja-Jpan-JP).
 lang=$(sent | grep 'SET SELF LANGUAGE' | tail -n1 | sed 's/.*LANGUAGE //')
 case "$lang" in ja*) ;; *) fail "language '$lang', not Japanese" ;; esac
-spoken | grep -qE '\|(行く|見る)$' && fail "the kanji of part 1 was said"
+spoken | grep -qxE '(行く|見る)' && fail "the kanji of part 1 was said"
 pass "the reading '$said' reached the service in '$lang'"
