@@ -60,16 +60,20 @@ wait_until $((count * 30)) eval '[ "$(words | awk -v f="$first" "\$1 > f + 1" | 
 stop_app
 words >"$E2E_TMP/words.txt"
 notifies >"$E2E_TMP/notifies.txt"
-# For each bubble shown once the service is up (after the first word said),
-# the first word at or after its Notify that is its own: its body is the
-# word, or ends in "(word)".
-latencies=$(awk -v f="$first" '$1 > f' "$E2E_TMP/notifies.txt" | while read -r t b; do
-  awk -v t="$t" -v b="$b" '$1 >= t { w = substr($0, index($0, " ") + 1);
-      if (b == w || substr(b, length(b) - length(w) - 1) == "(" w ")") { printf "%.1f\n", ($1 - t) * 1000; exit } }' "$E2E_TMP/words.txt"
+# For each bubble shown once the service is up (a second after the first
+# word said), its own word nearest in time (within 2 s): the body is the
+# word, or ends in "(word)". The request may reach the service before the
+# Notify call reaches the bus: such a latency is negative.
+latencies=$(awk -v f="$first" '$1 > f + 1' "$E2E_TMP/notifies.txt" | while read -r t b; do
+  awk -v t="$t" -v b="$b" '{ w = substr($0, index($0, " ") + 1); d = ($1 - t) * 1000; a = d < 0 ? -d : d
+      if ((b == w || substr(b, length(b) - length(w) - 1) == "(" w ")") && a < 2000 && (best == "" || a < besta)) {
+        best = d; besta = a } }
+    END { if (best != "") printf "%.1f\n", best }' "$E2E_TMP/words.txt"
 done | sort -n)
 n=$(echo "$latencies" | grep -c . || true)
 [ "$n" -ge 1 ] || fail "no word matched a bubble"
 echo "latency, bubble to service (ms), $n bubbles: median $(echo "$latencies" | sed -n "$(((n + 1) / 2))p")," \
+     "90th percentile $(echo "$latencies" | sed -n "$(((n * 9 + 9) / 10))p")," \
      "min $(echo "$latencies" | head -n1), max $(echo "$latencies" | tail -n1)"
 
 # --- 2. idle CPU between bubbles

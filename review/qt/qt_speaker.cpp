@@ -50,9 +50,7 @@ class SpeechWorker : public QObject {
       m_language = language;
       m_hasLanguage = true;
     }
-    // A new word cuts the one before short.
-    if (m_tts->state() == QTextToSpeech::Speaking) m_tts->stop();
-    m_tts->say(text);
+    m_tts->say(text);  // cancels what is being said first
   }
 
   void Stop() {
