@@ -162,6 +162,7 @@ start_session() {
   [ -z "$dbus" ] || start_session_bus
   [ "$tray" != now ] || start_tray "${tray_at[@]}"
   [ "$dbus" != tray ] || start_sni_watcher
+  [ "$dbus" != desktop ] || desktop_on_bus
   [ -z "$dbus" ] || [ "$dbus" = desktop ] || start_dunst
   [ -z "$dbus" ] || start_notification_log
 }
@@ -588,6 +589,14 @@ desktop_env() {
     XDG_DATA_HOME="$E2E_TMP/desktop/data" "$@"
 }
 
+# The services the session bus starts on demand (xfconfd, for one) get the
+# desktop's folders too, never the user's own.
+desktop_on_bus() {
+  mkdir -p "$E2E_TMP/desktop/config" "$E2E_TMP/desktop/cache" "$E2E_TMP/desktop/data"
+  desktop_env bash -c 'dbus-update-activation-environment XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME' \
+    || fail "the session bus did not take the desktop's folders"
+}
+
 # True when the session bus's StatusNotifierWatcher says a host shows items.
 sni_host_registered() {
   dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
@@ -605,7 +614,8 @@ start_panel() {
   local conf="$E2E_TMP/desktop/config" class
   case "$1" in
     xfce)
-      # xfconfd, which holds the panel's settings, is started by the bus.
+      # xfconfd, which holds the panel's settings, is started by the bus
+      # (desktop_on_bus).
       mkdir -p "$conf/xfce4/xfconf/xfce-perchannel-xml"
       cp "$E2E_DIR/desktops/xfce4-panel.xml" "$conf/xfce4/xfconf/xfce-perchannel-xml/"
       desktop_env xfce4-panel >"$E2E_TMP/panel.log" 2>&1 &
@@ -618,8 +628,13 @@ start_panel() {
     *) fail "start_panel: xfce or lxqt, not $1" ;;
   esac
   E2E_PIDS+=($!)
+  # The panel's window: the widest of its client's windows on screen.
   panel_up() {
-    E2E_PANEL_WINDOW=$(xdotool search --onlyvisible --classname "$class" 2>/dev/null | head -n1)
+    local id w
+    E2E_PANEL_WINDOW=$(for id in $(xdotool search --onlyvisible --classname "$class" 2>/dev/null); do
+        read -r _ _ w _ <<<"$(geometry "$id" 2>/dev/null)"
+        echo "${w:-0} $id"
+      done | sort -n | tail -n1 | cut -d' ' -f2)
     [ -n "$E2E_PANEL_WINDOW" ] && selection_owned _NET_SYSTEM_TRAY_S0 && sni_host_registered
   }
   wait_until 300 panel_up || fail "$class did not start: $(cat "$E2E_TMP/panel.log")"
@@ -642,13 +657,14 @@ start_notification_server() {
 
 # Where the panel shows the program's icon, as "X Y W H" on the screen: the
 # box around the pixels of the icon's purple in a picture of the panel's
-# window. Fails while the panel shows no such pixels.
+# window. Fails while the panel shows no such pixels. (A look takes a
+# picture of the screen: wait for it in a few tries, not a hundred.)
 panel_icon_box() {
   local x y w h box bw bh bx by
   read -r x y w h <<<"$(geometry "$E2E_PANEL_WINDOW" 2>/dev/null)"
   [ -n "$h" ] || return 1
   box=$(import -window root -crop "${w}x${h}+${x}+${y}" +repage png:- 2>/dev/null \
-    | convert png:- -fuzz 10% -fill white -opaque '#5b2bb0' -fill black +opaque white -format '%@' info: 2>/dev/null)
+    | convert png:- -fuzz 10% -fill red -opaque '#5b2bb0' -fuzz 0 -fill black +opaque red -format '%@' info: 2>/dev/null)
   [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
   bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
   [ "$bw" -ge 6 ] && [ "$bh" -ge 6 ] && [ "$bw" -le 64 ] && [ "$bh" -le 64 ] || return 1
@@ -658,7 +674,7 @@ panel_icon_box() {
 # Clicks the program's icon where the panel shows it: click_panel_icon <button>
 click_panel_icon() {
   local box="" x y w h
-  wait_until 100 eval 'box=$(panel_icon_box)' || { screenshot no-panel-icon; fail "the panel shows no icon of the program"; }
+  wait_until 30 eval 'box=$(panel_icon_box)' || { screenshot no-panel-icon; fail "the panel shows no icon of the program"; }
   read -r x y w h <<<"$box"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "$1"
 }

@@ -51,7 +51,7 @@ else
 fi
 
 wait_until 200 sni_registered || fail "the icon did not register with the panel's StatusNotifierWatcher"
-wait_until 100 panel_icon_box >/dev/null || { screenshot no-panel-icon; fail "the panel does not show the icon"; }
+wait_until 30 panel_icon_box >/dev/null || { screenshot no-panel-icon; fail "the panel does not show the icon"; }
 # On the D-Bus tray the icon has no window of its own: the dialog is the
 # program's one window on screen (an icon docked through the X11 tray would
 # be another).
@@ -100,15 +100,20 @@ repeated_after() {
     | length == 3 and ((.[0] == .[1]) or (.[1] == .[2]))' "$E2E_NOTES" >/dev/null
 }
 
-# The panel's own right-click path: the icon's menu, its first item.
-menus_before=$(xdotool search --onlyvisible --classname "$( [ "$desktop" = xfce ] && echo wrapper-2.0 || echo lxqt-panel)" 2>/dev/null | wc -l)
-menu_open() {
-  [ "$(xdotool search --onlyvisible --classname "$( [ "$desktop" = xfce ] && echo wrapper-2.0 || echo lxqt-panel)" 2>/dev/null | wc -l)" -gt "$menus_before" ]
-}
+# The panel's own right-click path: the icon's menu (a window of the panel's
+# client: xfce4-panel's tray plugin runs in a process of its own), its
+# first item.
+case "$desktop" in xfce) menu_class=wrapper-2.0 ;; lxqt) menu_class=lxqt-panel ;; esac
+panel_client_windows() { xdotool search --onlyvisible --classname "$menu_class" 2>/dev/null | sort; }
+before_menu=$(panel_client_windows)
+menu_window() { comm -13 <(echo "$before_menu") <(panel_client_windows) | head -n1 | grep .; }
 shown=$(notify_calls)
 click_panel_icon 3
-wait_until 100 menu_open || { screenshot no-menu; fail "a right click on the icon opened no menu"; }
-xdotool key --delay 100 Down Return
+menu=""
+wait_until 100 eval 'menu=$(menu_window)' || { screenshot no-menu; fail "a right click on the icon opened no menu"; }
+read -r mx my mw mh <<<"$(geometry "$menu")"
+# The first of its two items: in the upper half.
+xdotool mousemove $((mx + mw / 2)) $((my + mh / 4)) sleep 0.2 click 1
 wait_until 100 notify_calls_at_least $((shown + 2)) || fail "no bubble after the menu's first item"
 repeated_after "$shown" || fail "the menu's first item did not show the entry again: $(bodies_from $((shown - 1)) | tr '\n' ' ')"
 pass "the right click's menu showed the entry again"

@@ -261,7 +261,7 @@ void QtTrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason) {
       // On the D-Bus tray the middle button (the item's secondary
       // activation) is the panels' quick way to the item's second action:
       // the entry comes again, as with the right button elsewhere.
-      Deliver(m_road == BubbleRoad::DesktopNotification ? WM_RBUTTONDOWN : 0x207);  // 0x207: middle button down
+      Deliver(m_road == BubbleRoad::DesktopNotification ? uint32_t{WM_RBUTTONDOWN} : uint32_t{0x207});  // 0x207: middle button down
       break;
     default: break;
   }
