@@ -107,19 +107,27 @@ case "$desktop" in xfce) menu_class=wrapper-2.0 ;; lxqt) menu_class=lxqt-panel ;
 panel_client_windows() { xdotool search --onlyvisible --classname "$menu_class" 2>/dev/null | sort; }
 before_menu=$(panel_client_windows)
 menu_window() { comm -13 <(echo "$before_menu") <(panel_client_windows) | head -n1 | grep .; }
-shown=$(notify_calls)
 click_panel_icon 3
 menu=""
 wait_until 100 eval 'menu=$(menu_window)' || { screenshot no-menu; fail "a right click on the icon opened no menu"; }
 read -r mx my mw mh <<<"$(geometry "$menu")"
 # The first of its two items: in the upper half.
-xdotool mousemove $((mx + mw / 2)) $((my + mh / 4)) sleep 0.2 click 1
+xdotool mousemove $((mx + mw / 2)) $((my + mh / 4)) sleep 0.2
+# The entry on screen when the item is clicked is the one to come again.
+shown=$(notify_calls)
+xdotool click 1
 wait_until 100 notify_calls_at_least $((shown + 2)) || fail "no bubble after the menu's first item"
 repeated_after "$shown" || fail "the menu's first item did not show the entry again: $(bodies_from $((shown - 1)) | tr '\n' ' ')"
 pass "the right click's menu showed the entry again"
 
+# (The look for the icon takes a picture of the screen: the entry on screen
+# is counted after it, right before the click.)
+box=""
+wait_until 30 eval 'box=$(panel_icon_box)' || fail "the panel no longer shows the icon"
+read -r ix iy iw ih <<<"$box"
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) sleep 0.1
 shown=$(notify_calls)
-click_panel_icon 2
+xdotool click 2
 wait_until 100 notify_calls_at_least $((shown + 2)) || fail "no bubble after the middle button"
 repeated_after "$shown" || fail "the middle button did not show the entry again: $(bodies_from $((shown - 1)) | tr '\n' ' ')"
 pass "the middle button showed the entry again"
