@@ -18,9 +18,10 @@ DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus" start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 
 # The program's small viewable window inside the panel's frame: the icon.
-panel_frame=$(toplevel_of "$E2E_PANEL_WINDOW")
 docked_icon() {
-  local id x y w h
+  local id x y w h panel_frame
+  # (Looked up each time: the window manager may still be framing the panel.)
+  panel_frame=$(toplevel_of "$E2E_PANEL_WINDOW") || return 1
   for id in $(app_windows); do
     read -r x y w h <<<"$(geometry "$id" 2>/dev/null)"
     [ -n "$h" ] && [ "$w" -le 48 ] && [ "$h" -le 48 ] || continue
@@ -50,15 +51,17 @@ balloon_up() {
 balloon=""
 wait_until 200 eval 'balloon=$(balloon_up)' || { screenshot no-balloon; fail "no balloon after Start"; }
 read -r bx by bw bh <<<"$balloon"
-# Hanging from the icon: just below the panel, across the icon's column.
-[ "$by" -ge $((iy + ih - 4)) ] && [ "$by" -le $((iy + ih + 40)) ] && [ "$bx" -le $((ix + iw)) ] \
+# Hanging from the icon: its tail points at the icon's middle, and it lies
+# below, across the icon's column.
+[ "$by" -ge "$iy" ] && [ "$by" -le $((iy + ih + 40)) ] && [ "$bx" -le $((ix + iw)) ] \
   && [ $((bx + bw)) -ge "$ix" ] || fail "the balloon at $balloon is not at the icon at $ix,$iy"
 pass "the balloon hangs from the icon"
 
-# Two right clicks and a left click on the icon, each while a balloon shows.
+# Two right clicks and a left click on the icon, each while a balloon shows,
+# on the icon's upper part, clear of the balloon's tail.
 for button in 3 3 1; do
   wait_until 100 balloon_up >/dev/null || fail "no balloon up before a press on the icon"
-  xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) sleep 0.1 click "$button"
+  xdotool mousemove $((ix + iw / 2)) $((iy + 3)) sleep 0.1 click "$button"
   sleep 0.3
 done
 win=$(wait_window "Tobrelunv1.3") || fail "the left click on the icon did not bring the dialog back"
