@@ -8,9 +8,9 @@
 # panel's corner; one bubble shows at a time; a right click on the icon
 # opens its menu, whose first item shows the entry again, and the middle
 # button shows it again too; no press on the icon masters anything; a click
-# on a bubble (the "已掌握" button where the server shows the action as a
-# button) masters exactly the entry it shows; a left click on the icon
-# brings the dialog back and stops the bubbles.
+# on a bubble (on xfce4-notifyd its "已掌握" button: a click on its text
+# only closes it) masters exactly the entry it shows; a left click on the
+# icon brings the dialog back and stops the bubbles.
 #   source panel_review.sh xfce|lxqt first|late <velmarind executable> <program folder>
 desktop=$1 order=$2
 shift 2
@@ -133,6 +133,20 @@ repeated_after "$shown" || fail "the middle button did not show the entry again:
 pass "the middle button showed the entry again"
 [ ! -e "$progress" ] || fail "presses on the icon mastered $(mastered_slots "$progress" 20 | tr '\n' ' ')"
 pass "presses on the icon mastered nothing"
+
+# xfce4-notifyd closes the bubble on a click on its text: that masters
+# nothing.
+if [ "$desktop" = xfce ]; then
+  closed() { jq -s '[.[] | select(.signal == "NotificationClosed")] | length' "$E2E_NOTES"; }
+  closed_before=$(closed)
+  id=$(xdotool search --onlyvisible --classname "$server_class" 2>/dev/null | head -n1)
+  [ -n "$id" ] || fail "no bubble of the server on screen"
+  read -r x y w h <<<"$(geometry "$id")"
+  xdotool mousemove $((x + w / 2)) $((y + 20)) click 1
+  wait_until 100 eval '[ "$(closed)" -gt "$closed_before" ]' || fail "a click on the bubble's text did not close it"
+  [ ! -e "$progress" ] || fail "a click on the bubble's text mastered an entry"
+  pass "a click on the bubble's text closed it and mastered nothing"
+fi
 
 # A click on the bubble as soon as a new one shows: its entry is mastered.
 # The word mastered is the one of the last bubble sent before the server
