@@ -30,7 +30,7 @@ start_session --tray none --dbus desktop
 start_notification_server "$desktop"
 make_program_dir
 # One part per bubble: the word and the note (Flag1 bits: word 2, note 4).
-write_settings Time1=2 Time2=2 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
+write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
 # Twenty entries: no pass ends while the test watches, so a word shown twice
 # in a row is a repeat.
 for n in $(seq 1 20); do printf '%d\tw%02d\t\tnote %d\tn.\n' "$n" "$n" "$n"; done \
@@ -179,10 +179,11 @@ pass "a click on the bubble mastered its entry, $word"
 click_panel_icon 1
 win=$(wait_window "Tobrelunv1.3") || { screenshot no-dialog; fail "a left click on the icon did not bring the dialog back"; }
 # No bubble after that: nothing to wait for, so a fixed time tells. Half a
-# second for a bubble already on its way, then more than two ticks.
+# second for a bubble already on its way, then more than two ticks (Time1
+# and Time2 are 1 s).
 sleep 0.5
 shown=$(notify_calls)
-sleep 4.5
+sleep 2.5
 [ "$(notify_calls)" = "$shown" ] || fail "bubbles went on after the dialog came back"
 pass "a left click brought the dialog back and stopped the bubbles"
 
