@@ -465,6 +465,19 @@ TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
   EXPECT_EQ(m_view.input, Text(u"nope"));
 }
 
+// A drill over the view whose answers are spoken, the option on, on one
+// level of the given name.
+struct SpeakingDrill {
+  SpeakingDrill(ITypeView& view, const char16_t* levelName) : drill(view, 30) {
+    speech.AddLevel(levelName);
+    speech.SetEnabled(true);
+    drill.SetSpeech(&speech);
+  }
+  FakeSpeaker speaker;
+  WordSpeech speech{speaker};
+  TypeDrill drill;
+};
+
 TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
   struct Case {
     const char* name;
@@ -480,23 +493,18 @@ TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    FakeSpeaker speaker;
-    WordSpeech speech(speaker);
-    speech.AddLevel(u"英语四级(CET-4)");
-    speech.SetEnabled(true);
-    TypeDrill drill(m_view, 30);
-    drill.SetSpeech(&speech);
     m_view = FakeTypeView();
-    drill.Open();
-    EXPECT_TRUE(speaker.calls.empty());  // showing a word says nothing
+    SpeakingDrill d(m_view, u"英语四级(CET-4)");
+    d.drill.Open();
+    EXPECT_TRUE(d.speaker.calls.empty());  // showing a word says nothing
     const Text shown = m_view.word;
     m_view.input = c.typed(shown);
-    drill.OnCheckInput();
+    d.drill.OnCheckInput();
     if (c.said) {
       // The judged entry, not the one drawn after it.
-      EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(shown, LevelLanguage::kEnglish)});
+      EXPECT_EQ(d.speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(shown, LevelLanguage::kEnglish)});
     } else {
-      EXPECT_TRUE(speaker.calls.empty());
+      EXPECT_TRUE(d.speaker.calls.empty());
     }
     TearDown();
   }
@@ -504,12 +512,9 @@ TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
 
 TEST_F(TypeDrillTest, AJapaneseEntryIsSaidByItsReadingAndNothingOnceThePracticeRanOut) {
   UseLevel({MakeEntry(1, u"猫", u"ねこ", u"猫", u"")});
-  FakeSpeaker speaker;
-  WordSpeech speech(speaker);
-  speech.AddLevel(u"日语初级(JLPT N5)");
-  speech.SetEnabled(true);
-  TypeDrill drill(m_view, 30);
-  drill.SetSpeech(&speech);
+  SpeakingDrill d(m_view, u"日语初级(JLPT N5)");
+  TypeDrill& drill = d.drill;
+  FakeSpeaker& speaker = d.speaker;
   drill.Open();
   m_view.input = u"猫 ";  // mastered: nothing is left
   drill.OnCheckInput();
