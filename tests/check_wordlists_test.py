@@ -98,6 +98,22 @@ class CheckWordlistsTest(unittest.TestCase):
         files["retired.tsv"] = "list\tnumber\tword\nen_cet6\t2\tpummel\nen_cet4\t3\tdilemma\n"
         self.assertEqual(run_checker(files), [])
 
+    def test_level_sizes(self):
+        # A CET-6 list above what band 6 adds, and any level below its size.
+        files = dict(CLEAN)
+        files["en_cet6.tsv"] = "".join(f"{n}\tword{n}\t/wɜːd/\t词\t名词\n" for n in range(1, 2002))
+        with tempfile.TemporaryDirectory() as folder:
+            for name, text in files.items():
+                with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                    f.write(HEADER + text)
+            err = io.StringIO()
+            with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(err):
+                self.assertEqual(CHECKER.main(folder), 1)
+        problems = err.getvalue()
+        self.assertIn("en_cet6.tsv: 2001 entries, level 英语六级(CET-6) promises at most 2000", problems)
+        self.assertIn("en_cet4.tsv: 2 entries, level 英语四级(CET-4) promises at least", problems)
+        self.assertNotIn("en_cet6.tsv: 2001 entries, level 英语六级(CET-6) promises at least", problems)
+
     def test_american_words_with_british_looking_ends(self):
         for word in ("downpour", "fundraising", "otherwise", "exercise", "glamour", "imprecise", "four"):
             with self.subTest(word):

@@ -23,7 +23,8 @@ note/pos. What a learner relies on, checked for every entry:
     女性用语);
   - nothing longer than the program keeps: the part of speech fits its
     20 units, a bubble with every part ticked fits the balloon's 255 units;
-  - each level holds at least the entries it promises;
+  - each level holds the entries it promises (CET-6 no more than band 6
+    adds);
   - with a program's dat folder: the default settings file (resources/dat)
     lists every level by its name, and each level's word file was built.
 
@@ -41,16 +42,18 @@ RETIRED_HEADER = ["list", "number", "word"]
 POS_UNITS = 20
 BALLOON_UNITS = 255
 
-# source name -> (level, minimum entries, the list it builds on)
+# source name -> (level, minimum entries, maximum entries, the list it builds on)
 LISTS = {
-    "ja_n5": ("日语初级(JLPT N5)", 800, None),
-    "ja_n4": ("日语(JLPT N4)", 600, "ja_n5"),
-    "en_cet4": ("英语四级(CET-4)", 4500, None),
-    "en_cet6": ("英语六级(CET-6)", 1500, None),
-    "fr_basic": ("法语入门", 700, None),
-    "de_basic": ("德语入门", 700, None),
-    "ko_basic": ("韩语入门", 700, None),
-    "en_advanced": ("英语考研/雅思词汇", 2000, None),
+    "ja_n5": ("日语初级(JLPT N5)", 830, None, None),
+    "ja_n4": ("日语(JLPT N4)", 670, None, "ja_n5"),
+    "en_cet4": ("英语四级(CET-4)", 5000, None, None),
+    # Only what band 6 adds to band 4: the syllabus adds about 1,500 to
+    # 2,000 words.
+    "en_cet6": ("英语六级(CET-6)", 1500, 2000, None),
+    "fr_basic": ("法语入门", 1000, None, None),
+    "de_basic": ("德语入门", 1000, None, None),
+    "ko_basic": ("韩语入门", 1150, None, None),
+    "en_advanced": ("英语考研/雅思词汇", 2300, None, None),
 }
 # Levels of one language that a learner takes one after the other: a word
 # belongs to one of them only.
@@ -258,7 +261,7 @@ def check_settings(dat, errors):
         word_file = os.path.join(dat, values.get(f"WB{n}", ""))
         if not os.path.isfile(word_file):
             errors.append(f"{path}: level {n} ({names[n - 1]}): word file {word_file} missing")
-    for level, _, _ in LISTS.values():
+    for level, *_ in LISTS.values():
         if level not in names:
             errors.append(f"{path}: level {level} is not listed")
     if names and names[0] != LISTS["ja_n5"][0]:
@@ -271,7 +274,7 @@ def main(folder, dat=None):
         check_settings(dat, errors)
     retired = read_retired(folder, errors)
     loaded = {}
-    for name, (level, minimum, base) in LISTS.items():
+    for name, (level, minimum, maximum, _base) in LISTS.items():
         path = os.path.join(folder, name + ".tsv")
         if not os.path.exists(path):
             errors.append(f"{path}: missing (level {level})")
@@ -281,6 +284,8 @@ def main(folder, dat=None):
         loaded[name] = entries
         if len(entries) < minimum:
             errors.append(f"{path}: {len(entries)} entries, level {level} promises at least {minimum}")
+        if maximum and len(entries) > maximum:
+            errors.append(f"{path}: {len(entries)} entries, level {level} promises at most {maximum}")
         check_numbers(entries, retired.get(name, {}), errors)
         seen = {}
         for where, _number, word, reading, note, pos in entries:
@@ -298,7 +303,7 @@ def main(folder, dat=None):
         print(f"{name}: {len(entries)} entries ({level})")
     for (where, *_), simplified in traditional_notes([e for entries in loaded.values() for e in entries]):
         errors.append(f"{where}: Traditional characters in the meaning (Simplified: {simplified})")
-    for name, (_, _, base) in LISTS.items():
+    for name, (*_, base) in LISTS.items():
         if base and name in loaded and base in loaded:
             earlier = {(w, r): where for where, _n, w, r, *_ in loaded[base]}
             for where, _n, word, reading, *_ in loaded[name]:
