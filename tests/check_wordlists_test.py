@@ -114,6 +114,19 @@ class CheckWordlistsTest(unittest.TestCase):
         self.assertIn("en_cet4.tsv: 2 entries, level 英语四级(CET-4) promises at least", problems)
         self.assertNotIn("en_cet6.tsv: 2001 entries, level 英语六级(CET-6) promises at least", problems)
 
+    def test_level_names_choose_their_language_labels(self):
+        for name, level, fault in [("en_advanced", "考研/雅思词汇", True), ("en_advanced", "英语考研/韩语", True),
+                                   ("ja_n4", "日语N4(英语注释)", True), ("en_advanced", "英语考研/雅思词汇", False)]:
+            with self.subTest(level):
+                saved = CHECKER.LISTS[name]
+                CHECKER.LISTS[name] = (level, *saved[1:])
+                try:
+                    errors = []
+                    CHECKER.check_level_names(errors)
+                finally:
+                    CHECKER.LISTS[name] = saved
+                self.assertEqual(any(level in e for e in errors), fault, errors)
+
     def test_american_words_with_british_looking_ends(self):
         for word in ("downpour", "fundraising", "otherwise", "exercise", "glamour", "imprecise", "four"):
             with self.subTest(word):

@@ -25,6 +25,8 @@ note/pos. What a learner relies on, checked for every entry:
     20 units, a bubble with every part ticked fits the balloon's 255 units;
   - each level holds the entries it promises (CET-6 no more than band 6
     adds);
+  - each level's name makes the program label its check boxes for its
+    language;
   - with a program's dat folder: the default settings file (resources/dat)
     lists every level by its name, and each level's word file was built.
 
@@ -58,6 +60,10 @@ LISTS = {
 # Levels of one language that a learner takes one after the other: a word
 # belongs to one of them only.
 ENGLISH_LEVELS = ("en_cet4", "en_cet6", "en_advanced")
+
+# The program labels a level's check boxes by the first of these words its
+# name holds (英文/音标 for 英语 ...), and as Japanese when it holds none.
+LABEL_WORDS = {"en": "英语", "fr": "法语", "de": "德语", "ko": "韩语"}
 
 COMMON_POS = {"名词", "动词", "形容词", "副词", "代词", "数词", "介词", "连词", "感叹词", "寒暄语", "词组"}
 POS_NAMES = {
@@ -268,8 +274,19 @@ def check_settings(dat, errors):
         errors.append(f"{path}: the first level should be {LISTS['ja_n5'][0]}, not {names[0]}")
 
 
+def check_level_names(errors):
+    """Each level's name makes the program label it as its own language."""
+    for name, (level, *_) in LISTS.items():
+        own = LABEL_WORDS.get(name.split("_")[0])
+        others = [w for w in LABEL_WORDS.values() if w != own and w in level]
+        if (own and own not in level) or others:
+            errors.append(f"level {level} ({name}): its name must hold {own or 'none of ' + ', '.join(LABEL_WORDS.values())}"
+                          f" and no other language's name, so that its check boxes are labelled for its language")
+
+
 def main(folder, dat=None):
     errors = []
+    check_level_names(errors)
     if dat:
         check_settings(dat, errors)
     retired = read_retired(folder, errors)
