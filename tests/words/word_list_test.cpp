@@ -160,11 +160,16 @@ TEST(LevelLabels, FirstMatchingLanguageWins) {
     const char16_t* reading;
     const char* language;
   } cases[] = {
-      {u"英语四级", u"英文", u"音标", "en"},   {u"法语", u"法文", u"音标", "fr"},
-      {u"德语入门", u"德文", u"音标", "de"},   {u"韩语", u"韩文", u"读音", "ko"},
-      {u"日语N5", u"日文", u"假名", "ja"},     {u"", u"日文", u"假名", "ja"},
-      {u"韩语和英语", u"英文", u"音标", "en"}, {u"德语 法语", u"法文", u"音标", "fr"},
+      {u"英语四级", u"英文", u"音标", "en"},
+      {u"法语", u"法文", u"音标", "fr"},
+      {u"德语入门", u"德文", u"音标", "de"},
+      {u"韩语", u"韩文", u"读音", "ko"},
+      {u"日语N5", u"日文", u"假名", "ja"},
+      {u"", u"日文", u"假名", "ja"},
+      {u"韩语和英语", u"英文", u"音标", "en"},
+      {u"德语 法语", u"法文", u"音标", "fr"},
       {u"English", u"日文", u"假名", "ja"},
+      {u"英语考研/雅思词汇", u"英文", u"音标", "en"},
   };
   for (const Case& c : cases) {
     const LevelLabels l = LabelsForLevelName(c.name);
