@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/codec.h"
+
 namespace velmarind {
-
-namespace {
-
-Text Decimal(int32_t value) {
-  const std::string digits = std::to_string(value);
-  return Text(digits.begin(), digits.end());
-}
-
-}  // namespace
 
 void PendingSettings::Note(std::initializer_list<SettingValue> values) {
   for (const SettingValue& v : values) {
@@ -28,7 +21,7 @@ void PendingSettings::Note(std::initializer_list<SettingValue> values) {
 bool PendingSettings::Store(const CProfile& profile, TextView section) {
   std::vector<std::pair<Text, int32_t>> failed;
   for (const auto& [key, value] : m_values) {
-    const Text text = Decimal(value);
+    const Text text = FromUtf8(std::to_string(value));
     // A key the file lacks reads as the one text no decimal number has.
     if (profile.GetString(section, key, u"-") == text) continue;
     if (!profile.WriteInt(section, key, value)) failed.emplace_back(key, value);

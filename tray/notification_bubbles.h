@@ -32,6 +32,7 @@ BubbleRoad ChooseBubbleRoad(bool sessionBusConnected, bool watcherOnBus, bool ho
 struct NotificationCaps {
   bool actions = false;     // "actions": it reports a click on a notification
   bool bodyMarkup = false;  // "body-markup": the body is read as markup
+  bool operator==(const NotificationCaps&) const = default;
 };
 
 // The key of the action that a click on the notification invokes.

@@ -93,7 +93,8 @@ class QuietBoxes final : public velmarind::IMessageBox {
 void Print(const char* what, const Sample& before, const Sample& after, long count) {
   const long rss = after.rssKb - before.rssKb, heap = after.heapKb - before.heapKb;
   std::printf("%-11s %7ld: RSS %+7ld kB (%+.1f B each), heap %+7ld kB (%+.1f B each)\n", what, count, rss,
-              count ? rss * 1024.0 / count : 0.0, heap, count ? heap * 1024.0 / count : 0.0);
+              count ? static_cast<double>(rss) * 1024.0 / static_cast<double>(count) : 0.0, heap,
+              count ? static_cast<double>(heap) * 1024.0 / static_cast<double>(count) : 0.0);
 }
 
 }  // namespace

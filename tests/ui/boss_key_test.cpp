@@ -105,7 +105,7 @@ TEST(BossKeyTest, KeyboardChangesAreTheMappingAndXkbKeyboardEvents) {
   const xcb_generic_event_t newKeyboard = xkb(XkbNewKeyboardNotify), map = xkb(XkbMapNotify),
                             names = xkb(XkbNamesNotify), state = xkb(XkbStateNotify), bell = xkb(XkbBellNotify);
   xcb_generic_event_t sent = newKeyboard;
-  sent.response_type |= 0x80;  // a copy sent by a client
+  sent.response_type = static_cast<uint8_t>(sent.response_type | 0x80);  // a copy sent by a client
   xcb_generic_event_t other{};
   other.response_type = XCB_PROPERTY_NOTIFY;
   struct Case {

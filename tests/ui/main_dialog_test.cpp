@@ -432,17 +432,22 @@ TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
   EXPECT_EQ(Settings(), before);
   ASSERT_TRUE(WaitForStore(dlg));
   CProfile stored(dir.path() / "dat/Velmarind.ini");
-  for (auto [key, value] : {std::pair{u"Time1", 17}, {u"Time2", 9}, {u"MaxWord", 1}, {u"Flag1", 1},
-                            {u"Flag2", 16}, {u"CurWord", 2}}) {
-    EXPECT_EQ(stored.GetInt(u"Setting", key, -1), value) << ToUtf8(key) << "\n" << Settings();
+  const struct {
+    const char16_t* key;
+    int32_t value;
+  } expected[] = {{u"Time1", 17}, {u"Time2", 9}, {u"MaxWord", 1}, {u"Flag1", 1}, {u"Flag2", 16}, {u"CurWord", 2}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(stored.GetInt(u"Setting", e.key, -1), e.value) << ToUtf8(e.key) << "\n" << Settings();
   }
   EXPECT_EQ(boxes.shown.size(), 0u);
 
   // Texts that are no valid value are neither stored nor reported; a valid
   // one in another edit meanwhile is.
-  for (auto [id, text] : {std::pair{1000, "abc"}, {1014, ""}, {1019, "0"}, {1019, "1000001"}}) {
-    TypeInto(dlg.Control(id), QString::fromUtf8(text));
-  }
+  const struct {
+    int id;
+    const char* text;
+  } invalid[] = {{1000, "abc"}, {1014, ""}, {1019, "0"}, {1019, "1000001"}};
+  for (const auto& e : invalid) TypeInto(dlg.Control(e.id), QString::fromUtf8(e.text));
   TypeInto(dlg.Control(1014), QStringLiteral("+12"));
   ASSERT_TRUE(WaitForStore(dlg));
   CProfile again(dir.path() / "dat/Velmarind.ini");
