@@ -412,6 +412,16 @@ boss_key_round_trip() {
   xdotool key --clearmodifiers "${1:-shift+grave}"
 }
 
+# Loads a layout on the key codes of old Macintosh keyboards, where the key
+# below Esc has key code 58 instead of 49 (setxkbmap's own -keycodes gives
+# way to the rules' choice).
+#   macintosh_keycodes <layout>
+macintosh_keycodes() {
+  setxkbmap -print -layout "$1" \
+    | sed 's/xkb_keycodes *{[^}]*}/xkb_keycodes { include "macintosh(old)+aliases(qwertz)" }/' \
+    | xkbcomp -w0 - "$DISPLAY"
+}
+
 # True when another client holds a passive grab of Shift with the key of
 # the key code on the root window: a grab of our own is refused then.
 #   key_grabbed <keycode>

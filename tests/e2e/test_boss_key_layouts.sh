@@ -38,7 +38,7 @@ wait_until 100 key_grabbed 49 || fail "after de: the key below Esc is not grabbe
 round_trip "$win" shift+49 "fr to de"
 pass "a change of layout keeps the boss key"
 
-setxkbmap -keycodes macintosh -layout de || fail "setxkbmap macintosh"
+macintosh_keycodes de || fail "no Macintosh key codes"
 wait_until 100 key_grabbed 58 || fail "the key below Esc (now 58) was not grabbed again"
 key_grabbed 49 && fail "the old key code 49 is still grabbed"
 round_trip "$win" shift+58 "Macintosh key codes"

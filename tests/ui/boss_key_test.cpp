@@ -60,13 +60,20 @@ xcb_key_press_event_t KeyEvent(uint8_t type, uint8_t keycode, uint32_t window, u
 constexpr unsigned kTldeEvdev = 49;
 constexpr unsigned kTldeMacintosh = 58;
 
+// A German layout on the key codes of old Macintosh keyboards, where the
+// key below Esc has key code 58 (setxkbmap's own -keycodes gives way to the
+// rules' choice).
+const std::string kMacintoshGerman =
+    "setxkbmap -print -layout de | sed 's/xkb_keycodes *{[^}]*}/xkb_keycodes { include "
+    "\"macintosh(old)+aliases(qwertz)\" }/' | xkbcomp -w0 - \"$DISPLAY\"";
+
 bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
-// Loads a keyboard on the test's X server for the rest of a scope
-// (setxkbmap arguments), and the US keyboard again at its end.
+// Loads a keyboard on the test's X server for the rest of a scope (a shell
+// command), and the US keyboard again at its end.
 class Keyboard {
  public:
-  explicit Keyboard(const std::string& setxkbmapArgs) { m_ok = std::system(("setxkbmap " + setxkbmapArgs).c_str()) == 0; }
+  explicit Keyboard(const std::string& command) { m_ok = std::system(command.c_str()) == 0; }
   ~Keyboard() { (void)std::system("setxkbmap -keycodes evdev -layout us"); }
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
@@ -286,17 +293,17 @@ TEST(BossKeyFilterTest, OnX11APressReachesTheCallbackAndAHeldKeyIsRefused) {
 TEST(BossKeyTest, TheKeyBelowEscIsGrabbedOnEveryLayout) {
   DisplayPtr d = OpenDisplay();
   if (!d) SkipOrFail("no X server");
-  if (!HaveTool("setxkbmap")) SkipOrFail("no setxkbmap");
+  if (!HaveTool("setxkbmap") || !HaveTool("xkbcomp")) SkipOrFail("no setxkbmap or xkbcomp");
   const bool presses = HaveTool("xdotool");
   struct Case {
-    const char* keyboard;
+    std::string keyboard;
     unsigned keycode;
     KeySym carries;  // a symbol of the key there
   } cases[] = {
-      {"-layout us", kTldeEvdev, XK_grave},
-      {"-layout de", kTldeEvdev, XK_dead_circumflex},
-      {"-layout fr", kTldeEvdev, XK_twosuperior},
-      {"-keycodes macintosh -layout de", kTldeMacintosh, XK_dead_circumflex},
+      {"setxkbmap -layout us", kTldeEvdev, XK_grave},
+      {"setxkbmap -layout de", kTldeEvdev, XK_dead_circumflex},
+      {"setxkbmap -layout fr", kTldeEvdev, XK_twosuperior},
+      {kMacintoshGerman, kTldeMacintosh, XK_dead_circumflex},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyboard);
@@ -356,7 +363,7 @@ TEST(BossKeyFilterTest, OnX11AChangedKeyboardIsGrabbedAgain) {
     return false;
   };
   {
-    Keyboard mac("-keycodes macintosh -layout de");
+    Keyboard mac(kMacintoshGerman);
     ASSERT_TRUE(mac.Loaded());
     // The new place is grabbed and the old one let go.
     ASSERT_TRUE(settle(kTldeMacintosh, kTldeEvdev));

@@ -1,5 +1,6 @@
 #include "tray/qt/qt_tray_shell.h"
 
+#include <QPixmapCache>
 #include <QString>
 #include <climits>
 
@@ -20,6 +21,15 @@ QSystemTrayIcon::MessageIcon BalloonIcon(uint32_t kind) {
     default: return QSystemTrayIcon::NoIcon;
   }
 }
+
+// The desktop's balloon (Qt's own, on an X11 tray) is a new window each
+// time, with a palette and a close button of its own; painting it leaves
+// pictures in Qt's pixmap cache under keys made from that palette and that
+// button, which no later paint can hit again. Left there they would pile up,
+// some 3 kB a bubble, until the cache's 10 MB of pictures were full. They
+// are dropped when the next balloon replaces it or it is taken away; the
+// pictures of the program's other windows are simply painted again.
+void DropBalloonPictures() { QPixmapCache::clear(); }
 
 }  // namespace
 
@@ -106,6 +116,7 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
   // An empty balloon text shows no balloon and takes the one up away.
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] == 0) HideBalloon();
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0) {
+    DropBalloonPictures();
     const uint32_t ms = BalloonShownMs(data.uTimeout);
     m_icon.showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
                        BalloonIcon(data.dwInfoFlags), ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
@@ -116,6 +127,7 @@ void QtTrayShell::HideBalloon() {
   // A message without title and text closes the balloon that is up and
   // shows none.
   m_icon.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+  DropBalloonPictures();
 }
 
 bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
