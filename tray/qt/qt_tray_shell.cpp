@@ -23,13 +23,16 @@ QSystemTrayIcon::MessageIcon BalloonIcon(uint32_t kind) {
 }
 
 // The desktop's balloon (Qt's own, on an X11 tray) is a new window each
-// time, with a palette and a close button of its own; painting it leaves
-// pictures in Qt's pixmap cache under keys made from that palette and that
-// button, which no later paint can hit again. Left there they would pile up,
-// some 3 kB a bubble, until the cache's 10 MB of pictures were full. They
-// are dropped when the next balloon replaces it or it is taken away; the
-// pictures of the program's other windows are simply painted again.
-void DropBalloonPictures() { QPixmapCache::clear(); }
+// time, with a palette and a close button of its own. Painting it puts
+// pictures into Qt's pixmap cache under names made from that palette and
+// that button, which no later paint asks for again: some 2.7 kB a bubble
+// that piled up until the cache's 10 MB of pictures were full. Clearing the
+// cache does not help: the cache keeps every name it was ever given (Qt 6.4
+// forgets a name only when the same name is stored again), some 500 bytes a
+// bubble. A cache of no size stores nothing and so keeps no name; the
+// style then paints the few buttons of the program's windows afresh each
+// time, which costs next to nothing.
+void KeepNoPicturesInTheCache() { QPixmapCache::setCacheLimit(0); }
 
 }  // namespace
 
@@ -63,7 +66,10 @@ void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
   m_ownServer.reset();
   // Without a tray window the notification area is the screen's corner.
   SetIconWithoutTrayWindow(road == BubbleRoad::DesktopNotification);
-  if (road != BubbleRoad::DesktopNotification) return;
+  if (road != BubbleRoad::DesktopNotification) {
+    KeepNoPicturesInTheCache();  // the desktop's balloons come on this road
+    return;
+  }
   if (server == nullptr) {
     auto own = std::make_unique<DBusNotificationServer>([this](uint32_t n) { return IconFor(n); });
     connect(own.get(), &DBusNotificationServer::NotifyAnswered, this, &QtTrayShell::OnNotifyAnswered);
@@ -116,7 +122,6 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
   // An empty balloon text shows no balloon and takes the one up away.
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] == 0) HideBalloon();
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0) {
-    DropBalloonPictures();
     const uint32_t ms = BalloonShownMs(data.uTimeout);
     m_icon.showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
                        BalloonIcon(data.dwInfoFlags), ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
@@ -127,7 +132,6 @@ void QtTrayShell::HideBalloon() {
   // A message without title and text closes the balloon that is up and
   // shows none.
   m_icon.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
-  DropBalloonPictures();
 }
 
 bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
