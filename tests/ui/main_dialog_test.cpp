@@ -446,7 +446,7 @@ TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
   const struct {
     int id;
     const char* text;
-  } invalid[] = {{1000, "abc"}, {1014, ""}, {1019, "0"}, {1019, "1000001"}};
+  } invalid[] = {{1000, "abc"}, {1014, ""}, {1019, "0"}, {1019, "-5"}};  // -5 reads as 4294967291
   for (const auto& e : invalid) TypeInto(dlg.Control(e.id), QString::fromUtf8(e.text));
   TypeInto(dlg.Control(1014), QStringLiteral("+12"));
   ASSERT_TRUE(WaitForStore(dlg));
