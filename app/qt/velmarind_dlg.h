@@ -104,7 +104,6 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   const CProfile& Profile() const { return m_profile; }
   CSystemTray& Tray() { return *m_tray; }
   bool Timer1Active() const { return m_timer1.isActive(); }
-  bool TypingDrillRunning() const { return m_pTypeDlg != nullptr; }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
   const std::filesystem::path& CurDir() const { return m_szCurDir; }
 
