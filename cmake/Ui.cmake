@@ -59,7 +59,8 @@ if(_ui_tests)
                  ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
   target_include_directories(test_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   find_package(ZLIB REQUIRED)  # the tests write huge pictures row by row
-  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB)
+  find_package(Qt6 REQUIRED COMPONENTS Test)  # clicks and key presses on the real controls
+  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB Qt6::Test)
   velmarind_target_options(test_ui)
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DISPLAY=unset:" LABELS ui)

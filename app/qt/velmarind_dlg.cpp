@@ -16,6 +16,9 @@
 #include <QWindow>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "about/qt/about_dialog.h"
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
@@ -571,7 +574,8 @@ PartBoxes CVelmarindDlg::Part2() const {
 
 void CVelmarindDlg::ArmTimer1(uint32_t seconds) {
   m_timer1.stop();
-  m_timer1.start(static_cast<int>(TimerPeriodMs(seconds)));
+  const uint64_t period = uint64_t{TimerPeriodMs(seconds)} * m_env.timerSecondMs / 1000;
+  m_timer1.start(static_cast<int>(std::clamp<uint64_t>(period, 1, INT_MAX)));
 }
 
 void CVelmarindDlg::StopTimer1() { m_timer1.stop(); }

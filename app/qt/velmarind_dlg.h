@@ -37,6 +37,9 @@ struct AppEnvironment {
   ProgramFolder folder;
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
   bool enableBossKey = true;
+  // How long a second of the waiting times lasts on timer 1, in
+  // milliseconds: 1000, shorter in the window tests.
+  uint32_t timerSecondMs = 1000;
 };
 
 class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarget {

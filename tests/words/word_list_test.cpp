@@ -237,6 +237,16 @@ class LoadWordListTest : public ::testing::Test {
     }
   }
 
+  // level.txt with entries 1 to count: "word number <i>", "a note for <i>".
+  static void WriteNumberedLevel(int count) {
+    Text text;
+    for (int i = 1; i <= count; ++i) {
+      text += FromUtf8(std::to_string(i) + "\tword number " + std::to_string(i) + "\treading\ta note for " +
+                       std::to_string(i) + "\t7\n");
+    }
+    testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  }
+
   testing::TempDir dir;
   FakeMessageBox boxes;
 };
@@ -465,12 +475,7 @@ TEST_F(LoadWordListTest, ALevelWithFlagsIsCutAtOnceAnyOtherOnDemand) {
 // References to entries taken before a full pass stay valid through it and
 // keep what the caller changed; copies outlive the level.
 TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheLevel) {
-  Text text;
-  for (int i = 1; i <= 3000; ++i) {
-    text += FromUtf8(std::to_string(i) + "\tword number " + std::to_string(i) + "\treading\ta note for " +
-                     std::to_string(i) + "\t7\n");
-  }
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  WriteNumberedLevel(3000);
   ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
   ASSERT_EQ(g_listWords.size(), 3000u);
   const WordEntry& last = g_listWords.back();
@@ -627,12 +632,7 @@ TEST_F(LoadWordListTest, TwoListsAliveAtOnceKeepTheirOwnText) {
 // views into the entries' text stay valid; only a full pass through the list
 // itself packs the text.
 TEST_F(LoadWordListTest, ConstAccessMakesEntriesButMovesNoText) {
-  Text text;
-  for (int i = 1; i <= 200; ++i) {
-    text += FromUtf8(std::to_string(i) + "\tword number " + std::to_string(i) + "\treading\tnote " +
-                     std::to_string(i) + "\n");
-  }
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  WriteNumberedLevel(200);
   ASSERT_EQ(g_listWords.Load("level.txt", false), WordFileRead::kOk);
   const WordList& list = g_listWords;
   const TextView word = list[150].strWord;  // a view into the level's text
@@ -646,7 +646,7 @@ TEST_F(LoadWordListTest, ConstAccessMakesEntriesButMovesNoText) {
   EXPECT_EQ(word.data(), list[150].strWord.view().data());
   EXPECT_EQ(word, u"word number 151");
   EXPECT_EQ(place, &list[150]);
-  EXPECT_EQ(all[199].strNote, u"note 200");
+  EXPECT_EQ(all[199].strNote, u"a note for 200");
   for (WordEntry& e : g_listWords) n += static_cast<size_t>(e.nNumber);
   EXPECT_TRUE(g_listWords.IsWhole());
   EXPECT_EQ(place, &list[150]);
