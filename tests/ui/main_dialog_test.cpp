@@ -408,7 +408,8 @@ TEST_F(MainDialogTest, ClicksOnTheBoxesAndTheLevelListReachTheirHandlers) {
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
   };
 
-  for (bool on : {false, true}) {
+  const bool twoParts = dlg.IsChecked(CVelmarindDlg::IDC_TWO_PARTS);
+  for (bool on : {!twoParts, twoParts}) {
     clickBox(CVelmarindDlg::IDC_TWO_PARTS);
     EXPECT_EQ(dlg.IsChecked(CVelmarindDlg::IDC_TWO_PARTS), on);
     for (int id : {1006, 1007, 1008, 1009}) EXPECT_EQ(dlg.Control(id)->isEnabled(), on) << id;
@@ -444,18 +445,20 @@ TEST_F(MainDialogTest, ClicksAndKeysOnTheButtonsStartResetAndExit) {
       {"Enter", [&] { QTest::keyClick(&dlg, Qt::Key_Return); }},
       {"Esc", [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }},
   };
+  dlg.show();
   for (const Start& start : starts) {
     SCOPED_TRACE(start.what);
-    dlg.show();
-    dlg.StopTimer1();
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.Timer1Active());
     start.press();
     ASSERT_TRUE(testing::WaitForTrayAnimation());
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(dlg.Timer1Active());
     EXPECT_EQ(dlg.Timer1IntervalMs(), 4000);
     EXPECT_EQ(dlg.result(), 0);
+    dlg.OnIconNotify(129, WM_LBUTTONDOWN);  // back from the tray
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
   }
-  dlg.show();
 
   boxes.answers.push_back(MessageAnswer::No);
   QTest::mouseClick(button(CVelmarindDlg::IDC_RELEARN), Qt::LeftButton);
