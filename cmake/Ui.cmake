@@ -1,5 +1,5 @@
 # The Qt 6 program, its window libraries and the window tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus TextToSpeech)
 find_package(X11 REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -38,6 +38,8 @@ velmarind_ui_library(skins
   DEPENDS PNG::PNG)
 velmarind_ui_library(about SOURCES qt/about_dialog.cpp)
 velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp)
+# The words are spoken by the desktop's speech service (speech-dispatcher).
+velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS Qt6::TextToSpeech)
 velmarind_ui_library(app SOURCES qt/velmarind_dlg.cpp)
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
