@@ -6,21 +6,9 @@
 namespace velmarind {
 
 std::optional<uint32_t> ReadUnsignedLikeScanf(TextView text) {
-  text = CutUnits(text, kEditTextLimit);
-  size_t i = 0;
-  while (i < text.size() && IsWideSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  const size_t firstDigit = i;
-  uint32_t v = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    v = v * 10u + static_cast<uint32_t>(text[i] - u'0');
-  }
-  if (i == firstDigit) return std::nullopt;
-  return negative ? 0u - v : v;
+  const std::optional<int64_t> v = ParseInteger(CutUnits(text, kEditTextLimit), {IntOverflow::kWrap, false});
+  if (!v) return std::nullopt;
+  return static_cast<uint32_t>(*v);
 }
 
 Text FormatIntegerBetween(long long low, long long high) {

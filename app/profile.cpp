@@ -497,36 +497,8 @@ bool CProfile::WriteInt(TextView section, TextView key, int32_t value) const {
 }
 
 int32_t ParseProfileInt(TextView value) {
-  size_t i = 0;
-  while (i < value.size() && IsWideSpace(value[i])) ++i;
-  bool negative = false;
-  if (i < value.size() && (value[i] == u'+' || value[i] == u'-')) {
-    negative = value[i] == u'-';
-    ++i;
-  }
-  uint32_t v = 0;
-  if (i + 1 < value.size() && value[i] == u'0' && (value[i + 1] == u'x' || value[i + 1] == u'X')) {
-    for (i += 2; i < value.size(); ++i) {
-      const char16_t c = value[i];
-      uint32_t d;
-      if (c >= u'0' && c <= u'9') {
-        d = c - u'0';
-      } else if (c >= u'a' && c <= u'f') {
-        d = c - u'a' + 10;
-      } else if (c >= u'A' && c <= u'F') {
-        d = c - u'A' + 10;
-      } else {
-        break;
-      }
-      v = v * 16u + d;
-    }
-  } else {
-    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i) {
-      v = v * 10u + static_cast<uint32_t>(value[i] - u'0');
-    }
-  }
-  if (negative) v = 0u - v;
-  return static_cast<int32_t>(v);
+  const int64_t v = ParseInteger(value, {IntOverflow::kWrap, true}).value_or(0);
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
 std::filesystem::path SettingsPathFor(const std::filesystem::path& workingFolder) {

@@ -7,10 +7,14 @@ set(CMAKE_AUTORCC ON)
 # The folder users run from: the executable with its dat folder beside it.
 set(VELMARIND_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
 
-# Window code of a subsystem, one library each:
-#   velmarind_ui_library(<folder> SOURCES <path under the folder>... DEPENDS <target>...)
+# Window code of a subsystem, one library each, linked with its folder's
+# logic and the window libraries of the folders below it in the layer graph
+# (layers.txt), and the other libraries named:
+#   velmarind_ui_library(<folder> SOURCES <path under the folder>... [DEPENDS <other target>...])
 function(velmarind_ui_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+  velmarind_layer_libraries(${name} _qt _below)
+  list(APPEND arg_DEPENDS ${_below})
   list(TRANSFORM arg_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/${name}/)
   add_library(velmarind_${name}_qt STATIC ${arg_SOURCES})
   target_include_directories(velmarind_${name}_qt PUBLIC ${CMAKE_SOURCE_DIR})
@@ -27,18 +31,16 @@ velmarind_ui_library(platform
   DEPENDS X11::X11 X11::xcb)
 velmarind_ui_library(tray
   SOURCES qt/dbus_notifications.cpp qt/qt_tray_shell.cpp qt/tray_animation.cpp qt/tray_desktop.cpp
-  DEPENDS velmarind_platform_qt Qt6::DBus)
+  DEPENDS Qt6::DBus)
 find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
 velmarind_ui_library(skins
   SOURCES qt/png_scaled.cpp qt/skin_background.cpp qt/skin_picture.cpp
-  DEPENDS velmarind_platform_qt PNG::PNG)
-velmarind_ui_library(about SOURCES qt/about_dialog.cpp DEPENDS velmarind_platform_qt)
-velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp DEPENDS velmarind_skins_qt velmarind_platform_qt)
+  DEPENDS PNG::PNG)
+velmarind_ui_library(about SOURCES qt/about_dialog.cpp)
+velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp)
 # The words are spoken by the desktop's speech service (speech-dispatcher).
-velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS velmarind_platform_qt Qt6::TextToSpeech)
-velmarind_ui_library(app
-  SOURCES qt/velmarind_dlg.cpp
-  DEPENDS velmarind_review_qt velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
+velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS Qt6::TextToSpeech)
+velmarind_ui_library(app SOURCES qt/velmarind_dlg.cpp)
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
 target_link_libraries(velmarind PRIVATE velmarind_app_qt)
@@ -59,7 +61,8 @@ if(_ui_tests)
                  ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
   target_include_directories(test_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   find_package(ZLIB REQUIRED)  # the tests write huge pictures row by row
-  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB)
+  find_package(Qt6 REQUIRED COMPONENTS Test)  # clicks and key presses on the real controls
+  target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB Qt6::Test)
   velmarind_target_options(test_ui)
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DISPLAY=unset:" LABELS ui)

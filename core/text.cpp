@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace velmarind {
@@ -25,23 +26,52 @@ TextView TrimView(TextView s) {
 
 Text Trim(TextView s) { return Text(TrimView(s)); }
 
-int32_t ParseDecimalInt(TextView s) {
+namespace {
+
+// The value of digit c in base (10 or 16), or -1.
+int DigitValue(char16_t c, int base) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (base != 16) return -1;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseInteger(TextView s, IntPolicy policy) {
   size_t i = 0;
   while (i < s.size() && IsWideSpace(s[i])) ++i;
-  bool neg = false;
+  bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-    neg = s[i] == u'-';
+    negative = s[i] == u'-';
     ++i;
   }
-  long long v = 0;
-  const long long limit = static_cast<long long>(std::numeric_limits<int32_t>::max()) + 1;
-  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
-    v = v * 10 + (s[i] - u'0');
-    if (v > limit) v = limit;
+  int base = 10;
+  bool digits = false;
+  if (policy.hexPrefix && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    base = 16;
+    digits = true;  // the 0 of "0x"
+    i += 2;
   }
-  if (neg) v = -v;
-  if (v > std::numeric_limits<int32_t>::max()) v = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
+  // The magnitude, held at 2^31 at most (as far as saturation needs), and
+  // its value modulo 2^32.
+  constexpr uint64_t kHeld = uint64_t{1} << 31;
+  uint64_t magnitude = 0;
+  uint32_t wrapped = 0;
+  for (int d; i < s.size() && (d = DigitValue(s[i], base)) >= 0; ++i) {
+    digits = true;
+    magnitude = std::min(magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d), kHeld);
+    wrapped = wrapped * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+  }
+  if (!digits) return std::nullopt;
+  if (policy.overflow == IntOverflow::kWrap) return negative ? uint32_t{0} - wrapped : wrapped;
+  const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+int32_t ParseDecimalInt(TextView s) {
+  return static_cast<int32_t>(ParseInteger(s, {IntOverflow::kSaturate, false}).value_or(0));
 }
 
 Text FormatInts(TextView fmt, std::initializer_list<long long> values) {

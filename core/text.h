@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,22 @@ bool IsWideSpace(char16_t c);
 // Removes leading and trailing white space (IsWideSpace).
 TextView TrimView(TextView s);
 Text Trim(TextView s);
+
+// What the integer reader does with a value beyond 32 bits, and whether it
+// reads hexadecimal numbers.
+enum class IntOverflow {
+  kSaturate,  // the value is clamped to int32's range
+  kWrap,      // the value is reduced modulo 2^32, to [0, 2^32)
+};
+struct IntPolicy {
+  IntOverflow overflow = IntOverflow::kSaturate;
+  bool hexPrefix = false;  // "0x" or "0X" after the sign starts hexadecimal digits
+};
+
+// The program's one integer reader: leading white space (IsWideSpace), an
+// optional sign, digits up to the first other character (ASCII digits only),
+// the value read as the policy says. Nothing when no digit follows the sign.
+std::optional<int64_t> ParseInteger(TextView s, IntPolicy policy);
 
 // Decimal value like the C library's atoi on wide text: leading white
 // space, an optional sign, digits up to the first non-digit; 0 without

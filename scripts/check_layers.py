@@ -10,9 +10,10 @@ The rules:
     platform/x11/ alone, which in turn uses no Qt. Only the platform's own
     Qt glue (platform/qt/) picks its X11 back end; every other window goes
     through the desktop interface (platform/desktop.h).
-  - A folder includes only itself and the folders below it (DEPENDS, the same
-    graph as the libraries in CMakeLists.txt): never a sibling, never a folder
-    above it.
+  - A folder includes only itself and the folders below it in the layer
+    graph: never a sibling, never a folder above it. The graph is read from
+    layers.txt in the source root, the file CMakeLists.txt links the
+    libraries by.
 Tests, fuzzers and benchmarks may include anything.
 """
 
@@ -20,26 +21,39 @@ import os
 import re
 import sys
 
-# Each folder and the folders it is built on directly.
-DEPENDS = {
-    "core": [],
-    "platform": ["core"],
-    "words": ["platform"],
-    "review": ["words"],
-    "tray": ["platform"],
-    "skins": ["platform"],
-    "about": ["platform"],
-    "typing": ["review", "skins"],
-    "app": ["review", "tray", "typing", "skins", "about"],
-    "tools": ["words"],
-}
-
+LAYER_LINE = re.compile(r"^([a-z0-9_]+):([a-z0-9_ \t]*)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^(Q[A-Za-z0-9]*|Qt[A-Za-z0-9]*/.*)$")
 X11_HEADER = re.compile(r"^(X11|xcb)/")
 
 
-def below(folder):
+class GraphError(Exception):
+    pass
+
+
+def read_graph(path):
+    """Each folder of layers.txt and the folders it is built on directly."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise GraphError(f"cannot read the layer graph {path}: {e.strerror}")
+    graph = {}
+    for number, line in enumerate(lines, 1):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        m = LAYER_LINE.match(line)
+        if not m or m.group(1) in graph:
+            raise GraphError(f"{path}:{number}: not a layer line of a new folder: {line!r}")
+        graph[m.group(1)] = m.group(2).split()
+    for folder, built_on in graph.items():
+        for b in built_on:
+            if b not in graph:
+                raise GraphError(f"{path}: {folder} is built on {b}, which has no line")
+    return graph
+
+
+def below(graph, folder):
     """The folders folder may include: itself and everything it is built on."""
     seen, todo = set(), [folder]
     while todo:
@@ -47,7 +61,7 @@ def below(folder):
         if f in seen:
             continue
         seen.add(f)
-        todo.extend(DEPENDS[f])
+        todo.extend(graph[f])
     return seen
 
 
@@ -58,10 +72,10 @@ def kind_of(parts):
     return "logic"
 
 
-def check_file(root, rel):
+def check_file(graph, root, rel):
     parts = rel.split("/")
     folder, kind = parts[0], kind_of(parts)
-    allowed = below(folder)
+    allowed = below(graph, folder)
     problems = []
     with open(os.path.join(root, rel), encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -77,7 +91,7 @@ def check_file(root, rel):
                     problems.append(f"{where}: X11 outside platform/x11")
                 continue
             hparts = header.split("/")
-            if hparts[0] not in DEPENDS:
+            if hparts[0] not in graph:
                 continue  # a header beside the file, or a generated one
             if hparts[0] not in allowed:
                 problems.append(f"{where}: {folder} may not include {hparts[0]}")
@@ -96,8 +110,13 @@ def main(argv):
         print(__doc__.strip())
         return 0 if len(argv) == 2 else 2
     root = argv[1] if len(argv) == 2 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    try:
+        graph = read_graph(os.path.join(root, "layers.txt"))
+    except GraphError as e:
+        print(f"check_layers: {e}", file=sys.stderr)
+        return 2
     problems, checked = [], 0
-    for folder in DEPENDS:
+    for folder in graph:
         base = os.path.join(root, folder)
         if not os.path.isdir(base):
             print(f"check_layers: no folder {base}", file=sys.stderr)
@@ -106,7 +125,7 @@ def main(argv):
             for name in sorted(names):
                 if name.endswith((".h", ".cpp")):
                     rel = os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
-                    problems.extend(check_file(root, rel))
+                    problems.extend(check_file(graph, root, rel))
                     checked += 1
     for p in problems:
         print(p, file=sys.stderr)

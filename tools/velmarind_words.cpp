@@ -211,21 +211,21 @@ bool BlankRow(const Row& row) {
   return true;
 }
 
-int Import(const Options& o) {
-  if (o.wordColumn == 0) UsageError("--word-column must be 1 or more");
-  bool comma;
+// Whether the input's fields are separated by commas (else by TABs): as
+// --delimiter says, or by the input's extension.
+bool CommaSeparated(const Options& o) {
   if (o.delimiter.empty()) {
     std::string ext = fs::path(o.input).extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    comma = ext == ".csv";
-  } else if (o.delimiter == "comma" || o.delimiter == ",") {
-    comma = true;
-  } else if (o.delimiter == "tab" || o.delimiter == "\\t" || o.delimiter == "\t") {
-    comma = false;
-  } else {
-    UsageError("--delimiter must be tab or comma, not '" + o.delimiter + "'");
+    return ext == ".csv";
   }
-  if (SameFile(o.input, o.output)) return Fail("output '" + o.output + "' is the input file; refusing to overwrite it");
+  if (o.delimiter == "comma" || o.delimiter == ",") return true;
+  if (o.delimiter == "tab" || o.delimiter == "\\t" || o.delimiter == "\t") return false;
+  UsageError("--delimiter must be tab or comma, not '" + o.delimiter + "'");
+}
+
+// The rows of the UTF-8 input and the line each starts on.
+int ReadRows(const Options& o, bool comma, std::vector<Row>& rows, std::vector<size_t>& lines) {
   int rc = kExitOk;
   std::optional<std::string> bytes = ReadInput(o.input, rc);
   if (!bytes) return rc;
@@ -235,63 +235,78 @@ int Import(const Options& o) {
     return Fail("'" + o.input + "' looks like UTF-16; import reads UTF-8 (use check on word files)");
   }
   if (!IsValidUtf8(s)) return Fail("'" + o.input + "' is not valid UTF-8");
-
-  std::vector<Row> rows;
-  std::vector<size_t> lines;
   if (comma) {
     std::string error;
     if (!tool::ParseCsv(s, rows, lines, error)) return Fail(o.input + ": " + error);
   } else {
     tool::ParseTsv(s, rows, lines);
   }
+  return kExitOk;
+}
+
+// The number of the count-th entry, from row (on line of the input): its
+// number column, or count when there is none. Warns about numbers the
+// program cannot use well.
+Text EntryNumber(const Options& o, const Row& row, size_t line, size_t count) {
+  if (o.numberColumn > 0) {
+    Text number = CleanField(row, o.numberColumn);
+    const int32_t value = ParseDecimalInt(number);
+    if (value <= 0) {
+      std::fprintf(stderr, "velmarind-words: warning: %s line %zu: number '%s' is not a positive number; "
+                   "the entry can never be mastered\n",
+                   o.input.c_str(), line, ToUtf8(number).c_str());
+    } else if (const std::string w = tool::EntryNumberWarning(value); !w.empty()) {
+      std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), line, w.c_str());
+    }
+    return number;
+  }
+  const std::string n = std::to_string(count);
+  // Numbered in order: only the row that crosses a bound is worth a word.
+  if (count == static_cast<size_t>(kLargeEntryNumber) + 1 || count == static_cast<size_t>(kMaxFlagCount) + 1) {
+    std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), line,
+                 tool::EntryNumberWarning(static_cast<int32_t>(count)).c_str());
+  }
+  return Text(n.begin(), n.end());
+}
+
+// Appends the word-file line of row (the count-th entry, on line of the
+// input) to text; counts a part of speech the program cuts in longPos.
+void AppendEntry(const Options& o, const Row& row, size_t line, size_t count, Text& text, size_t& longPos) {
+  const Text number = EntryNumber(o, row, line, count);
+  const Text word = CleanField(row, o.wordColumn);
+  if (word.empty()) {
+    std::fprintf(stderr, "velmarind-words: warning: %s line %zu: empty word\n", o.input.c_str(), line);
+  }
+  text += number;
+  text += u'\t';
+  text += word;
+  text += u'\t';
+  text += CleanField(row, o.readingColumn);
+  text += u'\t';
+  text += CleanField(row, o.noteColumn);
+  if (o.posColumn > 0) {
+    const Text pos = CleanField(row, o.posColumn);
+    if (pos.size() > kPosUnits) ++longPos;
+    text += u'\t';
+    text += pos;
+  }
+  text += u'\n';
+}
+
+int Import(const Options& o) {
+  if (o.wordColumn == 0) UsageError("--word-column must be 1 or more");
+  const bool comma = CommaSeparated(o);
+  if (SameFile(o.input, o.output)) return Fail("output '" + o.output + "' is the input file; refusing to overwrite it");
+  std::vector<Row> rows;
+  std::vector<size_t> lines;
+  if (const int rc = ReadRows(o, comma, rows, lines); rc != kExitOk) return rc;
 
   Text text;
   size_t count = 0;
   size_t longPos = 0;
-  size_t badNumbers = 0;
   for (size_t r = o.header ? 1 : 0; r < rows.size(); ++r) {
-    const Row& row = rows[r];
-    if (BlankRow(row)) continue;
-    ++count;
-    Text number;
-    if (o.numberColumn > 0) {
-      number = CleanField(row, o.numberColumn);
-      const int32_t value = ParseDecimalInt(number);
-      if (value <= 0) {
-        ++badNumbers;
-        std::fprintf(stderr, "velmarind-words: warning: %s line %zu: number '%s' is not a positive number; "
-                     "the entry can never be mastered\n",
-                     o.input.c_str(), lines[r], ToUtf8(number).c_str());
-      } else if (const std::string w = tool::EntryNumberWarning(value); !w.empty()) {
-        std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), lines[r], w.c_str());
-      }
-    } else {
-      const std::string n = std::to_string(count);
-      number.assign(n.begin(), n.end());
-      // Numbered in order: only the row that crosses a bound is worth a word.
-      if (count == static_cast<size_t>(kLargeEntryNumber) + 1 || count == static_cast<size_t>(kMaxFlagCount) + 1) {
-        std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), lines[r],
-                     tool::EntryNumberWarning(static_cast<int32_t>(count)).c_str());
-      }
-    }
-    const Text word = CleanField(row, o.wordColumn);
-    if (word.empty()) {
-      std::fprintf(stderr, "velmarind-words: warning: %s line %zu: empty word\n", o.input.c_str(), lines[r]);
-    }
-    text += number;
-    text += u'\t';
-    text += word;
-    text += u'\t';
-    text += CleanField(row, o.readingColumn);
-    text += u'\t';
-    text += CleanField(row, o.noteColumn);
-    if (o.posColumn > 0) {
-      const Text pos = CleanField(row, o.posColumn);
-      if (pos.size() > kPosUnits) ++longPos;
-      text += u'\t';
-      text += pos;
-    }
-    text += u'\n';
+    if (BlankRow(rows[r])) continue;
+    AppendEntry(o, rows[r], lines[r], ++count, text, longPos);
   }
   if (text.find(char16_t(0)) != Text::npos) {
     return Fail("'" + o.input + "' holds a NUL character, which would end the word file early");
@@ -303,9 +318,8 @@ int Import(const Options& o) {
   // The program reads a name ending in .dat as a scrambled file.
   const bool scrambled = IsScrambledWordFileName(o.output);
   const std::string plain = ToUtf16Bytes(text, ByteOrder::kLittleEndian, true);
-  rc = WriteOutput(o.output, scrambled ? ScrambleWordBytes(plain) : plain);
+  const int rc = WriteOutput(o.output, scrambled ? ScrambleWordBytes(plain) : plain);
   if (rc == kExitOk) std::printf("%s: %zu entries%s\n", o.output.c_str(), count, scrambled ? " (scrambled)" : "");
-  (void)badNumbers;
   return rc;
 }
 
@@ -350,27 +364,140 @@ int Unscramble(const Options& o) {
 
 // ---- check --------------------------------------------------------------------
 
-int Check(const Options& o) {
-  int rc = kExitOk;
-  std::optional<std::string> bytes = ReadInput(o.input, rc);
-  if (!bytes) return rc;
+// Decodes the word file o.input as the program reads it into text and
+// says which kind it is.
+int DecodeForCheck(const Options& o, const std::string& bytes, Text& text) {
   const bool scrambled = IsScrambledWordFileName(o.input);
-  Text text;
   if (scrambled) {
     bool refused = false;
-    if (!DecodeScrambledWordBytes(*bytes, text, &refused)) {
+    if (!DecodeScrambledWordBytes(bytes, text, &refused)) {
       if (refused) return Fail(o.input + ": refused: the trailer does not decode to the marker (the program shows \"缺少文件!\")");
       return Fail(o.input + ": the body does not start with the byte-order mark; the program reads no entries");
     }
-  } else if (!DecodePlainWordBytes(*bytes, text)) {
+  } else if (!DecodePlainWordBytes(bytes, text)) {
     return Fail(o.input + ": no byte-order mark FF FE at the start; the program reads no entries");
   }
   std::printf("%s: %s word file\n", o.input.c_str(), scrambled ? "scrambled" : "plain");
-  const size_t rawUnits = scrambled ? (bytes->size() - scramble::kTrailerBytes) / 2 : (bytes->size() + 1) / 2;
+  const size_t rawUnits = scrambled ? (bytes.size() - scramble::kTrailerBytes) / 2 : (bytes.size() + 1) / 2;
   if (rawUnits > 1 && text.size() < rawUnits - 1) {
     std::printf("warning: a NUL character ends the text after %zu characters; the rest of the file is ignored\n",
                 text.size());
   }
+  return kExitOk;
+}
+
+constexpr size_t kShow = 20;
+
+// "what: n (line a, b, ...)", at most kShow lines named; nothing when v is empty.
+void PrintLines(const char* what, const std::vector<size_t>& v) {
+  if (v.empty()) return;
+  std::printf("%s: %zu (line", what, v.size());
+  for (size_t k = 0; k < v.size() && k < kShow; ++k) std::printf("%s %zu", k ? "," : "", v[k]);
+  std::printf("%s)\n", v.size() > kShow ? ", ..." : "");
+}
+
+// The lines (numbered from 1) of the entries the program cannot use well.
+struct EntryProblems {
+  std::vector<size_t> zero;
+  std::vector<size_t> notNumber;
+  std::map<int32_t, std::vector<size_t>> byNumber;
+  std::vector<size_t> unnamedPos;
+  std::vector<size_t> neverSaved;
+  std::vector<size_t> largeNumber;
+  int32_t largest = 0;
+};
+
+// The problems of the entries of g_listWords, cut from text.
+EntryProblems FindEntryProblems(const Text& text) {
+  EntryProblems p;
+  const std::vector<TextView> lines = tool::WordFileLines(text);
+  for (size_t i = 0; i < g_listWords.size() && i < lines.size(); ++i) {
+    const WordEntry& e = g_listWords[i];
+    const TextView line = lines[i];
+    const size_t lineNo = i + 1;
+    if (e.nNumber > kMaxFlagCount) {
+      p.neverSaved.push_back(lineNo);
+    } else if (e.nNumber > kLargeEntryNumber) {
+      p.largeNumber.push_back(lineNo);
+      p.largest = std::max(p.largest, e.nNumber);
+    }
+    // The first column as written: digits with an optional sign, nothing else.
+    TextView first = TrimView(line.substr(0, line.find(u'\t')));
+    TextView digits = first;
+    if (!digits.empty() && (digits[0] == u'+' || digits[0] == u'-')) digits.remove_prefix(1);
+    const bool numeric = !digits.empty() && digits.find_first_not_of(u"0123456789") == TextView::npos;
+    if (e.nNumber == 0) {
+      p.zero.push_back(lineNo);
+    } else {
+      // "12a" or "-3" still parse to a number, but not one the program can use well.
+      if (!numeric || e.nNumber < 0) p.notNumber.push_back(lineNo);
+      p.byNumber[e.nNumber].push_back(lineNo);
+    }
+    const TextView pos = e.PosView();
+    if (!pos.empty() && ParseDecimalInt(pos) > static_cast<int32_t>(g_PosNames.size()) - 1) p.unnamedPos.push_back(lineNo);
+  }
+  return p;
+}
+
+void PrintEntryProblems(const EntryProblems& p) {
+  PrintLines("lines with number 0 (never mastered)", p.zero);
+  PrintLines("lines whose number is negative or has other text", p.notNumber);
+  size_t dupCount = 0;
+  for (const auto& [n, v] : p.byNumber) {
+    if (v.size() < 2) continue;
+    if (dupCount < kShow) {
+      std::printf("duplicate number %d: lines", n);
+      for (size_t k = 0; k < v.size() && k < kShow; ++k) std::printf("%s %zu", k ? "," : "", v[k]);
+      std::printf("\n");
+    }
+    ++dupCount;
+  }
+  if (dupCount > 0) std::printf("duplicate numbers: %zu\n", dupCount);
+  PrintLines("part-of-speech codes without a name", p.unnamedPos);
+  if (!p.neverSaved.empty()) {
+    std::printf("warning: numbers above %d can never be saved as mastered (a click on them changes nothing)\n",
+                kMaxFlagCount);
+    PrintLines("lines whose number can never be saved", p.neverSaved);
+  }
+  if (!p.largeNumber.empty()) {
+    std::printf("warning: %s\n", tool::EntryNumberWarning(p.largest).c_str());
+    PrintLines("lines whose number makes a large progress file", p.largeNumber);
+  }
+}
+
+// The progress file o.progress against the entries of g_listWords.
+int CheckProgress(const Options& o) {
+  int rc = kExitOk;
+  uint64_t size = 0;
+  // Read as the program reads it: no more than the bound.
+  std::optional<std::string> flags = ReadInput(o.progress, rc, kMaxProgressBytes, &size);
+  if (!flags) return rc;
+  if (size > kMaxProgressBytes) {
+    std::printf("warning: progress file %s is %llu bytes, more than the %llu the program reads (flags of numbers "
+                "up to %d); the program updates only those bytes and never makes the file smaller\n",
+                o.progress.c_str(), static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(kMaxProgressBytes), kMaxFlagCount);
+  }
+  LoadProgressBytes(*flags, 0);
+  g_nCurLevel = 0;
+  const int32_t c = g_nFlagCount[0];
+  std::printf("progress %s: %d flags%s\n", o.progress.c_str(), c < 0 ? 0 : c,
+              size <= kMaxProgressBytes && flags->size() % 4 != 0 ? " (extra bytes at the end are dropped at the next save)" : "");
+  std::printf("mastered: %d of %zu\n", CountMastered(), g_listWords.size());
+  std::vector<size_t> beyond;
+  for (size_t i = 0; i < g_listWords.size(); ++i) {
+    if (g_listWords[i].nNumber > c) beyond.push_back(i + 1);
+  }
+  PrintLines("entries beyond the progress file's flags", beyond);
+  return kExitOk;
+}
+
+int Check(const Options& o) {
+  int rc = kExitOk;
+  std::optional<std::string> bytes = ReadInput(o.input, rc);
+  if (!bytes) return rc;
+  Text text;
+  if (const int decoded = DecodeForCheck(o, *bytes, text); decoded != kExitOk) return decoded;
 
   g_listWords.clear();
   SplitWordText(text);
@@ -382,95 +509,8 @@ int Check(const Options& o) {
     std::printf("warning: %zu characters after the last line feed are ignored: \"%s\"\n", tail.size(),
                 ToUtf8(tail.substr(0, 60)).c_str());
   }
-
-  constexpr size_t kShow = 20;
-  std::vector<size_t> zero;
-  std::vector<size_t> notNumber;
-  std::map<int32_t, std::vector<size_t>> byNumber;
-  std::vector<size_t> unnamedPos;
-  std::vector<size_t> neverSaved;
-  std::vector<size_t> largeNumber;
-  int32_t largest = 0;
-  const std::vector<TextView> lines = tool::WordFileLines(text);
-  for (size_t i = 0; i < g_listWords.size() && i < lines.size(); ++i) {
-    const WordEntry& e = g_listWords[i];
-    const TextView line = lines[i];
-    const size_t lineNo = i + 1;
-    if (e.nNumber > kMaxFlagCount) {
-      neverSaved.push_back(lineNo);
-    } else if (e.nNumber > kLargeEntryNumber) {
-      largeNumber.push_back(lineNo);
-      largest = std::max(largest, e.nNumber);
-    }
-    // The first column as written: digits with an optional sign, nothing else.
-    TextView first = TrimView(line.substr(0, line.find(u'\t')));
-    TextView digits = first;
-    if (!digits.empty() && (digits[0] == u'+' || digits[0] == u'-')) digits.remove_prefix(1);
-    const bool numeric = !digits.empty() && digits.find_first_not_of(u"0123456789") == TextView::npos;
-    if (e.nNumber == 0) {
-      zero.push_back(lineNo);
-    } else {
-      // "12a" or "-3" still parse to a number, but not one the program can use well.
-      if (!numeric || e.nNumber < 0) notNumber.push_back(lineNo);
-      byNumber[e.nNumber].push_back(lineNo);
-    }
-    const TextView pos = e.PosView();
-    if (!pos.empty() && ParseDecimalInt(pos) > static_cast<int32_t>(g_PosNames.size()) - 1) unnamedPos.push_back(lineNo);
-  }
-  auto list = [&](const char* what, const std::vector<size_t>& v) {
-    if (v.empty()) return;
-    std::printf("%s: %zu (line", what, v.size());
-    for (size_t k = 0; k < v.size() && k < kShow; ++k) std::printf("%s %zu", k ? "," : "", v[k]);
-    std::printf("%s)\n", v.size() > kShow ? ", ..." : "");
-  };
-  list("lines with number 0 (never mastered)", zero);
-  list("lines whose number is negative or has other text", notNumber);
-  size_t dupCount = 0;
-  for (const auto& [n, v] : byNumber) {
-    if (v.size() < 2) continue;
-    if (dupCount < kShow) {
-      std::printf("duplicate number %d: lines", n);
-      for (size_t k = 0; k < v.size() && k < kShow; ++k) std::printf("%s %zu", k ? "," : "", v[k]);
-      std::printf("\n");
-    }
-    ++dupCount;
-  }
-  if (dupCount > 0) std::printf("duplicate numbers: %zu\n", dupCount);
-  list("part-of-speech codes without a name", unnamedPos);
-  if (!neverSaved.empty()) {
-    std::printf("warning: numbers above %d can never be saved as mastered (a click on them changes nothing)\n",
-                kMaxFlagCount);
-    list("lines whose number can never be saved", neverSaved);
-  }
-  if (!largeNumber.empty()) {
-    std::printf("warning: %s\n", tool::EntryNumberWarning(largest).c_str());
-    list("lines whose number makes a large progress file", largeNumber);
-  }
-
-  if (!o.progress.empty()) {
-    uint64_t size = 0;
-    // Read as the program reads it: no more than the bound.
-    std::optional<std::string> flags = ReadInput(o.progress, rc, kMaxProgressBytes, &size);
-    if (!flags) return rc;
-    if (size > kMaxProgressBytes) {
-      std::printf("warning: progress file %s is %llu bytes, more than the %llu the program reads (flags of numbers "
-                  "up to %d); the program updates only those bytes and never makes the file smaller\n",
-                  o.progress.c_str(), static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(kMaxProgressBytes), kMaxFlagCount);
-    }
-    LoadProgressBytes(*flags, 0);
-    g_nCurLevel = 0;
-    const int32_t c = g_nFlagCount[0];
-    std::printf("progress %s: %d flags%s\n", o.progress.c_str(), c < 0 ? 0 : c,
-                size <= kMaxProgressBytes && flags->size() % 4 != 0 ? " (extra bytes at the end are dropped at the next save)" : "");
-    std::printf("mastered: %d of %zu\n", CountMastered(), g_listWords.size());
-    std::vector<size_t> beyond;
-    for (size_t i = 0; i < g_listWords.size(); ++i) {
-      if (g_listWords[i].nNumber > c) beyond.push_back(i + 1);
-    }
-    list("entries beyond the progress file's flags", beyond);
-  }
-  return kExitOk;
+  PrintEntryProblems(FindEntryProblems(text));
+  return o.progress.empty() ? kExitOk : CheckProgress(o);
 }
 
 }  // namespace

@@ -23,7 +23,11 @@ class LevelBuffer {
  public:
   LevelBuffer() = default;
   explicit LevelBuffer(size_t bytes) : m_data(AllocateLevelMemory(bytes)), m_bytes(bytes) {}
-  LevelBuffer(LevelBuffer&& o) noexcept : m_data(o.m_data), m_bytes(o.m_bytes) { o.m_data = nullptr; }
+  LevelBuffer(LevelBuffer&& o) noexcept : m_data(o.m_data), m_bytes(o.m_bytes), m_mapped(o.m_mapped) {
+    o.m_data = nullptr;
+    o.m_bytes = 0;
+    o.m_mapped = 0;
+  }
   LevelBuffer& operator=(LevelBuffer&& o) noexcept;
   LevelBuffer(const LevelBuffer&) = delete;
   LevelBuffer& operator=(const LevelBuffer&) = delete;

@@ -33,9 +33,6 @@ const std::array<PosName, 22> g_PosNames = {{
     {21, u"助词"},
 }};
 
-const char16_t* EntryText::s_levelText = nullptr;
-bool EntryText::s_movesKeepLevel = false;
-
 void EntryText::Set(TextView t) {
   const size_t n = t.size();
   if (n == 0) return;
@@ -53,8 +50,8 @@ void EntryText::Set(TextView t) {
 
 void EntryText::Take(EntryText& o) noexcept {
   const uint64_t b = o.Bits();
-  if ((b & 3) == kInLevel && !s_movesKeepLevel) {
-    // A copy leaving the level owns its units.
+  if ((b & 3) == kInList) {
+    // A field leaving its list owns its units.
     Set(o.view());
     return;
   }
@@ -94,20 +91,12 @@ TextView EntryText::view() const noexcept {
       std::memcpy(&n, block, sizeof n);
       return TextView(reinterpret_cast<const char16_t*>(block + sizeof(size_t)), n);
     }
-    case kInLevel:
-      return TextView(s_levelText + (b >> 32), static_cast<size_t>((b >> 2) & kMaxInLevelSize));
+    case kInList:
+      return TextView(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(b >> 16)),
+                      static_cast<size_t>((b >> 2) & kMaxInListSize));
     default:
       return TextView(m_u.data() + 1, static_cast<size_t>((m_u[0] >> 2) & 3));
   }
-}
-
-void EntryText::AssignInLevel(size_t offset, TextView units) {
-  if (!FitsInLevel(offset, units.size())) {
-    assign(units);
-    return;
-  }
-  Release();
-  SetBits(kInLevel | (static_cast<uint64_t>(units.size()) << 2) | (static_cast<uint64_t>(offset) << 32));
 }
 
 void PrintTo(const EntryText& t, std::ostream* os) { *os << '"' << ToUtf8(t.view()) << '"'; }

@@ -14,16 +14,21 @@ namespace velmarind {
 constexpr size_t kPosUnits = 20;
 
 // The text of one field of an entry, in 8 bytes. Up to three units live in
-// the object itself; the entries of the loaded level (g_listWords) refer to
-// the level's text buffer (see word_list.h); any other text has a block of
-// its own. Copies and moves of a field always own their text, so an entry
-// copied out of the level (a batch, the current entry) stays valid after the
-// level is switched, and changing a copy never changes the level's entry.
+// the object itself; a field of an entry of a word list may point into that
+// list's text (see word_list.h); any other text has a block of its own.
+// Copies and moves of a field always own their text, so an entry copied out
+// of a list (a batch, the current entry) stays valid after the list is
+// cleared or loaded again, and changing a copy never changes the list's
+// entry. A field knows where its text is by itself: it depends on no state
+// outside it, so any number of lists may be alive at once.
 class EntryText {
   // Low two bits of the first unit: 0 a block of its own (or nothing),
-  // 1 a range of the level's text, 2 up to three units inline.
-  enum : uint16_t { kOwned = 0, kInLevel = 1, kInline = 2 };
-  static constexpr uint64_t kMaxInLevelSize = (uint64_t{1} << 30) - 1;
+  // 1 a range of a list's text, 2 up to three units inline.
+  enum : uint16_t { kOwned = 0, kInList = 1, kInline = 2 };
+  // A range of a list's text keeps its length in bits 2 to 15 and its
+  // address in bits 16 to 63.
+  static constexpr uint64_t kMaxInListSize = (uint64_t{1} << 14) - 1;
+  static constexpr uint64_t kInListAddressLimit = uint64_t{1} << 48;
 
  public:
   EntryText() noexcept = default;
@@ -59,35 +64,35 @@ class EntryText {
   friend bool operator==(const EntryText& a, const char16_t* b) noexcept { return a.view() == TextView(b); }
   friend void PrintTo(const EntryText& t, std::ostream* os);  // test diagnostics
 
-  // Makes this a field of the level's entries: units, which sit at offset in
-  // the level's text buffer. Only the word list makes these.
-  void AssignInLevel(size_t offset, TextView units);
-  // The word list's fast forms of the above, on an empty field: units is
-  // short (at most kMaxInline units), or long and placed at offset.
+  // The word list's ways to make its entries' fields, on an empty field:
+  // units is short (at most kMaxInline units), or long and kept in the
+  // list's text.
   static constexpr size_t kMaxInline = 3;
   void InitShort(const char16_t* units, size_t n) noexcept {
     m_u[0] = static_cast<char16_t>(kInline | (n << 2));
     for (size_t i = 0; i < n; ++i) m_u[1 + i] = units[i];
   }
-  static bool FitsInLevel(size_t offset, size_t n) noexcept {
-    return n > kMaxInline && n <= kMaxInLevelSize && offset <= UINT32_MAX;
+  // Whether n units at units can be such a range (else the field owns a copy).
+  static bool FitsInList(const char16_t* units, size_t n) noexcept {
+    return n > kMaxInline && n <= kMaxInListSize && reinterpret_cast<uintptr_t>(units) < kInListAddressLimit;
   }
-  void InitInLevel(size_t offset, size_t n) noexcept {
-    SetBits(kInLevel | (static_cast<uint64_t>(n) << 2) | (static_cast<uint64_t>(offset) << 32));
+  void InitInList(const char16_t* units, size_t n) noexcept {
+    SetBits(kInList | (static_cast<uint64_t>(n) << 2) | (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(units)) << 16));
   }
-  // Whether this is a range of the level's text, and which.
-  bool InLevel(size_t& offset, size_t& n) const noexcept {
+  // Whether this is a range of a list's text, and which.
+  bool InList(const char16_t*& units, size_t& n) const noexcept {
     const uint64_t b = Bits();
-    if (b == 0 || (b & 3) != kInLevel) return false;
-    offset = static_cast<size_t>(b >> 32);
-    n = static_cast<size_t>((b >> 2) & kMaxInLevelSize);
+    if (b == 0 || (b & 3) != kInList) return false;
+    units = reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(b >> 16));
+    n = static_cast<size_t>((b >> 2) & kMaxInListSize);
     return true;
   }
-  // Base of the level's text buffer; set by the word list alone.
-  static const char16_t* s_levelText;
-  // Set by the word list while it moves its own entries: such moves keep
-  // the reference to the level's text instead of copying it.
-  static bool s_movesKeepLevel;
+  // The list moving its own entries: takes o's text as it is, a range of
+  // the list's text included, and leaves o empty (this field is empty).
+  void Relocate(EntryText& o) noexcept {
+    SetBits(o.Bits());
+    o.SetBits(0);
+  }
 
  private:
   uint64_t Bits() const noexcept {
@@ -115,8 +120,6 @@ class PosField {
   static constexpr size_t size() noexcept { return kPosUnits; }
   // The whole zero-filled 20-unit field.
   std::array<char16_t, kPosUnits> Units() const noexcept;
-  // For the word list: at most 20 units of the level's text (no zero unit).
-  void AssignInLevel(size_t offset, TextView units) { m_text.AssignInLevel(offset, units); }
   EntryText& Field() noexcept { return m_text; }  // for the word list's cutter
 
  private:

@@ -1,6 +1,7 @@
 #include "words/word_list.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -195,12 +196,7 @@ class Cutter {
       if (s.size != 0) field.InitShort(m_text + s.start, s.size);
       return;
     }
-    const size_t at = MoveDown(s);
-    if (EntryText::FitsInLevel(at, s.size)) {
-      field.InitInLevel(at, s.size);
-    } else {
-      field.assign(TextView(m_text + at, s.size));
-    }
+    PlaceMoved(field, MoveDown(s), s.size);
   }
 
   size_t MoveDown(const Span& s) {
@@ -245,16 +241,29 @@ class Cutter {
     MoveFields(longTargets, longFields, nLong);
   }
 
+  // A long field whose text was moved down to at.
+  void PlaceMoved(EntryText& field, size_t at, size_t n) {
+    if (EntryText::FitsInList(m_text + at, n)) {
+      field.InitInList(m_text + at, n);
+    } else {
+      field.assign(TextView(m_text + at, n));
+    }
+  }
+
   // An entry made already: its fields in the level's text move down.
   void Keep(WordEntry& entry) {
     EntryText* const targets[4] = {&entry.strWord, &entry.strReading, &entry.strNote, &entry.szPos.Field()};
-    EntryText* inLevel[4];
+    EntryText* inList[4];
     Span fields[4];
     size_t n = 0;
     for (EntryText* t : targets) {
-      if (t->InLevel(fields[n].start, fields[n].size)) inLevel[n++] = t;
+      const char16_t* units;
+      if (t->InList(units, fields[n].size)) {
+        fields[n].start = static_cast<size_t>(units - m_text);
+        inList[n++] = t;
+      }
     }
-    MoveFields(inLevel, fields, n);
+    MoveFields(inList, fields, n);
   }
 
   // Moves the long fields of one line down and points targets[i] at
@@ -277,11 +286,7 @@ class Cutter {
       const Span& f = fields[i];
       size_t k = 0;
       while (!moving[k].Same(f)) ++k;
-      if (EntryText::FitsInLevel(moved[k], f.size)) {
-        targets[i]->InitInLevel(moved[k], f.size);
-      } else {
-        targets[i]->assign(TextView(m_text + moved[k], f.size));
-      }
+      PlaceMoved(*targets[i], moved[k], f.size);
     }
   }
 
@@ -375,25 +380,30 @@ class LineScanner {
   size_t m_nTabs = 0;
 };
 
-// Moves made by the list itself (growing its storage) keep the entries'
-// references to the level's text: the text stays with the list.
-class ListOwnMoves {
- public:
-  ListOwnMoves() { EntryText::s_movesKeepLevel = true; }
-  ~ListOwnMoves() { EntryText::s_movesKeepLevel = false; }
-  ListOwnMoves(const ListOwnMoves&) = delete;
-  ListOwnMoves& operator=(const ListOwnMoves&) = delete;
-};
+// The four text fields of an entry.
+std::array<EntryText*, 4> Fields(WordEntry& e) { return {&e.strWord, &e.strReading, &e.strNote, &e.szPos.Field()}; }
 
-// A field of an entry made in place: units [offset, offset + n) of text.
-void PlaceField(EntryText& field, const char16_t* text, size_t offset, size_t n) {
+// Moves made by the list itself (growing its storage) keep the entries'
+// ranges of the list's text: the text stays with the list. to is raw room.
+void Relocate(WordEntry* to, WordEntry& from) noexcept {
+  static_assert(sizeof(WordEntry) == 40, "a new field of WordEntry is relocated here too");
+  WordEntry& e = *new (to) WordEntry();
+  e.nNumber = from.nNumber;
+  const std::array<EntryText*, 4> source = Fields(from);
+  const std::array<EntryText*, 4> target = Fields(e);
+  for (size_t k = 0; k < target.size(); ++k) target[k]->Relocate(*source[k]);
+  from.~WordEntry();
+}
+
+// A field of an entry made in place: n units at units, in the list's text.
+void PlaceField(EntryText& field, const char16_t* units, size_t n) {
   if (n == 0) return;
   if (n <= EntryText::kMaxInline) {
-    field.InitShort(text + offset, n);
-  } else if (EntryText::FitsInLevel(offset, n)) {
-    field.InitInLevel(offset, n);
+    field.InitShort(units, n);
+  } else if (EntryText::FitsInList(units, n)) {
+    field.InitInList(units, n);
   } else {
-    field.assign(TextView(text + offset, n));
+    field.assign(TextView(units, n));
   }
 }
 
@@ -422,7 +432,6 @@ void WordList::clear() noexcept {
   m_lastMade = SIZE_MAX;
   m_text.Free();
   m_used = 0;
-  EntryText::s_levelText = nullptr;
 }
 
 WordList& WordList::operator=(std::vector<WordEntry> entries) {
@@ -434,13 +443,7 @@ WordList& WordList::operator=(std::vector<WordEntry> entries) {
 
 void WordList::Grow(size_t n) {
   WordEntry* fresh = static_cast<WordEntry*>(AllocateLevelMemory(n * sizeof(WordEntry)));
-  {
-    ListOwnMoves own;
-    for (size_t i = 0; i < m_size; ++i) {
-      new (fresh + i) WordEntry(std::move(m_data[i]));
-      m_data[i].~WordEntry();
-    }
-  }
+  for (size_t i = 0; i < m_size; ++i) Relocate(fresh + i, m_data[i]);
   FreeLevelMemory(m_data, m_capacity * sizeof(WordEntry));
   m_data = fresh;
   m_capacity = n;
@@ -457,7 +460,6 @@ void WordList::shrink_to_fit() {
 
 void WordList::Cut(size_t from, size_t to) {
   char16_t* text = static_cast<char16_t*>(m_text.data());
-  EntryText::s_levelText = text;
   LineScanner scanner(text, from, m_used, m_data + m_size, nullptr);
   scanner.Run(to);
   m_size += scanner.Lines();
@@ -483,10 +485,14 @@ void WordList::Make(size_t i) const {
   WordEntry& entry = *new (m_data + i) WordEntry();
   m_built[i / 64] |= uint64_t{1} << (i % 64);
   entry.nNumber = f.number;
-  PlaceField(entry.strWord, text, s + f.word.start, f.word.size);
-  PlaceField(entry.strReading, text, s + f.reading.start, f.reading.size);
-  PlaceField(entry.strNote, text, s + f.note.start, f.note.size);
-  PlaceField(entry.szPos.Field(), text, s + f.pos.start, f.pos.size);
+  PlaceField(entry.strWord, text + s + f.word.start, f.word.size);
+  PlaceField(entry.strReading, text + s + f.reading.start, f.reading.size);
+  PlaceField(entry.strNote, text + s + f.note.start, f.note.size);
+  PlaceField(entry.szPos.Field(), text + s + f.pos.start, f.pos.size);
+}
+
+void WordList::MakeEach() const {
+  for (size_t i = 0; i < m_size; ++i) Made(i);
 }
 
 void WordList::Pack() {
@@ -520,7 +526,6 @@ class WordList::Loader : public WordTextSink {
       if (m_scanner) m_scanner->Rebase(m_list.m_data);
     }
     if (!m_scanner) {
-      EntryText::s_levelText = units;
       m_scanner.emplace(units, 1, 1, m_list.m_data, nullptr);
     }
     m_scanner->Run(end);
@@ -552,7 +557,6 @@ WordFileRead WordList::Load(const std::filesystem::path& path, bool allAtOnce) {
       throw;
     }
     m_text = std::move(text.buffer());
-    EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
     m_used = loader.Written();
     m_text.Shrink(m_used * sizeof(char16_t));
     // Room the guess left over is never touched and so takes no memory.
@@ -573,8 +577,24 @@ WordFileRead WordList::Load(const std::filesystem::path& path, bool allAtOnce) {
   m_used = text.size() + 1;
   m_text = std::move(text.buffer());
   m_text.Shrink(m_used * sizeof(char16_t));
-  EntryText::s_levelText = static_cast<char16_t*>(m_text.data());
   return read;
+}
+
+void WordList::MoveText(const char16_t* to) {
+  const char16_t* from = static_cast<const char16_t*>(m_text.data());
+  for (size_t i = 0; i < m_size; ++i) {
+    for (EntryText* field : Fields(m_data[i])) {
+      const char16_t* units;
+      size_t n;
+      if (!field->InList(units, n)) continue;
+      const char16_t* moved = to + (units - from);
+      if (EntryText::FitsInList(moved, n)) {
+        field->InitInList(moved, n);
+      } else {
+        field->assign(TextView(units, n));
+      }
+    }
+  }
 }
 
 void WordList::AddLines(TextView text) {
@@ -595,6 +615,7 @@ void WordList::AddLines(TextView text) {
   if (m_used > 1) std::memcpy(units, m_text.data(), m_used * sizeof(char16_t));
   std::memcpy(units + used, text.data(), text.size() * sizeof(char16_t));
   if (m_size + lines > m_capacity) Grow(m_size + lines);
+  MoveText(units);
   m_text = std::move(grown);
   m_used = used;
   Cut(used, used + text.size());

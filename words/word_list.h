@@ -21,10 +21,15 @@ namespace velmarind {
 // A level loaded on demand is read and its lines counted, and operator[]
 // (front, back) makes entry i from its line the first time it is asked
 // for. Anything that goes over the whole list or changes it (begin/end and
-// iteration, the conversion to a vector, push_back, emplace_back, reserve,
-// AddLines) first makes every entry not made yet and packs the level's
-// text, so a level read in full costs what it does when it is cut at once
-// while it is read (the other way to load it).
+// iteration, push_back, emplace_back, reserve, AddLines) first makes every
+// entry not made yet and packs the level's text, so a level read in full
+// costs what it does when it is cut at once while it is read (the other way
+// to load it). Access through a const list (operator[], begin/end, the
+// conversion to a vector) only makes the entries it needs that are not made
+// yet: it changes no entry, and moves no entry and no text.
+//
+// Each list keeps its own text: entries of two lists alive at once never
+// mix, and clearing one leaves the other as it is.
 //
 // References and pointers to entries (from operator[], front, back or an
 // iterator) stay valid until the list grows past its capacity (push_back,
@@ -53,12 +58,18 @@ class WordList {
   size_t size() const noexcept { return m_size; }
   bool empty() const noexcept { return m_size == 0; }
   size_t capacity() const noexcept { return m_capacity; }
-  WordEntry& operator[](size_t i) { return Entry(i); }
-  const WordEntry& operator[](size_t i) const { return Entry(i); }
-  WordEntry& front() { return Entry(0); }
-  const WordEntry& front() const { return Entry(0); }
-  WordEntry& back() { return Entry(m_size - 1); }
-  const WordEntry& back() const { return Entry(m_size - 1); }
+  WordEntry& operator[](size_t i) {
+    Made(i);
+    return m_data[i];
+  }
+  const WordEntry& operator[](size_t i) const {
+    Made(i);
+    return m_data[i];
+  }
+  WordEntry& front() { return (*this)[0]; }
+  const WordEntry& front() const { return (*this)[0]; }
+  WordEntry& back() { return (*this)[m_size - 1]; }
+  const WordEntry& back() const { return (*this)[m_size - 1]; }
   iterator begin() {
     MakeAll();
     return m_data;
@@ -67,8 +78,14 @@ class WordList {
     MakeAll();
     return m_data + m_size;
   }
-  const_iterator begin() const { return const_cast<WordList*>(this)->begin(); }
-  const_iterator end() const { return const_cast<WordList*>(this)->end(); }
+  const_iterator begin() const {
+    MakeEach();
+    return m_data;
+  }
+  const_iterator end() const {
+    MakeEach();
+    return m_data + m_size;
+  }
 
   void reserve(size_t n) {
     MakeAll();
@@ -100,11 +117,14 @@ class WordList {
   bool IsWhole() const noexcept { return m_built == nullptr; }
 
  private:
-  WordEntry& Entry(size_t i) const {
+  // Entry i is made (from its line, the first time it is asked for). The
+  // const members make entries only through these two: an entry not made
+  // yet is raw room, so making it changes nothing a caller can see.
+  void Made(size_t i) const {
     if (m_built != nullptr && ((m_built[i / 64] >> (i % 64)) & 1) == 0) Make(i);
-    return m_data[i];
   }
-  // Makes entry i from its line (the list is not whole).
+  void MakeEach() const;
+  // Makes entry i from its line (the list is not whole, entry i not made).
   void Make(size_t i) const;
   // Makes every entry not made yet and packs the text.
   void MakeAll() {
@@ -120,11 +140,14 @@ class WordList {
   void Cut(size_t from, size_t to);
   // Destroys the entries and frees their room.
   void FreeEntries() noexcept;
+  // The level's text is copied to to: the entries' ranges of it follow.
+  void MoveText(const char16_t* to);
 
   WordEntry* m_data = nullptr;  // room for m_capacity entries
   size_t m_size = 0;
   size_t m_capacity = 0;
-  // While the level is not whole: a bit per entry made.
+  // While the level is not whole: a bit per entry made (set by const
+  // access too, like the entries it makes in m_data's room).
   std::unique_ptr<uint64_t[]> m_built;
   std::vector<LineMark> m_marks;  // of the level's text, while not whole
   mutable size_t m_lastMade = SIZE_MAX;  // the entry made last and its line feed

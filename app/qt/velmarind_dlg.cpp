@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "about/qt/about_dialog.h"
@@ -152,6 +154,79 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
 
 CVelmarindDlg::~CVelmarindDlg() = default;
 
+namespace {
+
+// The control c of the template, made on parent at its place.
+QWidget* MakeControl(QWidget* parent, const ControlSpec& c, const DialogUnits& du, const QPalette& labelPalette) {
+  QWidget* w = nullptr;
+  const QString text = Q(c.text);
+  QRect r = du.Map(c.x, c.y, c.w, c.h);
+  switch (c.kind) {
+    case Kind::DefButton:
+    case Kind::Button:
+    case Kind::HiddenButton: {
+      auto* b = new QPushButton(parent);
+      b->setAccessibleName(text);
+      if (c.bitmap) {
+        // The button shows only its picture; its text is its name.
+        b->setIcon(ButtonPicture(c.bitmap));
+        b->setIconSize(QSize(75, 28));
+      } else {
+        b->setText(text);
+      }
+      // A push button with the focus is the one Enter presses (and is
+      // drawn as the default meanwhile); elsewhere Enter presses "开始".
+      b->setAutoDefault(true);
+      if (c.kind == Kind::DefButton) b->setDefault(true);
+      if (c.kind == Kind::HiddenButton) b->hide();
+      w = b;
+      break;
+    }
+    case Kind::Edit: {
+      auto* e = new QLineEdit(parent);
+      e->setAlignment(Qt::AlignCenter);
+      e->setMaxLength(32767);
+      w = e;
+      break;
+    }
+    case Kind::Check: {
+      auto* cb = new QCheckBox(text, parent);
+      cb->setPalette(labelPalette);
+      w = cb;
+      break;
+    }
+    case Kind::Label:
+    case Kind::CentredLabel: {
+      auto* l = new QLabel(text, parent);
+      l->setPalette(labelPalette);
+      l->setAlignment((c.kind == Kind::CentredLabel ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+      l->setWordWrap(c.kind == Kind::CentredLabel);
+      l->setAttribute(Qt::WA_TranslucentBackground);
+      w = l;
+      break;
+    }
+    case Kind::Group: {
+      auto* g = new QGroupBox(parent);
+      g->setFlat(false);
+      w = g;
+      break;
+    }
+    case Kind::Combo: {
+      auto* cb = new QComboBox(parent);
+      cb->setEditable(true);  // drop-down with an edit field
+      cb->setInsertPolicy(QComboBox::NoInsert);
+      cb->setMaxVisibleItems(std::max(1, (du.Y(c.h) - du.Y(14)) / std::max(1, parent->fontMetrics().height())));
+      r.setHeight(std::max(du.Y(14), cb->sizeHint().height()));
+      w = cb;
+      break;
+    }
+  }
+  w->setGeometry(r);
+  return w;
+}
+
+}  // namespace
+
 void CVelmarindDlg::BuildControls() {
   DialogUnits du(font());
   setFixedSize(du.X(237), du.Y(217));
@@ -161,74 +236,11 @@ void CVelmarindDlg::BuildControls() {
 
   QWidget* previous = nullptr;
   for (const ControlSpec& c : kTemplate102) {
-    QWidget* w = nullptr;
-    const QString text = Q(c.text);
-    QRect r = du.Map(c.x, c.y, c.w, c.h);
-    switch (c.kind) {
-      case Kind::DefButton:
-      case Kind::Button:
-      case Kind::HiddenButton: {
-        auto* b = new QPushButton(this);
-        b->setAccessibleName(text);
-        if (c.bitmap) {
-          // The button shows only its picture; its text is its name.
-          b->setIcon(ButtonPicture(c.bitmap));
-          b->setIconSize(QSize(75, 28));
-        } else {
-          b->setText(text);
-        }
-        // A push button with the focus is the one Enter presses (and is
-        // drawn as the default meanwhile); elsewhere Enter presses "开始".
-        b->setAutoDefault(true);
-        if (c.kind == Kind::DefButton) b->setDefault(true);
-        if (c.kind == Kind::HiddenButton) b->hide();
-        w = b;
-        break;
-      }
-      case Kind::Edit: {
-        auto* e = new QLineEdit(this);
-        e->setAlignment(Qt::AlignCenter);
-        e->setMaxLength(32767);
-        w = e;
-        break;
-      }
-      case Kind::Check: {
-        auto* cb = new QCheckBox(text, this);
-        cb->setPalette(labelPalette);
-        w = cb;
-        break;
-      }
-      case Kind::Label:
-      case Kind::CentredLabel: {
-        auto* l = new QLabel(text, this);
-        l->setPalette(labelPalette);
-        l->setAlignment((c.kind == Kind::CentredLabel ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        l->setWordWrap(c.kind == Kind::CentredLabel);
-        l->setAttribute(Qt::WA_TranslucentBackground);
-        w = l;
-        break;
-      }
-      case Kind::Group: {
-        auto* g = new QGroupBox(this);
-        g->setFlat(false);
-        w = g;
-        break;
-      }
-      case Kind::Combo: {
-        auto* cb = new QComboBox(this);
-        cb->setEditable(true);  // drop-down with an edit field
-        cb->setInsertPolicy(QComboBox::NoInsert);
-        cb->setMaxVisibleItems(std::max(1, (du.Y(c.h) - du.Y(14)) / std::max(1, fontMetrics().height())));
-        r.setHeight(std::max(du.Y(14), cb->sizeHint().height()));
-        w = cb;
-        break;
-      }
-    }
-    w->setGeometry(r);
+    QWidget* w = MakeControl(this, c, du, labelPalette);
     if (c.id) {
       w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
       w->setProperty("ctrlId", c.id);
-      m_controls[c.id] = w;
+      m_controls.emplace(c.id, w);
     }
     if (w->focusPolicy() != Qt::NoFocus) {
       if (previous) QWidget::setTabOrder(previous, w);
@@ -237,28 +249,28 @@ void CVelmarindDlg::BuildControls() {
   }
   // Groups were created after some of the controls they frame: keep them
   // behind everything else.
-  for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) m_controls[id]->lower();
+  for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) Control(id)->lower();
 
-  auto button = [this](int id) { return static_cast<QPushButton*>(m_controls[id]); };
+  auto button = [this](int id) { return qobject_cast<QPushButton*>(Control(id)); };
   connect(button(IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
   connect(button(IDCANCEL), &QPushButton::clicked, this, [this] { OnOK(); });
   connect(button(IDC_EXIT), &QPushButton::clicked, this, [this] { OnExit(); });
   connect(button(IDC_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
   connect(button(IDC_RELEARN), &QPushButton::clicked, this, [this] { OnResetMastered(); });
   connect(button(IDC_TYPING), &QPushButton::clicked, this, [this] { OnTyping(); });
-  connect(static_cast<QCheckBox*>(m_controls[IDC_TWO_PARTS]), &QCheckBox::clicked, this,
+  connect(qobject_cast<QCheckBox*>(Control(IDC_TWO_PARTS)), &QCheckBox::clicked, this,
           [this] { OnTwoParts(); });
-  connect(static_cast<QCheckBox*>(m_controls[IDC_AUTORUN]), &QCheckBox::clicked, this,
+  connect(qobject_cast<QCheckBox*>(Control(IDC_AUTORUN)), &QCheckBox::clicked, this,
           [this] { OnAutoRun(); });
-  connect(static_cast<QComboBox*>(m_controls[IDC_LEVEL]), QOverload<int>::of(&QComboBox::activated),
+  connect(qobject_cast<QComboBox*>(Control(IDC_LEVEL)), QOverload<int>::of(&QComboBox::activated),
           this, [this](int) { OnLevelChosen(); });
   // What the user changes is stored soon after the change.
   for (int id : {IDC_TIME1, IDC_TIME2, IDC_MAXWORD}) {
-    connect(static_cast<QLineEdit*>(m_controls[id]), &QLineEdit::textEdited, this, [this, id] { OnEditChanged(id); });
+    connect(qobject_cast<QLineEdit*>(Control(id)), &QLineEdit::textEdited, this, [this, id] { OnEditChanged(id); });
   }
   for (int id : {IDC_TWO_PARTS, IDC_P1_WORD, IDC_P1_READING, IDC_P1_NOTE, IDC_P1_POS, IDC_P2_WORD, IDC_P2_READING,
                  IDC_P2_NOTE, IDC_P2_POS}) {
-    connect(static_cast<QCheckBox*>(m_controls[id]), &QCheckBox::clicked, this, [this] { OnDisplayBoxChanged(); });
+    connect(qobject_cast<QCheckBox*>(Control(id)), &QCheckBox::clicked, this, [this] { OnDisplayBoxChanged(); });
   }
 }
 
@@ -277,7 +289,7 @@ void CVelmarindDlg::SetChecked(int id, bool on) {
 }
 
 bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
-  auto edit = [this](int id) { return static_cast<QLineEdit*>(m_controls[id]); };
+  auto edit = [this](int id) { return qobject_cast<QLineEdit*>(Control(id)); };
   const int ids[3] = {IDC_TIME1, IDC_TIME2, IDC_MAXWORD};
   if (!saveAndValidate) {
     edit(IDC_TIME1)->setText(QString::number(m_nTime1));
@@ -360,7 +372,7 @@ void CVelmarindDlg::OnExit() {
 }
 
 void CVelmarindDlg::ReadEditsQuietly() {
-  auto edit = [this](int id) { return static_cast<QLineEdit*>(m_controls[id]); };
+  auto edit = [this](int id) { return qobject_cast<QLineEdit*>(Control(id)); };
   std::array<Text, 3> texts = {T(edit(IDC_TIME1)->text()), T(edit(IDC_TIME2)->text()), T(edit(IDC_MAXWORD)->text())};
   uint32_t t1 = m_nTime1, t2 = m_nTime2, maxWord = m_nMaxWord;
   if (ReadEdits(texts, t1, t2, maxWord).ok) {
@@ -532,7 +544,7 @@ void CVelmarindDlg::StoreNow() {
 void CVelmarindDlg::OnEditChanged(int id) {
   // Stored as Exit stores it, but quietly: a text that is no number (yet),
   // or a batch size out of its range, is not stored and not reported.
-  auto* edit = static_cast<QLineEdit*>(m_controls[id]);
+  auto* edit = qobject_cast<QLineEdit*>(Control(id));
   const std::optional<uint32_t> value = ReadUnsignedLikeScanf(T(edit->text()));
   if (!value) return;
   const auto stored = static_cast<int32_t>(*value);
@@ -674,7 +686,8 @@ PartBoxes CVelmarindDlg::Part2() const {
 
 void CVelmarindDlg::ArmTimer1(uint32_t seconds) {
   m_timer1.stop();
-  m_timer1.start(static_cast<int>(TimerPeriodMs(seconds)));
+  const uint64_t period = uint64_t{TimerPeriodMs(seconds)} * m_env.timerSecondMs / 1000;
+  m_timer1.start(static_cast<int>(std::clamp<uint64_t>(period, 1, INT_MAX)));
 }
 
 void CVelmarindDlg::StopTimer1() { m_timer1.stop(); }

@@ -42,6 +42,9 @@ struct AppEnvironment {
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
   ISpeaker* speaker = nullptr;       // none: the desktop's speech service (QtSpeaker)
   bool enableBossKey = true;
+  // How long a second of the waiting times lasts on timer 1, in
+  // milliseconds: 1000, shorter in the window tests.
+  uint32_t timerSecondMs = 1000;
 };
 
 class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarget {
@@ -120,7 +123,6 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   const WordSpeech& Speech() const { return *m_speech; }
   CSystemTray& Tray() { return *m_tray; }
   bool Timer1Active() const { return m_timer1.isActive(); }
-  bool TypingDrillRunning() const { return m_pTypeDlg != nullptr; }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
   const std::filesystem::path& CurDir() const { return m_szCurDir; }
 

@@ -19,8 +19,6 @@ class DialogUnits {
   int X(int du) const;
   int Y(int du) const;
   QRect Map(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
-  int BaseX() const { return m_bx; }
-  int BaseY() const { return m_by; }
 
  private:
   int m_bx;

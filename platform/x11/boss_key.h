@@ -35,12 +35,6 @@ class BossKey {
   // display is closed.
   void Unregister();
   bool Registered() const { return m_display != nullptr; }
-  // Drops the record of the grab without a word to the display, for when
-  // its connection is already gone (the server ended the grab with it).
-  void Forget() {
-    m_display = nullptr;
-    m_granted = 0;
-  }
 
   // True for a key press of the grabbed key with Shift (Caps Lock and Num
   // Lock aside) delivered for the root window.

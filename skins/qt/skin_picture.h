@@ -30,7 +30,6 @@ class CSkinPicture {
   bool Render(QPainter& painter, const QRect& rc = QRect()) const;
   void Free() { m_pPicture = QImage(); }
   bool IsEmpty() const { return m_pPicture.isNull(); }
-  const QImage& Image() const { return m_pPicture; }
 
   // How many files every CSkinPicture of the program has decoded so far.
   static int DecodeCount();

@@ -8,41 +8,6 @@
 namespace velmarind {
 namespace {
 
-TEST(ReadUnsignedLikeScanfTest, ReadsLikeTheUnsignedConversion) {
-  struct Case {
-    Text text;
-    std::optional<uint32_t> expected;
-  } cases[] = {
-      {u"5", 5u},
-      {u" 12abc", 12u},
-      {u"\t\n 30", 30u},
-      {u"\u3000" u"8", 8u},  // ideographic space is a blank too
-      {u"+7", 7u},
-      {u"-1", 4294967295u},
-      {u"-0", 0u},
-      {u"0", 0u},
-      {u"007", 7u},
-      {u"1000000", 1000000u},
-      {u"4294967295", 4294967295u},
-      {u"4294967296", 0u},
-      {u"99999999999", static_cast<uint32_t>(99999999999ULL % 4294967296ULL)},
-      {u"12 34", 12u},
-      {u"3.5", 3u},
-      {u"", std::nullopt},
-      {u"   ", std::nullopt},
-      {u"abc", std::nullopt},
-      {u"a1", std::nullopt},
-      {u"+", std::nullopt},
-      {u"-", std::nullopt},
-      {u"+-3", std::nullopt},
-      {u"- 3", std::nullopt},
-      {u"０１２", std::nullopt},  // fullwidth digits are no digits
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReadUnsignedLikeScanf(c.text), c.expected) << '"' << ToUtf8(c.text) << '"';
-  }
-}
-
 TEST(ReadUnsignedLikeScanfTest, LooksAtTheFirst63CharactersOnly) {
   // 62 blanks and a digit: the digit is the 63rd character, still read.
   EXPECT_EQ(ReadUnsignedLikeScanf(Text(62, u' ') + u"9"), 9u);

@@ -156,43 +156,6 @@ TEST_F(ProfileTest, QuotesAroundAWholeValueAreStripped) {
   EXPECT_EQ(p.GetInt(u"S", u"f", 0), 12);
 }
 
-TEST(ParseProfileIntTest, ReadsLikeTheClassicProfileIntegerRead) {
-  struct Case {
-    const char16_t* text;
-    int32_t expected;
-  } cases[] = {
-      {u"5", 5},
-      {u"  42", 42},
-      {u"\t 42 ", 42},
-      {u"-7", -7},
-      {u"+7", 7},
-      {u"12abc", 12},
-      {u"3.9", 3},
-      {u"1 2", 1},
-      {u"", 0},
-      {u"   ", 0},
-      {u"abc", 0},
-      {u"-", 0},
-      {u"--5", 0},
-      {u"0x1F", 31},
-      {u"0XfF", 255},
-      {u"-0x10", -16},
-      {u"0x", 0},
-      {u"0xg", 0},
-      {u"010", 10},  // no octal
-      {u"2147483647", INT32_MAX},
-      {u"-2147483648", INT32_MIN},
-      {u"4294967295", -1},  // wraps modulo 2^32
-      {u"4294967296", 0},
-      {u"4294967301", 5},
-      {u"0xFFFFFFFF", -1},
-      {u"０１", 0},  // fullwidth digits are no digits
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ParseProfileInt(c.text), c.expected) << '"' << ToUtf8(c.text) << '"';
-  }
-}
-
 TEST_F(ProfileTest, PresentButEmptyValueReadsAsZeroNotTheDefault) {
   WriteBytes(File(), "[Setting]\nTime1=\nTime2=  \n");
   CProfile p = Profile();

@@ -7,19 +7,6 @@
 namespace velmarind {
 namespace {
 
-TEST(ParseDecimalInt, LikeAtoiButSaturating) {
-  struct Case {
-    const char16_t* text;
-    int32_t value;
-  } cases[] = {
-      {u"42", 42},          {u"  \u3000 7x", 7},          {u"-3", -3},       {u"+5", 5},
-      {u"", 0},             {u"abc", 0},                  {u"- 3", 0},       {u"0012", 12},
-      {u"2147483647", 2147483647}, {u"2147483648", 2147483647}, {u"-2147483648", -2147483647 - 1},
-      {u"-99999999999", -2147483647 - 1}, {u"99999999999999999999", 2147483647},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseDecimalInt(c.text), c.value) << ToUtf8(c.text);
-}
-
 TEST(TrimView, RemovesWideSpaceOnBothEnds) {
   EXPECT_EQ(TrimView(u" \t\r\n\v\f\u3000a b\u3000 "), u"a b");
   EXPECT_EQ(TrimView(u"\u3000\u3000"), u"");

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/dialog_state.h"
 #include "core/codec.h"
@@ -479,6 +480,84 @@ TEST_F(MainDialogTest, TwoPartsEnablesThePartTwoBoxes) {
   for (int id : {1006, 1007, 1008, 1009}) EXPECT_TRUE(dlg.Control(id)->isEnabled()) << id;
 }
 
+// The controls' wiring, through real clicks and key presses on the real
+// controls: the check boxes, the level list, the push buttons, Enter and Esc.
+TEST_F(MainDialogTest, ClicksOnTheBoxesAndTheLevelListReachTheirHandlers) {
+  WriteSettings("[Setting]\nAutoRun=1\n[Word]\nCount=2\nWA1=日语N5\nWB1=a.txt\nWA2=英语四级\nWB2=b.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n"));
+  WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tcat\tkat\n2\tdog\tdog\n"));
+  const auto entry = dir.path() / "xdg/autostart/Velmarind.desktop";
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  auto clickBox = [&](int id) {  // on the box itself, left of its text
+    QWidget* box = dlg.Control(id);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+  };
+
+  const bool twoParts = dlg.IsChecked(CVelmarindDlg::IDC_TWO_PARTS);
+  for (bool on : {!twoParts, twoParts}) {
+    clickBox(CVelmarindDlg::IDC_TWO_PARTS);
+    EXPECT_EQ(dlg.IsChecked(CVelmarindDlg::IDC_TWO_PARTS), on);
+    for (int id : {1006, 1007, 1008, 1009}) EXPECT_EQ(dlg.Control(id)->isEnabled(), on) << id;
+  }
+
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  clickBox(CVelmarindDlg::IDC_AUTORUN);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
+  clickBox(CVelmarindDlg::IDC_AUTORUN);
+  EXPECT_TRUE(std::filesystem::exists(entry));
+
+  auto* level = qobject_cast<QComboBox*>(dlg.Control(CVelmarindDlg::IDC_LEVEL));
+  ASSERT_EQ(level->currentIndex(), 0);
+  EXPECT_EQ(qobject_cast<QCheckBox*>(dlg.Control(1001))->text(), QStringLiteral("日文"));
+  QTest::keyClick(level, Qt::Key_Down);
+  EXPECT_EQ(level->currentIndex(), 1);
+  EXPECT_EQ(qobject_cast<QCheckBox*>(dlg.Control(1001))->text(), QStringLiteral("英文"));
+  EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:0   还剩下:2"));
+}
+
+TEST_F(MainDialogTest, ClicksAndKeysOnTheButtonsStartResetAndExit) {
+  WriteSettings("[Setting]\nAutoRun=0\nTime1=4\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  auto button = [&](int id) { return qobject_cast<QPushButton*>(dlg.Control(id)); };
+  struct Start {
+    const char* what;
+    std::function<void()> press;
+  } starts[] = {
+      {"a click on 开始", [&] { QTest::mouseClick(button(CVelmarindDlg::IDOK), Qt::LeftButton); }},
+      {"Enter", [&] { QTest::keyClick(&dlg, Qt::Key_Return); }},
+      {"Esc", [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }},
+  };
+  dlg.show();
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.what);
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.Timer1Active());
+    start.press();
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(dlg.Timer1Active());
+    EXPECT_EQ(dlg.Timer1IntervalMs(), 4000);
+    EXPECT_EQ(dlg.result(), 0);
+    dlg.OnIconNotify(129, WM_LBUTTONDOWN);  // back from the tray
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+  }
+
+  boxes.answers.push_back(MessageAnswer::No);
+  QTest::mouseClick(button(CVelmarindDlg::IDC_RELEARN), Qt::LeftButton);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Text(u"是否要清除你已掌握的单词?"));
+
+  qobject_cast<QLineEdit*>(dlg.Control(CVelmarindDlg::IDC_TIME1))->setText(QStringLiteral("7"));
+  QTest::mouseClick(button(CVelmarindDlg::IDC_EXIT), Qt::LeftButton);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_NE(Settings().find("Time1=7"), std::string::npos);
+}
+
 TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
   WriteSettings("[Setting]\nAutoRun=0\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
@@ -562,6 +641,7 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=1\nFlag1=3\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tu\tv\n"));
   g_bBossHidden = false;
+  env.timerSecondMs = 20;  // a tick every 20 ms while timer 1 runs
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
   dlg.show();
@@ -585,9 +665,11 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
     EXPECT_FALSE(dlg.Timer1Active()) << road.name;
     const size_t callsBefore = shell.calls.size();
     ASSERT_TRUE(testing::WaitForTrayAnimation());
+    // Time for five ticks, were the timer still (or again) running.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 1300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (waited.elapsed() < 5 * 20) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dlg.Timer1Active()) << road.name;
     EXPECT_TRUE(dlg.isVisible()) << road.name;
     // No balloon after the stop.
     for (size_t i = callsBefore; i < shell.calls.size(); ++i)

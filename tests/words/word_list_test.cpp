@@ -247,6 +247,16 @@ class LoadWordListTest : public ::testing::Test {
     }
   }
 
+  // level.txt with entries 1 to count: "word number <i>", "a note for <i>".
+  static void WriteNumberedLevel(int count) {
+    Text text;
+    for (int i = 1; i <= count; ++i) {
+      text += FromUtf8(std::to_string(i) + "\tword number " + std::to_string(i) + "\treading\ta note for " +
+                       std::to_string(i) + "\t7\n");
+    }
+    testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  }
+
   testing::TempDir dir;
   FakeMessageBox boxes;
 };
@@ -475,12 +485,7 @@ TEST_F(LoadWordListTest, ALevelWithFlagsIsCutAtOnceAnyOtherOnDemand) {
 // References to entries taken before a full pass stay valid through it and
 // keep what the caller changed; copies outlive the level.
 TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheLevel) {
-  Text text;
-  for (int i = 1; i <= 3000; ++i) {
-    text += FromUtf8(std::to_string(i) + "\tword number " + std::to_string(i) + "\treading\ta note for " +
-                     std::to_string(i) + "\t7\n");
-  }
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  WriteNumberedLevel(3000);
   ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
   ASSERT_EQ(g_listWords.size(), 3000u);
   const WordEntry& last = g_listWords.back();
@@ -491,7 +496,7 @@ TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheL
   const WordEntry copy = g_listWords[2000];
   EXPECT_FALSE(g_listWords.IsWhole());
 
-  const std::vector<WordEntry> all = g_listWords;  // a full pass
+  const std::vector<WordEntry> all(g_listWords.begin(), g_listWords.end());  // a full pass
   EXPECT_TRUE(g_listWords.IsWhole());
   EXPECT_EQ(&last, &g_listWords[2999]);
   EXPECT_EQ(last.strWord, u"word number 3000");
@@ -583,6 +588,79 @@ TEST(EntryText, BehavesAsText) {
   Text joined = u"[";
   joined += a;
   EXPECT_EQ(joined, u"[same text here");
+}
+
+// The ways a list gets its entries: from text in memory, or from a word
+// file cut at once or on demand.
+enum class Fill { kLines, kCutAtOnce, kOnDemand };
+
+void FillList(WordList& list, Fill fill, const Text& text, const char* file) {
+  if (fill == Fill::kLines) {
+    list.AddLines(text);
+    return;
+  }
+  testing::WriteBytes(file, testing::Utf16LeWithBom(text));
+  ASSERT_EQ(list.Load(file, fill == Fill::kCutAtOnce), WordFileRead::kOk);
+}
+
+// Two lists alive at once: each shows its own text, and clearing or
+// destroying one leaves the other's entries as they were.
+TEST_F(LoadWordListTest, TwoListsAliveAtOnceKeepTheirOwnText) {
+  const Text first = u"1\tthe first list's word\tits reading\ta note of the first list\t7\n"
+                     u"2\tanother word\tr\tnote two\n";
+  const Text second = u"5\tthe second list's word\tyomi\tthe second note\t12\n";
+  for (Fill a : {Fill::kLines, Fill::kCutAtOnce, Fill::kOnDemand}) {
+    for (Fill b : {Fill::kLines, Fill::kCutAtOnce, Fill::kOnDemand}) {
+      SCOPED_TRACE(::testing::Message() << "first " << static_cast<int>(a) << ", second " << static_cast<int>(b));
+      WordList one;
+      FillList(one, a, first, "first.txt");
+      const WordList& seen = one;  // read through const access too
+      {
+        WordList two;
+        FillList(two, b, second, "second.txt");
+        ExpectEntry(seen[0], u"1\tthe first list's word\tits reading\ta note of the first list\t7", 0);
+        ExpectEntry(two[0], u"5\tthe second list's word\tyomi\tthe second note\t12", 0);
+        two.clear();
+        ExpectEntry(one[1], u"2\tanother word\tr\tnote two", 1);
+        FillList(two, b, second, "second.txt");
+        EXPECT_EQ(two.back().strNote, u"the second note");
+      }
+      ASSERT_EQ(one.size(), 2u);
+      ExpectEntry(one[0], u"1\tthe first list's word\tits reading\ta note of the first list\t7", 0);
+      size_t i = 0;
+      const std::vector<Text> lines = LinesOf(first);
+      for (const WordEntry& e : one) {
+        ExpectEntry(e, lines[i], i);
+        ++i;
+      }
+      EXPECT_EQ(i, 2u);
+    }
+  }
+}
+
+// Access through a const list makes the entries it needs and moves nothing:
+// views into the entries' text stay valid; only a full pass through the list
+// itself packs the text.
+TEST_F(LoadWordListTest, ConstAccessMakesEntriesButMovesNoText) {
+  WriteNumberedLevel(200);
+  ASSERT_EQ(g_listWords.Load("level.txt", false), WordFileRead::kOk);
+  const WordList& list = g_listWords;
+  const TextView word = list[150].strWord;  // a view into the level's text
+  const WordEntry* place = &list[150];
+  const std::vector<WordEntry> all = list;  // every entry made
+  ASSERT_EQ(all.size(), 200u);
+  size_t n = 0;
+  for (const WordEntry& e : list) n += e.nNumber > 0 ? 1 : 0;
+  EXPECT_EQ(n, 200u);
+  EXPECT_FALSE(list.IsWhole());
+  EXPECT_EQ(word.data(), list[150].strWord.view().data());
+  EXPECT_EQ(word, u"word number 151");
+  EXPECT_EQ(place, &list[150]);
+  EXPECT_EQ(all[199].strNote, u"a note for 200");
+  for (WordEntry& e : g_listWords) n += static_cast<size_t>(e.nNumber);
+  EXPECT_TRUE(g_listWords.IsWhole());
+  EXPECT_EQ(place, &list[150]);
+  EXPECT_EQ(list[150].strWord, u"word number 151");
 }
 
 }  // namespace

@@ -77,8 +77,6 @@ class CTypeDlg : public QDialog, private ITypeView {
   QRect WordRect(bool full) const { return full ? m_rcWordFull : m_rcWordCompact; }
   QRect InputRect(bool full) const { return full ? m_rcInputFull : m_rcInputCompact; }
   QRect ExplainRect(bool full) const { return full ? m_rcExplainFull : m_rcExplainCompact; }
-  const TypeCharFormat& CharFormat(bool full) const { return full ? m_cfFull : m_cfCompact; }
-  const QFont& WordFont(bool full) const { return m_fontWord[full ? 1 : 0]; }
 
  public slots:
   void OnCheckInput();
