@@ -85,9 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
     ++suffix;
   const std::string_view removed = std::string_view(before).substr(prefix, before.size() - prefix - suffix);
-  const bool utf16 = before.size() >= 2 && ((before[0] == '\xFF' && before[1] == '\xFE') ||
-                                            (before[0] == '\xFE' && before[1] == '\xFF'));
-  if (!utf16 && HasLineBreak(removed)) std::abort();
+  if (!ProfileBytesAreUtf16(before) && HasLineBreak(removed)) std::abort();
 
   // Writing the same value again leaves the file as it is.
   if (!profile.WriteString(section, key, value)) std::abort();

@@ -301,8 +301,7 @@ void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
   OnDestroy();  // saves every level again: the retry of a failed save
   if (m_bSaveFailed) {
-    MessageBoxes().Show(u"保存出错!\n已掌握的单词或设置未能写入磁盘(磁盘已满或只读)。", u"",
-                        MessageIcon::Warning, MessageButtons::Ok);
+    MessageBoxes().Show(SaveFailedMessage(FirstWriteFailure()), u"", MessageIcon::Warning, MessageButtons::Ok);
   }
   accept();
 }
@@ -348,7 +347,10 @@ bool CVelmarindDlg::OnInitDialog() {
   m_szCurDir = m_env.folder.root;
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
   // Temporary files of a write that a kill interrupted in an earlier run.
-  RemoveStaleTemporaryFiles(m_szCurDir / "dat");
+  // Only those of the program's own files: another tool's stay.
+  RemoveStaleTemporaryFiles(m_szCurDir / "dat", [](std::string_view name) {
+    return name == SettingsPathFor({}).filename().native() || IsProgressFileName(name);
+  });
   // The waiting times and the batch size from the settings file.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
@@ -402,6 +404,8 @@ bool CVelmarindDlg::StoreLevelAndNumbers() {
 void CVelmarindDlg::OnDestroy() {
   if (m_ended) return;
   m_ended = true;
+  // The exit's message names the first cause of this save that failed.
+  ClearWriteFailure();
   // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
   // numbers.
   bool saved = SaveFlags();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec.h"
+#include "core/files.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -431,14 +432,101 @@ TEST_F(ProfileTest, TheFileIsReadOncePerStartAndWritesAreSeen) {
   EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 9);
   EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 0), 3);
   EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 0);
-  EXPECT_EQ(p.DiskReads(), 1);
+  EXPECT_EQ(p.DiskReads(), 2);  // the file changed on disk: read again for the write
   // A failed write changes nothing that is kept.
   EXPECT_FALSE(p.WriteString(u"Setting", u"Time1", u"1\n2"));
   EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 9);
   // Binding another file reads that one.
   p.SetFile(File());
   EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 0), 3);
-  EXPECT_EQ(p.DiskReads(), 2);
+  EXPECT_EQ(p.DiskReads(), 3);
+}
+
+TEST_F(ProfileTest, ALargeFileIsReadOnceForAllReadsAndWritesOfARun) {
+  // A 5 MB file: the start's reads, then the exit's writes, each of which
+  // once read and decoded the whole file again.
+  const std::string ini = "[Setting]\nTime1=7\n;" + std::string(5 << 20, 'x') + "\n[Word]\nCount=2\n";
+  WriteBytes(File(), ini);
+  CProfile p = Profile();
+  const uint64_t before = FileReadCount();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 7);
+  EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 2);
+  for (int32_t v : {1, 2, 3}) {
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", v));
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", v + 10));
+  }
+  EXPECT_EQ(FileReadCount() - before, 1u);
+  EXPECT_EQ(p.DiskReads(), 1);
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=13\nFlag1=3\n;" + std::string(5 << 20, 'x') + "\n[Word]\nCount=2\n");
+  EXPECT_EQ(CProfile(File()).GetInt(u"Setting", u"Flag1", 0), 3);
+}
+
+TEST_F(ProfileTest, AUtf8FileWithAFewStrayBytesStaysUtf8AndKeepsThem) {
+  // file -> level name read from it; a write elsewhere keeps the stray byte.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Text level;
+  } cases[] = {
+      {"a Latin-1 byte in a comment", "; caf\xE9\n[Word]\nWA1=\xE6\x97\xA5\xE8\xAF\xAD\xE5\x88\x9D\xE7\xBA\xA7(JLPT N5)\n",
+       u"日语初级(JLPT N5)"},
+      {"a cut sequence in a value", "[Word]\nWA1=\xE6\x97\xA5\xE8\xAF\xAD\nWA2=\xE6\x97\n", u"日语"},
+      {"nothing but one stray byte", "[Word]\nWA1=abc\x80\n", u"abc\uFFFD"},
+      // Real GBK text (日语初级) is still read as the Windows code page.
+      {"GBK text", "[Word]\nWA1=\xC8\xD5\xD3\xEF\xB3\xF5\xBC\xB6\n", u"日语初级"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(File(), c.bytes);
+    CProfile p = Profile();
+    EXPECT_EQ(p.GetString(u"Word", u"WA1", u""), c.level);
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", 15));
+    EXPECT_EQ(ReadBytes(File()), c.bytes + "[Setting]\nFlag1=15\n");
+  }
+}
+
+TEST_F(ProfileTest, CrOnlyAndUtf16WithoutByteOrderMarkAreReadAndWrittenInKind) {
+  // The same settings in the file's own line ends and encoding; what a
+  // write adds comes in the same.
+  auto utf16le = [](std::string_view ascii) {
+    std::string out;
+    for (char ch : ascii) out += std::string{ch, '\0'};
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string added;  // the file after Flag2=28 is written
+  } cases[] = {
+      {"CR line ends", "[Setting]\rFlag1=15\rCurWord=3\r", "[Setting]\rFlag1=15\rCurWord=3\rFlag2=28\r"},
+      {"CR line ends, no end at the end", "[Setting]\rFlag1=15\rCurWord=3",
+       "[Setting]\rFlag1=15\rCurWord=3\rFlag2=28"},
+      {"UTF-16LE without a mark", utf16le("[Setting]\r\nFlag1=15\r\nCurWord=3\r\n"),
+       utf16le("[Setting]\r\nFlag1=15\r\nCurWord=3\r\nFlag2=28\r\n")},
+      {"UTF-16LE without a mark, CR only", utf16le("[Setting]\rFlag1=15\rCurWord=3\r"),
+       utf16le("[Setting]\rFlag1=15\rCurWord=3\rFlag2=28\r")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(File(), c.bytes);
+    CProfile p = Profile();
+    EXPECT_EQ(p.GetInt(u"Setting", u"Flag1", 0), 15);
+    EXPECT_EQ(p.GetInt(u"Setting", u"CurWord", 0), 3);
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag2", 28));
+    EXPECT_EQ(ReadBytes(File()), c.added);
+    // The next start reads all three.
+    CProfile next = Profile();
+    EXPECT_EQ(next.GetInt(u"Setting", u"Flag1", 0), 15);
+    EXPECT_EQ(next.GetInt(u"Setting", u"Flag2", 0), 28);
+    EXPECT_EQ(next.GetInt(u"Setting", u"CurWord", 0), 3);
+    // A new section, too, in the file's own kind.
+    ASSERT_TRUE(next.WriteString(u"Word", u"Count", u"0"));
+    EXPECT_EQ(next.GetInt(u"Word", u"Count", 7), 0);
+    EXPECT_EQ(CProfile(File()).GetInt(u"Setting", u"Flag2", 0), 28);
+  }
+  // Chinese text in UTF-16LE without a mark reads too.
+  WriteBytes(File(), ToUtf16Bytes(u"[Word]\r\nWA1=日语初级\r\n", ByteOrder::kLittleEndian, false));
+  EXPECT_EQ(Profile().GetString(u"Word", u"WA1", u""), u"日语初级");
 }
 
 TEST_F(ProfileTest, AFileInTheChineseWindowsCodePageIsReadAndWrittenInIt) {
