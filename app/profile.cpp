@@ -156,27 +156,28 @@ bool LooksLikeGb18030(std::string_view bytes, size_t start) {
   return bad > good && gbBad < bad;
 }
 
-void Classify(FileImage& image) {
-  const std::string_view bytes = image.bytes;
+// How bytes read: the encoding and the size of the byte-order mark.
+Encoding Detect(std::string_view bytes, size_t* bomSize) {
   auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  image.bomSize = 0;
+  *bomSize = 0;
   if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
-    image.encoding = Encoding::kUtf16Le;
-    image.bomSize = 2;
-  } else if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
-    image.encoding = Encoding::kUtf16Be;
-    image.bomSize = 2;
-  } else if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-    image.encoding = Encoding::kUtf8Bom;
-    image.bomSize = 3;
-  } else if (std::optional<Encoding> utf16 = GuessUtf16(bytes)) {
-    image.encoding = *utf16;
-  } else if (!IsValidUtf8(bytes) && LooksLikeGb18030(bytes, 0)) {
-    image.encoding = Encoding::kGb18030;
-  } else {
-    image.encoding = Encoding::kUtf8;
+    *bomSize = 2;
+    return Encoding::kUtf16Le;
   }
+  if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
+    *bomSize = 2;
+    return Encoding::kUtf16Be;
+  }
+  if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
+    *bomSize = 3;
+    return Encoding::kUtf8Bom;
+  }
+  if (std::optional<Encoding> utf16 = GuessUtf16(bytes)) return *utf16;
+  if (!IsValidUtf8(bytes) && LooksLikeGb18030(bytes, 0)) return Encoding::kGb18030;
+  return Encoding::kUtf8;
 }
+
+void Classify(FileImage& image) { image.encoding = Detect(image.bytes, &image.bomSize); }
 
 // A stretch of the file decoded, with the byte of every code unit, so that
 // a change can be spliced into the original bytes and everything else stays
@@ -575,7 +576,9 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
   // whose contents we cannot keep).
   if (!m_index) Loaded();
   Index& index = *m_index;
-  if (!exists) {
+  if (m_pending) {
+    // A batch's earlier writes, not on disk yet, are the file.
+  } else if (!exists) {
     index.image = FileImage();
     index.seen = {};
     index.built = false;
@@ -620,15 +623,42 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
     splice(end, end, Encode(added, enc));
   }
 
-  if (exists && result == bytes) return true;
-  if (!WriteFileAtomically(target, result)) return false;
-  // What is kept in memory follows the file as this write left it.
+  if ((exists || m_pending) && result == bytes) return true;
+  // A file without a byte-order mark is told by its bytes; bytes that are
+  // no real text (zero bytes that a spliced line shifts, a mix of stray
+  // bytes) may read otherwise after the write: that write is refused, as a
+  // value that would not read back.
+  size_t bomAfter = 0;
+  if (Detect(result, &bomAfter) != enc || bomAfter != image.bomSize) return refuse(EILSEQ);
+  if (!m_batch && !WriteFileAtomically(target, result)) return false;
+  // What is kept in memory follows the file as this write left it (or as
+  // the batch's end will write it).
   image.bytes = std::move(result);
-  if (image.bomSize == 0 && enc == Encoding::kUtf8 && !exists) Classify(image);
-  if (::stat(target.c_str(), &index.seen) != 0) index.seen = {};
+  if (m_batch) {
+    m_pending = true;
+  } else if (::stat(target.c_str(), &index.seen) != 0) {
+    index.seen = {};
+  }
   // Where the values lie is found again at the next read, if one comes.
   index.built = false;
   index.sections.clear();
+  return true;
+}
+
+void CProfile::BeginBatch() const { m_batch = true; }
+
+bool CProfile::EndBatch() const {
+  const bool pending = m_pending;
+  m_batch = false;
+  m_pending = false;
+  if (!pending || !m_index) return true;
+  const std::filesystem::path target = WriteTargetOf(m_szFile);
+  if (!WriteFileAtomically(target, m_index->image.bytes)) {
+    // What is kept goes back to the file as it is.
+    m_index.reset();
+    return false;
+  }
+  if (::stat(target.c_str(), &m_index->seen) != 0) m_index->seen = {};
   return true;
 }
 

@@ -51,11 +51,20 @@ class CProfile {
   // The default when the key is absent; see ParseProfileInt for the reading.
   int32_t GetInt(TextView section, TextView key, int32_t def) const;
   // False when the write did not happen: no file name, a missing folder, a
-  // read-only or unreadable file, or a name or value that would not read
+  // read-only or unreadable file, a name or value that would not read
   // back the same (a line break in any of them, '=' in the key, a key
-  // beginning with '[' or ';', an empty section or key).
+  // beginning with '[' or ';', an empty section or key), or a file with no
+  // byte-order mark that is no real text and would read in another
+  // encoding after the write.
   bool WriteString(TextView section, TextView key, TextView value) const;
   bool WriteInt(TextView section, TextView key, int32_t value) const;
+
+  // Between these, writes change what is kept in memory only (each still
+  // refused, false, as above), and EndBatch writes the file once: a large
+  // settings file is written once at exit, not once per key. EndBatch is
+  // false when that write failed; the file is then as it was.
+  void BeginBatch() const;
+  bool EndBatch() const;
 
   // How many times the file has been read from disk (the tests).
   int DiskReads() const;
@@ -67,6 +76,8 @@ class CProfile {
   std::filesystem::path m_szFile;
   mutable std::unique_ptr<Index> m_index;  // null until the first read
   mutable int m_nDiskReads = 0;
+  mutable bool m_batch = false;   // between BeginBatch and EndBatch
+  mutable bool m_pending = false; // the batch changed what is kept
 };
 
 // The file's text as the profile reads it (the fuzzers).

@@ -12,24 +12,27 @@ import sys
 
 # UBSan handlers that have no "_abort" form: they stop in any case.
 ALWAYS_FATAL = {"__ubsan_handle_builtin_unreachable", "__ubsan_handle_missing_return"}
+# Functions the sanitizers add to every object, even one with no code of
+# its own (an empty translation unit of moc's).
+SANITIZER_MADE = ("asan.module_", "sancov.module_")
 
 
 def objects(archive):
     """{object name: (defined code symbols, undefined symbols)} from nm."""
     out = subprocess.run(["nm", "-A", archive], check=True, capture_output=True, text=True).stdout
     objs = {}
+    prefix = archive + ":"
     for line in out.splitlines():
-        # "<archive>:<object>: <value> <type> <name>" or "...:  U <name>"
-        head, _, rest = line.rpartition(": ")
-        if not head:
+        # "<archive>:<object>:<value> <type> <name>", the value blank for "U"
+        if not line.startswith(prefix):
             continue
-        obj = head.split(":")[-1]
+        obj, _, rest = line[len(prefix):].partition(":")
         fields = rest.split()
         if len(fields) < 2:
             continue
         kind, name = fields[-2], fields[-1]
         code, undefined = objs.setdefault(obj, (set(), set()))
-        if kind in "TtWw" and kind != "w":
+        if kind in "TtW" and not name.startswith(SANITIZER_MADE):
             code.add(name)
         elif kind == "U":
             undefined.add(name)

@@ -407,10 +407,12 @@ void CVelmarindDlg::OnDestroy() {
   // The exit's message names the first cause of this save that failed.
   ClearWriteFailure();
   // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
-  // numbers.
+  // numbers; the settings file is written once, with all of them.
+  m_profile.BeginBatch();
   bool saved = SaveFlags();
   m_tray->DeleteIcon();
   saved = StoreLevelAndNumbers() && saved;
+  saved = m_profile.EndBatch() && saved;
   UnregisterBossKey();
   // Every level again: also the retry of a save that failed earlier.
   saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;

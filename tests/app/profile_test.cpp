@@ -461,6 +461,40 @@ TEST_F(ProfileTest, ALargeFileIsReadOnceForAllReadsAndWritesOfARun) {
   EXPECT_EQ(CProfile(File()).GetInt(u"Setting", u"Flag1", 0), 3);
 }
 
+TEST_F(ProfileTest, ABatchOfWritesWritesTheFileOnce) {
+  WriteBytes(File(), "[Setting]\nTime1=5\n");
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 5);
+  p.BeginBatch();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", 15));
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 6));
+  EXPECT_FALSE(p.WriteString(u"Setting", u"Bad", u"a\nb"));  // still refused at once
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=5\n");  // nothing written yet
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 6);      // but read back
+  EXPECT_TRUE(p.EndBatch());
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=6\nFlag1=15\n");
+  // A batch whose one write fails says so and leaves the file as it was.
+  p.BeginBatch();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 7));
+  SetWriteFault(WriteStep::kWrite, ENOSPC);
+  EXPECT_FALSE(p.EndBatch());
+  SetWriteFault(WriteStep::kNone, 0);
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=6\nFlag1=15\n");
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 6);
+  // An empty batch writes nothing.
+  p.BeginBatch();
+  EXPECT_TRUE(p.EndBatch());
+  // A batch that makes the file keeps every key it wrote.
+  fs::remove(File());
+  CProfile fresh = Profile();
+  fresh.BeginBatch();
+  ASSERT_TRUE(fresh.WriteInt(u"Setting", u"Flag1", 1));
+  ASSERT_TRUE(fresh.WriteInt(u"Setting", u"Flag2", 2));
+  EXPECT_FALSE(fs::exists(File()));
+  EXPECT_TRUE(fresh.EndBatch());
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nFlag1=1\nFlag2=2\n");
+}
+
 TEST_F(ProfileTest, AUtf8FileWithAFewStrayBytesStaysUtf8AndKeepsThem) {
   // file -> level name read from it; a write elsewhere keeps the stray byte.
   struct Case {
@@ -483,6 +517,27 @@ TEST_F(ProfileTest, AUtf8FileWithAFewStrayBytesStaysUtf8AndKeepsThem) {
     ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", 15));
     EXPECT_EQ(ReadBytes(File()), c.bytes + "[Setting]\nFlag1=15\n");
   }
+}
+
+TEST_F(ProfileTest, AWriteThatWouldMakeTheFileReadInAnotherEncodingIsRefused) {
+  // Zero bytes at both places of a pair: no UTF-16 (it reads as UTF-8).
+  // A key of odd length added under [k] shifts the later zero bytes so that
+  // all of them fall on the second byte of a pair: the file would then read
+  // as UTF-16 without a byte-order mark, and every value would be lost.
+  std::string odd, even;
+  for (int i = 0; i < 64; ++i) odd += std::string("b\0", 2);
+  for (int i = 0; i < 64; ++i) even += std::string("\0c", 2);
+  const std::string before = "[a]\n" + odd + "\n[k]\n" + even + "\n";
+  WriteBytes(File(), before);
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetString(u"k", u"xy", u"none"), u"none");
+  ClearWriteFailure();
+  EXPECT_FALSE(p.WriteString(u"k", u"xy", u"1"));
+  EXPECT_EQ(FirstWriteFailure(), EILSEQ);
+  EXPECT_EQ(ReadBytes(File()), before);
+  // A write that keeps the pairs as they were goes through.
+  ASSERT_TRUE(p.WriteString(u"k", u"x", u"1"));
+  EXPECT_EQ(CProfile(File()).GetString(u"k", u"x", u"none"), u"1");
 }
 
 TEST_F(ProfileTest, CrOnlyAndUtf16WithoutByteOrderMarkAreReadAndWrittenInKind) {

@@ -274,7 +274,9 @@ TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSavedAndWhy) {
       EXPECT_EQ(boxes.shown[0].text, Text(u"保存出错!\n已掌握的单词或设置未能写入磁盘(") + c.cause + u")。");
       EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
     }
-    if (!c.spoil) EXPECT_EQ(Settings().find("Time1=5") != std::string::npos, !c.cause);
+    if (!c.spoil) {
+      EXPECT_EQ(Settings().find("Time1=5") != std::string::npos, !c.cause);
+    }
   }
 }
 
