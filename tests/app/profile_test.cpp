@@ -527,7 +527,7 @@ TEST_F(ProfileTest, AWriteThatWouldMakeTheFileReadInAnotherEncodingIsRefused) {
   std::string odd, even;
   for (int i = 0; i < 64; ++i) odd += std::string("b\0", 2);
   for (int i = 0; i < 64; ++i) even += std::string("\0c", 2);
-  const std::string before = "[a]\n" + odd + "\n[k]\n" + even + "\n";
+  const std::string before = "[a]\n" + odd + "\n[k]\n\n" + even + "\n";
   WriteBytes(File(), before);
   CProfile p = Profile();
   EXPECT_EQ(p.GetString(u"k", u"xy", u"none"), u"none");
