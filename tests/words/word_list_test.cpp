@@ -161,6 +161,7 @@ TEST(LevelLabels, FirstMatchingLanguageWins) {
       {u"英语四级", u"英文", u"音标"}, {u"法语", u"法文", u"音标"},       {u"德语入门", u"德文", u"音标"},
       {u"韩语", u"韩文", u"读音"},     {u"日语N5", u"日文", u"假名"},     {u"", u"日文", u"假名"},
       {u"韩语和英语", u"英文", u"音标"}, {u"德语 法语", u"法文", u"音标"},
+      {u"英语考研/雅思词汇", u"英文", u"音标"},
   };
   for (const Case& c : cases) {
     const LevelLabels l = LabelsForLevelName(c.name);
