@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/text.h"
 #include "review/bubble_cycle.h"
 
 namespace velmarind {
@@ -22,5 +23,10 @@ extern bool g_bBossHidden;
 // ignored when read. Higher bits are neither written nor read.
 DisplayBoxes UnpackFlags(int32_t flag1, int32_t flag2);
 void PackFlags(const DisplayBoxes& boxes, int32_t& flag1, int32_t& flag2);
+
+// The message of the exit when mastered flags or settings could not be
+// saved, naming the cause: error is the errno of the first failed write
+// (FirstWriteFailure; 0 when none was noted).
+Text SaveFailedMessage(int error);
 
 }  // namespace velmarind

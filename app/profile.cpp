@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -52,28 +53,6 @@ bool HasLineBreak(TextView s) {
   return s.find_first_of(u"\r\n") != TextView::npos;
 }
 
-// The decoded text of a file with the byte offset of every code unit, so
-// that a change can be spliced into the original bytes and everything else
-// stays byte for byte as it was.
-struct DecodedFile {
-  Encoding encoding = Encoding::kUtf8;
-  size_t bomSize = 0;
-  Text text;
-  std::vector<size_t> offsets;  // offsets[i]: byte of text[i]; one more at the end
-};
-
-// UTF-8 after the byte-order mark, through the program's codec; each unit
-// remembers the first byte of the sequence (or malformed part) it came from.
-void DecodeUtf8(std::string_view bytes, size_t start, DecodedFile& out) {
-  for (size_t i = start; i < bytes.size();) {
-    const Utf8Step step = DecodeUtf8Step(bytes, i);
-    const size_t before = out.text.size();
-    AppendUtf16(out.text, step.value);
-    out.offsets.insert(out.offsets.end(), out.text.size() - before, i);
-    i += step.length;
-  }
-}
-
 // One converter of glibc's iconv for the life of a call.
 class Converter {
  public:
@@ -115,65 +94,211 @@ size_t Gb18030Length(std::string_view bytes, size_t i) {
   return ((b2 >= 0x40 && b2 <= 0x7E) || (b2 >= 0x80 && b2 <= 0xFE)) ? 2 : 0;
 }
 
-void DecodeGb18030(std::string_view bytes, DecodedFile& out) {
-  Converter conv("UTF-16LE", "GB18030");
-  size_t i = 0;
-  while (i < bytes.size()) {
+// A file's bytes and how they read: the encoding, the byte-order mark
+// before the text, and the size of one code unit.
+struct FileImage {
+  std::string bytes;
+  Encoding encoding = Encoding::kUtf8;
+  size_t bomSize = 0;
+  size_t Unit() const { return encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be ? 2 : 1; }
+  // Where the text ends: an odd last byte of UTF-16 is no code unit and
+  // stays in the bytes untouched.
+  size_t TextEnd() const { return Unit() == 2 ? bomSize + (bytes.size() - bomSize) / 2 * 2 : bytes.size(); }
+  // The code unit at byte i (a byte for UTF-8 and GB18030: the line breaks
+  // are single bytes there, never part of a longer character).
+  char16_t UnitAt(size_t i) const {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    if (encoding == Encoding::kUtf16Le) return static_cast<char16_t>(b(i) | (b(i + 1) << 8));
+    if (encoding == Encoding::kUtf16Be) return static_cast<char16_t>((b(i) << 8) | b(i + 1));
+    return static_cast<char16_t>(b(i));
+  }
+};
+
+// A byte-order-mark-free UTF-16 file: settings text is mostly ASCII, so one
+// byte of most units is zero, and text in any 8-bit encoding has no zero
+// bytes at all.
+std::optional<Encoding> GuessUtf16(std::string_view bytes) {
+  const size_t n = std::min<size_t>(bytes.size(), 1 << 16) / 2 * 2;
+  if (n < 2) return std::nullopt;
+  size_t zeroEven = 0, zeroOdd = 0;
+  for (size_t i = 0; i < n; i += 2) {
+    zeroEven += bytes[i] == '\0';
+    zeroOdd += bytes[i + 1] == '\0';
+  }
+  const size_t units = n / 2;
+  if (zeroOdd * 4 >= units && zeroOdd >= 4 * zeroEven) return Encoding::kUtf16Le;
+  if (zeroEven * 4 >= units && zeroEven >= 4 * zeroOdd) return Encoding::kUtf16Be;
+  return std::nullopt;
+}
+
+// Whether bytes that are not all UTF-8 were written in the ANSI code page
+// (GB18030) rather than as UTF-8 with a few stray bytes: GBK text hardly
+// ever forms UTF-8 sequences, so it has far more malformed parts than
+// well-formed multi-byte sequences, and it reads as GB18030 with fewer
+// faults than as UTF-8. A UTF-8 file with a Latin-1 byte in a comment has
+// many good sequences (or reads no better as GB18030) and stays UTF-8.
+bool LooksLikeGb18030(std::string_view bytes, size_t start) {
+  size_t good = 0, bad = 0, gbBad = 0;
+  for (size_t i = start; i < bytes.size();) {
+    const Utf8Step step = DecodeUtf8Step(bytes, i);
+    if (!step.wellFormed) {
+      ++bad;
+    } else if (step.length > 1) {
+      ++good;
+    }
+    i += step.length;
+  }
+  for (size_t i = start; i < bytes.size();) {
     const size_t len = Gb18030Length(bytes, i);
-    char buf[8];
-    size_t written = 0;
-    if (len == 1) {
-      out.text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
-      out.offsets.push_back(i);
-    } else if (len > 1 && conv.Ok() && conv.Convert(bytes.substr(i, len), buf, sizeof buf, &written) &&
-               (written == 2 || written == 4)) {
-      for (size_t k = 0; k < written; k += 2) {
-        out.text += static_cast<char16_t>(static_cast<unsigned char>(buf[k]) |
-                                          (static_cast<unsigned char>(buf[k + 1]) << 8));
+    if (len == 0) ++gbBad;
+    i += len == 0 ? 1 : len;
+  }
+  return bad > good && gbBad < bad;
+}
+
+// How bytes read: the encoding and the size of the byte-order mark.
+Encoding Detect(std::string_view bytes, size_t* bomSize) {
+  auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  *bomSize = 0;
+  if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
+    *bomSize = 2;
+    return Encoding::kUtf16Le;
+  }
+  if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
+    *bomSize = 2;
+    return Encoding::kUtf16Be;
+  }
+  if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
+    *bomSize = 3;
+    return Encoding::kUtf8Bom;
+  }
+  if (std::optional<Encoding> utf16 = GuessUtf16(bytes)) return *utf16;
+  if (!IsValidUtf8(bytes) && LooksLikeGb18030(bytes, 0)) return Encoding::kGb18030;
+  return Encoding::kUtf8;
+}
+
+void Classify(FileImage& image) { image.encoding = Detect(image.bytes, &image.bomSize); }
+
+// A stretch of the file decoded, with the byte of every code unit, so that
+// a change can be spliced into the original bytes and everything else stays
+// byte for byte as it was.
+struct Decoded {
+  Text text;
+  std::vector<size_t> offsets;  // offsets[i]: byte of text[i]; one more at the end
+};
+
+// Decodes the bytes [from, to) of the image into out (cleared first).
+void DecodeRange(const FileImage& image, size_t from, size_t to, Converter& gb, Decoded& out) {
+  out.text.clear();
+  out.offsets.clear();
+  const std::string_view bytes = std::string_view(image.bytes).substr(0, to);
+  switch (image.encoding) {
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be:
+      for (size_t i = from; i + 1 < to; i += 2) {
+        out.text += image.UnitAt(i);
         out.offsets.push_back(i);
       }
-    } else {
-      out.text += u'\uFFFD';
-      out.offsets.push_back(i);
-      i += 1;
-      continue;
+      break;
+    case Encoding::kGb18030:
+      for (size_t i = from; i < to;) {
+        const size_t len = Gb18030Length(bytes, i);
+        char buf[8];
+        size_t written = 0;
+        if (len == 1) {
+          out.text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+          out.offsets.push_back(i);
+        } else if (len > 1 && gb.Ok() && gb.Convert(bytes.substr(i, len), buf, sizeof buf, &written) &&
+                   (written == 2 || written == 4)) {
+          for (size_t k = 0; k < written; k += 2) {
+            out.text += static_cast<char16_t>(static_cast<unsigned char>(buf[k]) |
+                                              (static_cast<unsigned char>(buf[k + 1]) << 8));
+            out.offsets.push_back(i);
+          }
+        } else {
+          out.text += u'\uFFFD';
+          out.offsets.push_back(i);
+          i += 1;
+          continue;
+        }
+        i += len;
+      }
+      break;
+    case Encoding::kUtf8:
+    case Encoding::kUtf8Bom:
+      // Each unit remembers the first byte of the sequence (or malformed
+      // part) it came from; a stray byte reads as U+FFFD and stays as it is.
+      for (size_t i = from; i < to;) {
+        const Utf8Step step = DecodeUtf8Step(bytes, i);
+        const size_t before = out.text.size();
+        AppendUtf16(out.text, step.value);
+        out.offsets.insert(out.offsets.end(), out.text.size() - before, i);
+        i += step.length;
+      }
+      break;
+  }
+  out.offsets.push_back(to);
+}
+
+// One line of the file in bytes: [begin, end) without its line end, which
+// runs to next. A line ends at LF, CR LF or a lone CR.
+struct ByteLine {
+  size_t begin;
+  size_t end;
+  size_t next;
+};
+
+// Calls each(line) for every line of the image's text, in order; stops when
+// each returns false.
+template <typename Each>
+void ForEachLine(const FileImage& image, Each&& each) {
+  const size_t unit = image.Unit();
+  const size_t stop = image.TextEnd();
+  size_t begin = image.bomSize;
+  while (begin < stop) {
+    size_t i = begin;
+    while (i < stop) {
+      const char16_t c = image.UnitAt(i);
+      if (c == u'\n' || c == u'\r') break;
+      i += unit;
     }
-    i += len;
+    size_t next = i;
+    if (i < stop) {
+      next = i + unit;
+      if (image.UnitAt(i) == u'\r' && next < stop && image.UnitAt(next) == u'\n') next += unit;
+    }
+    if (!each(ByteLine{begin, i, next})) return;
+    begin = next;
   }
 }
 
-DecodedFile Decode(std::string_view bytes) {
-  DecodedFile out;
-  auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
-    out.encoding = Encoding::kUtf16Le;
-    out.bomSize = 2;
-  } else if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
-    out.encoding = Encoding::kUtf16Be;
-    out.bomSize = 2;
-  } else if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-    out.encoding = Encoding::kUtf8Bom;
-    out.bomSize = 3;
+// Whether a line is a comment (';' after blanks), told from its first units
+// without decoding it: a comment may be long, and it is never a section or
+// a key.
+bool IsCommentLine(const FileImage& image, const ByteLine& l) {
+  for (size_t i = l.begin; i < l.end; i += image.Unit()) {
+    const char16_t c = image.UnitAt(i);
+    if (c == u' ' || c == u'\t') continue;
+    return c == u';';
   }
-  if (out.encoding == Encoding::kUtf16Le || out.encoding == Encoding::kUtf16Be) {
-    const bool le = out.encoding == Encoding::kUtf16Le;
-    // An odd last byte is no code unit; it stays in the bytes untouched.
-    for (size_t i = out.bomSize; i + 1 < bytes.size(); i += 2) {
-      const unsigned lo = le ? byteAt(i) : byteAt(i + 1);
-      const unsigned hi = le ? byteAt(i + 1) : byteAt(i);
-      out.text += static_cast<char16_t>(lo | (hi << 8));
-      out.offsets.push_back(i);
+  return false;
+}
+
+// The line end the file uses (its first), for lines that are added: LF
+// without one, CR LF for UTF-16 (as Windows tools write it).
+Text LineEndOf(const FileImage& image) {
+  Text eol;
+  ForEachLine(image, [&](const ByteLine& l) {
+    if (l.next == l.end) return true;  // the last line, without a line end
+    if (image.UnitAt(l.end) == u'\n') {
+      eol = u"\n";
+    } else {
+      eol = l.next - l.end > image.Unit() ? u"\r\n" : u"\r";
     }
-    out.offsets.push_back(out.bomSize + (bytes.size() - out.bomSize) / 2 * 2);
-  } else if (out.encoding == Encoding::kUtf8 && !IsValidUtf8(bytes)) {
-    out.encoding = Encoding::kGb18030;
-    DecodeGb18030(bytes, out);
-    out.offsets.push_back(bytes.size());
-  } else {
-    DecodeUtf8(bytes, out.bomSize, out);
-    out.offsets.push_back(bytes.size());
-  }
-  return out;
+    return false;
+  });
+  if (eol.empty()) eol = image.Unit() == 2 ? u"\r\n" : u"\n";
+  return eol;
 }
 
 std::string EncodeGb18030(TextView text) {
@@ -211,13 +336,6 @@ std::string Encode(TextView text, Encoding encoding) {
   return ToUtf16Bytes(text, encoding == Encoding::kUtf16Le ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
                       false);
 }
-
-// One line of the file, in code units of DecodedFile::text: [begin, end)
-// without its line end.
-struct LineSpan {
-  size_t begin;
-  size_t end;
-};
 
 enum class LineKind { kOther, kSection, kKey };
 
@@ -259,57 +377,41 @@ ParsedLine ParseLine(TextView line) {
   return p;
 }
 
-std::vector<LineSpan> SplitLines(TextView text) {
-  std::vector<LineSpan> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t nl = text.find(u'\n', start);
-    size_t stop = nl == TextView::npos ? text.size() : nl;
-    size_t end = stop;
-    if (end > start && text[end - 1] == u'\r') --end;
-    if (nl == TextView::npos) {
-      if (start < text.size()) lines.push_back({start, end});
-      break;
-    }
-    lines.push_back({start, end});
-    start = nl + 1;
-  }
-  return lines;
-}
-
-// Where a section and a key sit in the file: the first section of that
-// name, and within it the first key of that name.
+// Where a section and a key sit in the file, in bytes: the first section
+// of that name, and within it the first key of that name.
 struct Lookup {
   bool sectionFound = false;
-  size_t headerLine = 0;
-  size_t lastKeyLine = 0;  // last key line of the section, or its header line
+  size_t insertAt = 0;  // end of the section's last key line, or of its header line
   bool keyFound = false;
-  size_t keyLine = 0;
-  ParsedLine key;
+  size_t valueFrom = 0;
+  size_t valueTo = 0;
 };
 
-Lookup Find(TextView text, const std::vector<LineSpan>& lines, TextView section, TextView key) {
+Lookup Find(const FileImage& image, TextView section, TextView key) {
   Lookup r;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    TextView line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
-    ParsedLine p = ParseLine(line);
+  Converter gb("UTF-16LE", "GB18030");
+  Decoded line;
+  ForEachLine(image, [&](const ByteLine& l) {
+    if (IsCommentLine(image, l)) return true;
+    DecodeRange(image, l.begin, l.end, gb, line);
+    const ParsedLine p = ParseLine(line.text);
     if (!r.sectionFound) {
       if (p.kind == LineKind::kSection && SameName(p.name, section)) {
         r.sectionFound = true;
-        r.headerLine = i;
-        r.lastKeyLine = i;
+        r.insertAt = l.end;
       }
-      continue;
+      return true;
     }
-    if (p.kind == LineKind::kSection) break;
-    if (p.kind != LineKind::kKey) continue;
-    r.lastKeyLine = i;
+    if (p.kind == LineKind::kSection) return false;
+    if (p.kind != LineKind::kKey) return true;
+    r.insertAt = l.end;
     if (!r.keyFound && SameName(p.name, key)) {
       r.keyFound = true;
-      r.keyLine = i;
-      r.key = p;
+      r.valueFrom = line.offsets[p.valueBegin];
+      r.valueTo = line.offsets[p.valueEnd];
     }
-  }
+    return true;
+  });
   return r;
 }
 
@@ -329,37 +431,54 @@ Text Folded(TextView name) {
 
 }  // namespace
 
-// Every key of the file, looked up as Find would: the first section of a
-// name, within it the first key of a name.
+// The file as last read or written, and every key of it as Find would
+// look it up: the first section of a name, within it the first key of a
+// name, each with where its value lies in the bytes.
 struct CProfile::Index {
-  std::unordered_map<Text, std::unordered_map<Text, Text>> sections;
+  FileImage image;
+  struct ::stat seen {};  // the file on disk that image is (no file: st_ino 0)
+  bool built = false;     // sections follow image
+  std::unordered_map<Text, std::unordered_map<Text, std::pair<size_t, size_t>>> sections;
 
-  explicit Index(std::string_view bytes) {
-    DecodedFile decoded = Decode(bytes);
-    const TextView text = decoded.text;
-    std::unordered_map<Text, Text>* current = nullptr;
-    for (const LineSpan& l : SplitLines(text)) {
-      const TextView line = text.substr(l.begin, l.end - l.begin);
-      const ParsedLine p = ParseLine(line);
+  void Build() {
+    built = true;
+    sections.clear();
+    Converter gb("UTF-16LE", "GB18030");
+    Decoded line;
+    std::unordered_map<Text, std::pair<size_t, size_t>>* current = nullptr;
+    ForEachLine(image, [&](const ByteLine& l) {
+      if (IsCommentLine(image, l)) return true;
+      DecodeRange(image, l.begin, l.end, gb, line);
+      const ParsedLine p = ParseLine(line.text);
       if (p.kind == LineKind::kSection) {
         Text name = Folded(p.name);
         // A later section of the same name is never read.
         current = sections.count(name) ? nullptr : &sections[std::move(name)];
       } else if (p.kind == LineKind::kKey && current) {
-        current->try_emplace(Folded(p.name), line.substr(p.valueBegin, p.valueEnd - p.valueBegin));
+        current->try_emplace(Folded(p.name), line.offsets[p.valueBegin], line.offsets[p.valueEnd]);
       }
-    }
+      return true;
+    });
   }
 
-  const Text* Find(TextView section, TextView key) const {
+  std::optional<Text> Find(TextView section, TextView key) const {
     auto s = sections.find(Folded(TrimView(section)));
-    if (s == sections.end()) return nullptr;
+    if (s == sections.end()) return std::nullopt;
     auto k = s->second.find(Folded(TrimView(key)));
-    return k == s->second.end() ? nullptr : &k->second;
+    if (k == s->second.end()) return std::nullopt;
+    Converter gb("UTF-16LE", "GB18030");
+    Decoded value;
+    DecodeRange(image, k->second.first, k->second.second, gb, value);
+    return std::move(value.text);
   }
 };
 
 namespace {
+
+bool SameFile(const struct ::stat& a, const struct ::stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
 }  // namespace
 
@@ -375,36 +494,39 @@ CProfile& CProfile::operator=(const CProfile& other) {
 void CProfile::SetFile(const std::filesystem::path& file) {
   m_szFile = file;
   m_index.reset();
-  m_written.reset();
 }
 
 int CProfile::DiskReads() const { return m_nDiskReads; }
 
 const CProfile::Index& CProfile::Loaded() const {
   if (!m_index) {
-    std::string bytes;
-    if (m_written) {
-      bytes = std::move(*m_written);
-      m_written.reset();
-    } else if (!m_szFile.empty()) {
+    m_index = std::make_unique<Index>();
+    if (!m_szFile.empty()) {
       ++m_nDiskReads;
-      bytes = ReadWholeFile(WriteTargetOf(m_szFile)).value_or(std::string());
+      const std::filesystem::path target = WriteTargetOf(m_szFile);
+      const int fd = OpenRegularFileForReading(target);
+      if (fd >= 0) {
+        ::fstat(fd, &m_index->seen);
+        ::close(fd);
+        std::optional<std::string> bytes = ReadWholeFile(target);
+        if (bytes) {
+          m_index->image.bytes = std::move(*bytes);
+        } else {
+          m_index->seen = {};
+        }
+      }
+      Classify(m_index->image);
     }
-    m_index = std::make_unique<Index>(bytes);
   }
+  if (!m_index->built) m_index->Build();
   return *m_index;
 }
 
-static std::optional<Text> ReadValueOf(const Text* raw) {
-  if (!raw) return std::nullopt;
-  return Text(StripQuotes(*raw));
-}
-
 Text CProfile::GetString(TextView section, TextView key, TextView def, size_t capacity) const {
-  std::optional<Text> value = ReadValueOf(Loaded().Find(section, key));
+  std::optional<Text> value = Loaded().Find(section, key);
   Text out;
   if (value) {
-    out = std::move(*value);
+    out = Text(StripQuotes(*value));
   } else {
     // The default loses its trailing blanks, as the classic read does.
     size_t e = def.size();
@@ -416,9 +538,9 @@ Text CProfile::GetString(TextView section, TextView key, TextView def, size_t ca
 }
 
 int32_t CProfile::GetInt(TextView section, TextView key, int32_t def) const {
-  std::optional<Text> value = ReadValueOf(Loaded().Find(section, key));
+  std::optional<Text> value = Loaded().Find(section, key);
   if (!value) return def;
-  return ParseProfileInt(*value);
+  return ParseProfileInt(StripQuotes(*value));
 }
 
 bool CProfile::WriteString(TextView section, TextView key, TextView value) const {
@@ -434,63 +556,128 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
 
   // A symlinked settings file stays a link: its target is read and written.
   const std::filesystem::path target = WriteTargetOf(m_szFile);
+  auto refuse = [](int error) {
+    NoteWriteFailure(error);
+    return false;
+  };
 
-  std::string bytes;
-  struct stat st {};
+  struct ::stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     // A read-only file stays as it is, like the classic write.
-    if (::access(target.c_str(), W_OK) != 0) return false;
-    std::optional<std::string> old = ReadWholeFile(target);
-    if (!old) return false;  // never replace a file whose contents we cannot keep
-    bytes = std::move(*old);
+    if (IsReadOnlyFile(target)) return refuse(EACCES);
   } else if (errno != ENOENT) {
-    return false;
+    return refuse(errno);
   }
 
-  DecodedFile decoded = Decode(bytes);
-  const Encoding enc = decoded.encoding;
-  Text eol = u"\n";
-  {
-    const size_t nl = decoded.text.find(u'\n');
-    if (nl != Text::npos) {
-      if (nl > 0 && decoded.text[nl - 1] == u'\r') eol = u"\r\n";
-    } else if (enc == Encoding::kUtf16Le || enc == Encoding::kUtf16Be) {
-      eol = u"\r\n";
-    }
+  // The file as it is on disk now: what is kept from the last read or write
+  // while the file is still that one, else read again (never replace a file
+  // whose contents we cannot keep).
+  if (!m_index) Loaded();
+  Index& index = *m_index;
+  if (m_pending) {
+    // A batch's earlier writes, not on disk yet, are the file.
+  } else if (!exists) {
+    index.image = FileImage();
+    index.seen = {};
+    index.built = false;
+    index.sections.clear();
+  } else if (!SameFile(index.seen, st)) {
+    std::optional<std::string> old = ReadWholeFile(target);
+    if (!old) return refuse(errno);
+    ++m_nDiskReads;
+    index.image.bytes = std::move(*old);
+    index.seen = st;
+    Classify(index.image);
+    index.built = false;
+    index.sections.clear();
   }
-  std::vector<LineSpan> lines = SplitLines(decoded.text);
-  Lookup r = Find(decoded.text, lines, section, key);
+  FileImage& image = index.image;
+  const Encoding enc = image.encoding;
+  const std::string& bytes = image.bytes;
+  const Lookup r = Find(image, section, key);
 
   std::string result;
+  auto splice = [&](size_t from, size_t to, const std::string& with) {
+    result.reserve(bytes.size() - (to - from) + with.size());
+    result.append(bytes, 0, from);
+    result += with;
+    result.append(bytes, to, std::string::npos);
+  };
   if (r.keyFound) {
-    const LineSpan& l = lines[r.keyLine];
-    const size_t from = decoded.offsets[l.begin + r.key.valueBegin];
-    const size_t to = decoded.offsets[l.begin + r.key.valueEnd];
-    result = bytes.substr(0, from) + Encode(value, enc) + bytes.substr(to);
+    splice(r.valueFrom, r.valueTo, Encode(value, enc));
   } else if (r.sectionFound) {
     // A new key goes after the section's last key (or its header line).
-    const size_t at = decoded.offsets[lines[r.lastKeyLine].end];
-    Text added = eol + Text(key) + u"=" + Text(value);
-    result = bytes.substr(0, at) + Encode(added, enc) + bytes.substr(at);
+    splice(r.insertAt, r.insertAt, Encode(LineEndOf(image) + Text(key) + u"=" + Text(value), enc));
   } else {
+    const Text eol = LineEndOf(image);
     Text added;
-    if (!decoded.text.empty() && decoded.text.back() != u'\n') added += eol;
+    const size_t end = image.TextEnd();
+    if (end > image.bomSize) {
+      const char16_t last = image.UnitAt(end - image.Unit());
+      if (last != u'\n' && last != u'\r') added += eol;
+    }
     added += u"[" + Text(section) + u"]" + eol + Text(key) + u"=" + Text(value) + eol;
     // Bytes that are not whole code units (an odd last byte) stay at the end.
-    const size_t at = decoded.offsets.back();
-    result = bytes.substr(0, at) + Encode(added, enc) + bytes.substr(at);
+    splice(end, end, Encode(added, enc));
   }
 
-  if (!(exists && result == bytes) && !WriteFileAtomically(target, result)) return false;
-  // What is kept in memory follows the file as this write left it.
-  m_index.reset();
-  m_written = std::move(result);
+  if ((exists || m_pending) && result == bytes) return true;
+  // A file without a byte-order mark is told by its bytes; bytes that are
+  // no real text (zero bytes that a spliced line shifts, a mix of stray
+  // bytes) may read otherwise after the write: that write is refused, as a
+  // value that would not read back.
+  size_t bomAfter = 0;
+  if (Detect(result, &bomAfter) != enc || bomAfter != image.bomSize) return refuse(EILSEQ);
+  if (!m_batch && !WriteFileAtomically(target, result)) return false;
+  // What is kept in memory follows the file as this write left it (or as
+  // the batch's end will write it).
+  image.bytes = std::move(result);
+  if (m_batch) {
+    m_pending = true;
+  } else if (::stat(target.c_str(), &index.seen) != 0) {
+    index.seen = {};
+  }
+  // Where the values lie is found again at the next read, if one comes.
+  index.built = false;
+  index.sections.clear();
   return true;
 }
 
-Text DecodeProfileBytes(std::string_view bytes) { return Decode(bytes).text; }
+void CProfile::BeginBatch() const { m_batch = true; }
+
+bool CProfile::EndBatch() const {
+  const bool pending = m_pending;
+  m_batch = false;
+  m_pending = false;
+  if (!pending || !m_index) return true;
+  const std::filesystem::path target = WriteTargetOf(m_szFile);
+  if (!WriteFileAtomically(target, m_index->image.bytes)) {
+    // What is kept goes back to the file as it is.
+    m_index.reset();
+    return false;
+  }
+  if (::stat(target.c_str(), &m_index->seen) != 0) m_index->seen = {};
+  return true;
+}
+
+bool ProfileBytesAreUtf16(std::string_view bytes) {
+  FileImage image;
+  image.bytes = std::string(bytes);
+  Classify(image);
+  return image.Unit() == 2;
+}
+
+Text DecodeProfileBytes(std::string_view bytes) {
+  FileImage image;
+  image.bytes = std::string(bytes);
+  Classify(image);
+  Converter gb("UTF-16LE", "GB18030");
+  Decoded all;
+  DecodeRange(image, image.bomSize, image.TextEnd(), gb, all);
+  return std::move(all.text);
+}
 
 bool CProfile::WriteInt(TextView section, TextView key, int32_t value) const {
   return WriteString(section, key, FromUtf8(std::to_string(value)));

@@ -8,15 +8,24 @@
 // the file's encoding and line ends; a new file is UTF-8. Every write goes
 // through a temporary file and a rename.
 //
-// The file is read once, at the first read, and kept in memory: the
-// program's settings are not re-read while it runs. A write splices the
-// file on disk as it is at that moment and updates what is kept.
+// Files are read as UTF-16 with a byte-order mark, UTF-16 without one (told
+// by its zero bytes), UTF-8 (a few stray bytes kept as they are), or, when
+// the bytes read far better so, GB18030. Lines end at LF, CR LF or a lone
+// CR; lines that are added take the file's own line end.
+//
+// The file is read once, at the first read, and kept in memory (its bytes,
+// and where each key's value lies in them): the program's settings are not
+// re-read while it runs. A write splices the file on disk as it is at that
+// moment: the bytes kept, while the file is still the one last read or
+// written (same inode, size and time), else the file read again; what is
+// kept then follows the write.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include "core/text.h"
@@ -42,13 +51,22 @@ class CProfile {
   // The default when the key is absent; see ParseProfileInt for the reading.
   int32_t GetInt(TextView section, TextView key, int32_t def) const;
   // False when the write did not happen: no file name, a missing folder, a
-  // read-only or unreadable file, or a name or value that would not read
+  // read-only or unreadable file, a name or value that would not read
   // back the same (a line break in any of them, '=' in the key, a key
-  // beginning with '[' or ';', an empty section or key).
+  // beginning with '[' or ';', an empty section or key), or a file with no
+  // byte-order mark that is no real text and would read in another
+  // encoding after the write.
   bool WriteString(TextView section, TextView key, TextView value) const;
   bool WriteInt(TextView section, TextView key, int32_t value) const;
 
-  // How many times the file has been read from disk for reads (the tests).
+  // Between these, writes change what is kept in memory only (each still
+  // refused, false, as above), and EndBatch writes the file once: a large
+  // settings file is written once at exit, not once per key. EndBatch is
+  // false when that write failed; the file is then as it was.
+  void BeginBatch() const;
+  bool EndBatch() const;
+
+  // How many times the file has been read from disk (the tests).
   int DiskReads() const;
 
  private:
@@ -57,13 +75,16 @@ class CProfile {
 
   std::filesystem::path m_szFile;
   mutable std::unique_ptr<Index> m_index;  // null until the first read
-  mutable std::optional<std::string> m_written;  // the file as the last write left it
   mutable int m_nDiskReads = 0;
+  mutable bool m_batch = false;   // between BeginBatch and EndBatch
+  mutable bool m_pending = false; // the batch changed what is kept
 };
 
-// The file's text as the profile reads it (the fuzzers): UTF-16 with a
-// byte-order mark, UTF-8, else GB18030.
+// The file's text as the profile reads it (the fuzzers).
 Text DecodeProfileBytes(std::string_view bytes);
+// Whether the profile reads these bytes as UTF-16 (with or without a
+// byte-order mark).
+bool ProfileBytesAreUtf16(std::string_view bytes);
 
 // How a profile value reads as an integer, as the classic profile-integer
 // read does: leading blanks skipped, an optional '+' or '-', then "0x" (or

@@ -9,12 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <system_error>
 
 namespace velmarind {
 
 namespace {
 
+std::atomic<int> g_firstFailure{0};
+std::atomic<uint64_t> g_fileReads{0};
 std::atomic<WriteStep> g_faultStep{WriteStep::kNone};
 std::atomic<int> g_faultErrno{0};
 
@@ -62,14 +65,38 @@ bool WriteInPlace(const std::filesystem::path& target, std::string_view bytes, b
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && (st.st_mode & 0222) == 0) {
+    errno = EACCES;  // made read-only by its user (root could still open it)
+    ok = false;
+  }
+  // Room for what grows is taken before the first byte changes: a full disk
+  // then fails the write and leaves the file whole.
+  if (ok && static_cast<off_t>(bytes.size()) > st.st_size) {
+    const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    if (err != 0) {
+      errno = err;
+      ok = false;
+    }
+  }
   if (ok) ok = WriteAll(fd, bytes, 0, true);
   if (ok && truncate) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   if (ok) ok = Sync(fd);
-  if (::close(fd) != 0) ok = false;
+  const int err = errno;
+  if (::close(fd) != 0 && ok) return false;
+  errno = err;
   return ok;
 }
 
 }  // namespace
+
+int FirstWriteFailure() { return g_firstFailure.load(); }
+
+void NoteWriteFailure(int error) {
+  int none = 0;
+  g_firstFailure.compare_exchange_strong(none, error == 0 ? EIO : error);
+}
+
+void ClearWriteFailure() { g_firstFailure.store(0); }
 
 void SetWriteFault(WriteStep step, int error) {
   g_faultErrno.store(error);
@@ -91,10 +118,13 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
   return fd;
 }
 
+uint64_t FileReadCount() { return g_fileReads.load(); }
+
 std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
                                         uint64_t* fileSize) {
   int fd = OpenRegularFileForReading(path);
   if (fd < 0) return std::nullopt;
+  ++g_fileReads;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -144,14 +174,27 @@ std::filesystem::path WriteTargetOf(const std::filesystem::path& path) {
   return path;  // a loop: the write fails on the link itself
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+bool TryWriteAtomically(const std::filesystem::path& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path target = WriteTargetOf(path);
   struct stat old {};
   // A link still here is a loop or a chain too long to follow: never replace it.
-  if (::lstat(target.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) return false;
+  if (::lstat(target.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+    errno = ELOOP;
+    return false;
+  }
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) return false;
+  if (exists && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  // A file its user made read-only stays as it is.
+  if (exists && IsReadOnlyFile(target)) {
+    errno = EACCES;
+    return false;
+  }
 
   std::filesystem::path tmp = target;
   tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -160,20 +203,28 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   }
   if (fd < 0) {
-    // No room for a temporary file beside the target (a folder the user may
-    // not write, a name too long for the suffix): an existing file the user
-    // may write is updated in place rather than not at all.
+    // No temporary file beside the target because of the folder (one the
+    // user may not write, a name too long for the suffix): an existing file
+    // the user may write is updated in place rather than not at all. Never
+    // on a full disk (no block or no inode left): the in-place write would
+    // fail too, and its first bytes would already be written.
     const int err = errno;
-    if (exists && err != ENOENT && err != ENOTDIR && err != ELOOP && err != EROFS) {
+    if (exists && (err == EACCES || err == EPERM || err == ENAMETOOLONG)) {
       return WriteInPlace(target, bytes, true);
     }
+    errno = err;
     return false;
   }
   bool ok = true;
   if (exists) ::fchmod(fd, old.st_mode & 07777);
   ok = WriteAll(fd, bytes, 0, false);
   if (ok) ok = Sync(fd);
-  if (::close(fd) != 0) ok = false;
+  const int writeErr = errno;
+  if (::close(fd) != 0) {
+    ok = false;
+  } else if (!ok) {
+    errno = writeErr;
+  }
   if (ok) {
     if (Faulted(WriteStep::kRename) || std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
   }
@@ -188,8 +239,24 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   return true;
 }
 
+// The failure of a write, noted for the message, errno kept.
+bool Noted(bool ok) {
+  if (!ok) {
+    const int err = errno;
+    NoteWriteFailure(err);
+    errno = err;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  return Noted(TryWriteAtomically(path, bytes));
+}
+
 bool OverwriteFileHead(const std::filesystem::path& path, std::string_view bytes) {
-  return WriteInPlace(WriteTargetOf(path), bytes, false);
+  return Noted(WriteInPlace(WriteTargetOf(path), bytes, false));
 }
 
 bool IsOwnTemporaryName(std::string_view name, long* pid) {
@@ -208,7 +275,14 @@ bool IsOwnTemporaryName(std::string_view name, long* pid) {
   return true;
 }
 
-int RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view)>& ours) {
   int removed = 0;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
@@ -216,7 +290,8 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     long pid = 0;
-    if (!IsOwnTemporaryName(it->path().filename().native(), &pid)) continue;
+    const std::string name = it->path().filename().native();
+    if (!IsOwnTemporaryName(name, &pid) || !ours(std::string_view(name).substr(0, name.rfind(".tmp")))) continue;
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // Another running process (the word-list tool, say) may be writing it.

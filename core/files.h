@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,13 +28,21 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
                                         uint64_t* fileSize);
 
+// How many files ReadFileHead and ReadWholeFile have read in this process
+// (the tests count the reads of a large file).
+uint64_t FileReadCount();
+
 // Writes bytes to path through a temporary file and rename. A symlink is
 // written through: its target gets the new bytes and the link stays. An
 // existing file keeps its permission bits. When no temporary file can be
 // made beside the target (a folder the user may not write, a name too long
 // for the suffix) an existing target is written in place instead, then
-// flushed. False on failure (the old file, if any, is then left as it was,
-// except for a failed in-place write).
+// flushed; what it adds is reserved first (posix_fallocate), and a full
+// disk (ENOSPC, EDQUOT) never leads to it. A file the user made read-only
+// (IsReadOnlyFile) is not written. False on failure, with errno telling why
+// (EISDIR or EINVAL for a folder or another kind of file in its place,
+// EACCES for a read-only file); the old file, if any, is then left as it
+// was.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes bytes over the start of an existing regular file, leaving the rest
@@ -51,10 +60,23 @@ std::filesystem::path WriteTargetOf(const std::filesystem::path& path);
 bool IsOwnTemporaryName(std::string_view name, long* pid);
 
 // Removes the temporary files a killed writer left in folder: regular files
-// with our temporary names whose process is no longer running (or is this
+// with our temporary names, made from a file name that ours() accepts (the
+// name before ".tmp"), whose process is no longer running (or is this
 // process, which has no write under way when this is called). The number
 // removed.
-int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view fileName)>& ours);
+
+// Whether an existing file is one the user made read-only (no write bit
+// left) or may not write. Such a file is never replaced.
+bool IsReadOnlyFile(const std::filesystem::path& path);
+
+// Why saving failed, for the message that tells it: the errno of the first
+// failed write (WriteFileAtomically, OverwriteFileHead, or a writer that
+// refused a file and noted it) since ClearWriteFailure(); 0 when none failed.
+int FirstWriteFailure();
+void NoteWriteFailure(int error);
+void ClearWriteFailure();
 
 // Full path of the running executable (/proc/self/exe).
 std::filesystem::path ExecutablePath();

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/profile.h"
+#include "core/codec.h"
 
 using namespace velmarind;
 
@@ -71,7 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CProfile profile(File());
   (void)profile.GetString(section, key, u"default", 64);  // read before the write, as the program does
-  if (!profile.WriteString(section, key, value)) std::abort();
+  if (!profile.WriteString(section, key, value)) {
+    // Refused only for bytes that are no real text: zero bytes or bytes
+    // that are not UTF-8 without a byte-order mark, which the write could
+    // make read in another encoding. The file is then as it was.
+    const bool bom = before.size() >= 2 && (before.substr(0, 2) == "\xFF\xFE" || before.substr(0, 2) == "\xFE\xFF" ||
+                                            before.substr(0, 3) == "\xEF\xBB\xBF");
+    if (bom || (before.find('\0') == std::string::npos && IsValidUtf8(before))) std::abort();
+    if (Slurp(File()) != before) std::abort();
+    return 0;
+  }
   if (profile.GetString(section, key, u"unused") != value) std::abort();
   if (CProfile(File()).GetString(section, key, u"unused") != value) std::abort();
 
@@ -85,9 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
     ++suffix;
   const std::string_view removed = std::string_view(before).substr(prefix, before.size() - prefix - suffix);
-  const bool utf16 = before.size() >= 2 && ((before[0] == '\xFF' && before[1] == '\xFE') ||
-                                            (before[0] == '\xFE' && before[1] == '\xFF'));
-  if (!utf16 && HasLineBreak(removed)) std::abort();
+  if (!ProfileBytesAreUtf16(before) && HasLineBreak(removed)) std::abort();
 
   // Writing the same value again leaves the file as it is.
   if (!profile.WriteString(section, key, value)) std::abort();

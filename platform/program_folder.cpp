@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/codec.h"
 #include "core/files.h"
 
 #ifndef VELMARIND_SHIPPED_FROM_BIN
@@ -90,6 +91,14 @@ ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe, const std::f
 
 ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe) {
   return ChooseProgramFolder(exe, UserDataHome());
+}
+
+bool ReplacesReadOnlyPortable(const ProgramFolder& folder, const std::filesystem::path& exe) {
+  return folder.PerUser() && folder.shipped == ExecutableFolder(exe) && IsFolder(folder.shipped / "dat");
+}
+
+std::u16string MovedProgressNotice(const ProgramFolder& folder) {
+  return u"程序文件夹中的 dat 文件夹不能写入,已掌握的单词和设置改为保存在:\n" + FromUtf8(folder.Dat().native());
 }
 
 bool PrepareProgramFolder(const ProgramFolder& folder) {

@@ -69,6 +69,15 @@ std::filesystem::path ShippedFolderFor(const std::filesystem::path& exe);
 ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe, const std::filesystem::path& dataHome);
 ProgramFolder ChooseProgramFolder(const std::filesystem::path& exe);
 
+// Whether folder is the per-user folder chosen in place of a portable copy
+// whose dat/ this user may not write (the executable's folder holds a
+// dat/ that is its shipped data): the user expects the progress beside the
+// executable and must be told where it goes instead.
+bool ReplacesReadOnlyPortable(const ProgramFolder& folder, const std::filesystem::path& exe);
+
+// The message that tells it, naming the folder the progress goes to.
+std::u16string MovedProgressNotice(const ProgramFolder& folder);
+
 // Per-user mode: makes <root>/dat when missing and, when it holds no
 // settings file yet (the first start), copies every file of <shipped>/dat
 // that it does not have. A file already there is never replaced. Portable

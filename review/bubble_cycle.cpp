@@ -149,6 +149,10 @@ long BubbleCycle::OnMarkMastered() {
     m_host.ShowMasteredStatus(mastered);
     // The flag stays in memory and is written at the next save.
     if (HasUnsavedProgress()) m_host.SetTooltip(kUnsavedNotice);
+  } else if (g_curEntry.nNumber > kMaxFlagCount && HasUnsavedProgress()) {
+    // An entry number no progress file can hold: told as a failed save.
+    m_host.ShowMasteredStatus(CountMastered());
+    m_host.SetTooltip(kUnsavedNotice);
   }
   return 0;
 }

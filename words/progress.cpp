@@ -1,6 +1,8 @@
 #include "words/progress.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "core/files.h"
@@ -17,6 +19,8 @@ namespace {
 // Per level: the last save failed; the file on disk is over the bound.
 std::array<bool, kMaxLevels> g_bUnsaved{};
 std::array<bool, kMaxLevels> g_bOversized{};
+// Per level: an entry was clicked whose number no progress file can hold.
+std::array<bool, kMaxLevels> g_bUnsaveable{};
 
 bool ValidLevel(int level) { return level >= 0 && level < kMaxLevels; }
 
@@ -36,6 +40,15 @@ int32_t* FlagSlot(int level, int32_t n) {
 }
 
 }  // namespace
+
+bool IsProgressFileName(std::string_view name) {
+  if (name.size() < 10 || name.substr(0, 5) != "WordK" || name.substr(name.size() - 4) != ".dat") return false;
+  const std::string_view digits = name.substr(5, name.size() - 9);
+  if (digits.size() > 3 || digits.front() == '0' || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  const int n = std::stoi(std::string(digits));
+  return n >= 1 && n <= kMaxLevels;
+}
 
 std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder) {
   return programFolder / "dat" / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
@@ -90,10 +103,21 @@ std::string ProgressBytes(int level) {
   return out;
 }
 
+namespace {
+
+// A mastered entry that no save can keep counts as a failed save.
+bool Unsaveable(int level) {
+  if (!ValidLevel(level) || !g_bUnsaveable[static_cast<size_t>(level)]) return false;
+  NoteWriteFailure(EOVERFLOW);
+  return true;
+}
+
+}  // namespace
+
 bool SaveProgressFile(const std::filesystem::path& path, int level) {
   const std::string bytes = ProgressBytes(level);
   // No array, or one that covers no entry: the file stays as it is.
-  if (bytes.empty()) return true;
+  if (bytes.empty()) return !Unsaveable(level);
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -102,14 +126,14 @@ bool SaveProgressFile(const std::filesystem::path& path, int level) {
   // Never rewrite an oversized file smaller: only its head is ours.
   const bool ok = g_bOversized[l] ? OverwriteFileHead(path, bytes) : WriteFileAtomically(path, bytes);
   g_bUnsaved[l] = !ok;
-  return ok;
+  return ok && !Unsaveable(level);
 }
 
 bool ProgressFileOversized(int level) { return ValidLevel(level) && g_bOversized[static_cast<size_t>(level)]; }
 
 bool HasUnsavedProgress() {
-  for (bool u : g_bUnsaved) {
-    if (u) return true;
+  for (size_t l = 0; l < g_bUnsaved.size(); ++l) {
+    if (g_bUnsaved[l] || g_bUnsaveable[l]) return true;
   }
   return false;
 }
@@ -129,6 +153,7 @@ void DropProgress(int level) {
   g_nFlagCount[l] = 0;
   g_bUnsaved[l] = false;
   g_bOversized[l] = false;
+  g_bUnsaveable[l] = false;
 }
 
 bool IsMastered(int level, int32_t n) {
@@ -165,12 +190,16 @@ bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFold
   // Number 0 is no entry; a negative number has no slot and never gets one.
   if (number <= 0) return false;
   if (!ValidLevel(g_nCurLevel)) return false;
-  // A number far beyond any word list (a typo in the file) gets no slot
-  // rather than an array of megabytes; the word-list tool warns about it.
-  if (number > kMaxFlagCount) return false;
   // The mark goes to the level the entry was drawn from, even after a switch.
   const int level = g_nCurEntryLevel;
   if (!ValidLevel(level)) return false;
+  // A number far beyond any word list (a typo in the file) gets no slot
+  // rather than an array of megabytes; the word-list tool warns about it.
+  // The click is not lost without a word: it counts as a failed save.
+  if (number > kMaxFlagCount) {
+    g_bUnsaveable[static_cast<size_t>(level)] = true;
+    return false;
+  }
   auto& flags = g_pFlags[static_cast<size_t>(level)];
   int32_t& count = g_nFlagCount[static_cast<size_t>(level)];
   if (!flags) {

@@ -38,6 +38,8 @@ extern std::array<int32_t, kMaxLevels> g_nFlagCount;
 // <programFolder>/dat/WordK<index + 1>.dat; an empty program folder gives
 // the relative "dat/WordK<index + 1>.dat".
 std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder = {});
+// Whether name is the file name of a progress file ("WordK1.dat" to "WordK256.dat").
+bool IsProgressFileName(std::string_view name);
 
 void LoadProgressFile(const std::filesystem::path& path, int level);
 // The loader over a file image already in memory (the tool, the fuzzer).
@@ -46,7 +48,8 @@ void LoadProgressBytes(std::string_view bytes, int level);
 // when the level has no array or C < 1 (nothing is written then).
 std::string ProgressBytes(int level);
 // Writes through a temporary file and rename. True when written (or when
-// there was nothing to write).
+// there was nothing to write); false also while the level holds a click on
+// an entry no progress file can keep (see MarkCurrentMastered).
 // A file longer than kMaxProgressBytes has only its head rewritten, in place.
 // A failure leaves the flags in memory and the level marked unsaved until a
 // later save of it succeeds.
@@ -77,8 +80,10 @@ Text WithUnsavedNotice(Text text);
 // Marks g_curEntry mastered in the level it was drawn from and saves that
 // level's progress file. False when there is no current entry (number 0 or
 // negative), no level is selected, the entry's level is unknown
-// (g_nCurEntryLevel -1) or its number lies beyond kMaxFlagCount; nothing
-// changes then. An entry beyond the array's count C grows the array (and
+// (g_nCurEntryLevel -1) or its number lies beyond kMaxFlagCount; no flag
+// changes then. A number beyond kMaxFlagCount is told as a failed save:
+// the level counts as unsaved (HasUnsavedProgress, and every later save of
+// it fails with EOVERFLOW) until DropProgress. An entry beyond the array's count C grows the array (and
 // the file) to its number. `mastered` is CountMastered() of the selected level.
 // The progress file is the one of programFolder (see ProgressFilePath).
 bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder = {});

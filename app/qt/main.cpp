@@ -7,6 +7,8 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 
 #include "app/qt/velmarind_dlg.h"
 #include "core/files.h"
@@ -49,7 +51,15 @@ int main(int argc, char** argv) {
   // folder, filled from the shipped data at the first start. A failure here
   // leaves the program running on whatever the folder holds.
   env.folder = velmarind::ChooseProgramFolder(exe);
+  std::error_code ec;
+  const bool firstStart = env.folder.PerUser() && !std::filesystem::exists(env.folder.DatFile("Velmarind.ini"), ec);
   velmarind::PrepareProgramFolder(env.folder);
+  // A portable copy that cannot keep its progress beside it says once, at
+  // the start that fills the user's own folder, where the progress goes.
+  if (firstStart && velmarind::ReplacesReadOnlyPortable(env.folder, exe)) {
+    messageBoxes.Show(velmarind::MovedProgressNotice(env.folder), u"", velmarind::MessageIcon::Information,
+                      velmarind::MessageButtons::Ok);
+  }
   velmarind::CVelmarindDlg dlg(env);
   messageBoxes.SetParent(&dlg);
 

@@ -365,8 +365,7 @@ void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
   OnDestroy();  // saves every level again: the retry of a failed save
   if (m_bSaveFailed) {
-    MessageBoxes().Show(u"保存出错!\n已掌握的单词或设置未能写入磁盘(磁盘已满或只读)。", u"",
-                        MessageIcon::Warning, MessageButtons::Ok);
+    MessageBoxes().Show(SaveFailedMessage(FirstWriteFailure()), u"", MessageIcon::Warning, MessageButtons::Ok);
   }
   accept();
 }
@@ -415,7 +414,10 @@ bool CVelmarindDlg::OnInitDialog() {
   m_szCurDir = m_env.folder.root;
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
   // Temporary files of a write that a kill interrupted in an earlier run.
-  RemoveStaleTemporaryFiles(m_szCurDir / "dat");
+  // Only those of the program's own files: another tool's stay.
+  RemoveStaleTemporaryFiles(m_szCurDir / "dat", [](std::string_view name) {
+    return name == SettingsPathFor({}).filename().native() || IsProgressFileName(name);
+  });
   // The waiting times and the batch size from the settings file.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
@@ -477,11 +479,15 @@ void CVelmarindDlg::OnDestroy() {
   // Everything is written below, in its order; nothing waits any more.
   m_storeTimer.stop();
   m_pending.Clear();
+  // The exit's message names the first cause of this save that failed.
+  ClearWriteFailure();
   // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
-  // numbers.
+  // numbers; the settings file is written once, with all of them.
+  m_profile.BeginBatch();
   bool saved = SaveFlags();
   m_tray->DeleteIcon();
   saved = StoreLevelAndNumbers() && saved;
+  saved = m_profile.EndBatch() && saved;
   UnregisterBossKey();
   // Every level again: also the retry of a save that failed earlier.
   saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;

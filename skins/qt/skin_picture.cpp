@@ -30,6 +30,17 @@ QSize CoveringSize(QSize picture, QSize cover) {
   return QSize(std::max(1, static_cast<int>(std::ceil(picture.width() * scale))),
                std::max(1, static_cast<int>(std::ceil(picture.height() * scale))));
 }
+
+int64_t Pixels(QSize size) { return int64_t{size.width()} * size.height(); }
+
+// The size the JPEG decoder works at for a scaled read: the full size
+// divided by the largest of 1, 2, 4 and 8 that still covers the wanted size.
+QSize JpegDecodeSize(QSize full, QSize wanted) {
+  int denom = 1;
+  while (denom < 8 && full.width() / (denom * 2) >= wanted.width() && full.height() / (denom * 2) >= wanted.height())
+    denom *= 2;
+  return QSize((full.width() + denom - 1) / denom, (full.height() + denom - 1) / denom);
+}
 }  // namespace
 
 bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
@@ -46,26 +57,36 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   const QSize full = reader.size();
+  // A header may claim any size: never decode past the bounds.
+  if (!full.isValid() || Pixels(full) > kMaxDeclaredPixels) return false;
   const QSize wanted = CoveringSize(full, cover);
+  const QByteArray format = reader.format();
+  // The JPEG decoder scales while it decodes (by 1/2, 1/4 or 1/8 at most);
+  // a PNG is scaled row by row here; every other read holds the whole
+  // picture first.
+  const bool pngRows = wanted != full && format == "png";
+  const bool scaledJpeg = wanted != full && format == "jpeg";
+  if (!pngRows && Pixels(scaledJpeg ? JpegDecodeSize(full, wanted) : full) > kMaxPicturePixels) return false;
   ++g_nDecodes;
   QImage image;
-  if (wanted != full && reader.format() == "png") {
+  if (pngRows) {
     // Qt decodes a PNG whole before scaling it: read it row by row instead.
     if (file.seek(0)) image = ReadPngScaled(file, wanted);
     if (image.isNull()) {
+      // Interlaced: only Qt's reader reads it, whole.
+      if (Pixels(full) > kMaxPicturePixels) return false;
       file.seek(0);
       reader.setDevice(&file);
     }
   }
   if (image.isNull()) {
-    // The JPEG decoder scales while it decodes, so Qt's limit on the full
-    // size does not apply to it; every other decoder keeps that limit.
+    // Qt's allocation limit is for the full size, which a JPEG decoded
+    // scaled never holds: the bound above stands for it there.
     const int limit = QImageReader::allocationLimit();
-    const bool scaledDecode = wanted != full && reader.format() == "jpeg";
     if (wanted != full) reader.setScaledSize(wanted);
-    if (scaledDecode) QImageReader::setAllocationLimit(0);
+    if (scaledJpeg) QImageReader::setAllocationLimit(0);
     image = reader.read();
-    if (scaledDecode) QImageReader::setAllocationLimit(limit);
+    if (scaledJpeg) QImageReader::setAllocationLimit(limit);
   }
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
   m_pPicture = std::move(image);

@@ -7,16 +7,27 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 
 class QPainter;
 
 namespace velmarind {
 
+// The most pixels a picture may hold in memory once read: 16 MB, far above
+// what a window shows. A picture read whole (no covering size, or a format
+// that is not scaled while it is read) must not be larger.
+inline constexpr int64_t kMaxPicturePixels = int64_t{2048} * 2048;
+// The most pixels a picture may declare at all, read scaled or not: a PNG is
+// scaled row by row and a JPEG while it is decoded, but each pixel still
+// costs time on the window's thread.
+inline constexpr int64_t kMaxDeclaredPixels = int64_t{8192} * 8192;
+
 class CSkinPicture {
  public:
   // Releases any picture held, then reads the file. False when it cannot be
-  // opened, is not a regular file or is not a picture the reader knows. The
+  // opened, is not a regular file, is not a picture the reader knows, or is
+  // larger than the bounds above allow. The
   // path goes to the file system byte for byte (names need not be UTF-8).
   // With a valid `cover` size, a picture larger than it in either direction
   // is decoded scaled down (aspect kept) to the smallest size that still

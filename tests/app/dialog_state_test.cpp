@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -59,6 +61,36 @@ INSTANTIATE_TEST_SUITE_P(
         // A negative value keeps only its low five bits' meaning.
         FlagCase{-1, -1, true, kAll, kAll, 31, 30}),
     [](const ::testing::TestParamInfo<FlagCase>& row) { return FlagCaseName(row.param); });
+
+}  // namespace
+}  // namespace velmarind
+
+namespace velmarind {
+namespace {
+
+TEST(SaveFailedMessageTest, NamesTheCauseThatHappened) {
+  // errno of the first failed write -> the cause in the exit's message.
+  struct Case {
+    int error;
+    const char16_t* cause;
+  } cases[] = {
+      {ENOSPC, u"磁盘已满"},
+      {EDQUOT, u"磁盘已满"},
+      {EROFS, u"磁盘只读"},
+      {EACCES, u"文件只读或没有写入权限"},
+      {EPERM, u"文件只读或没有写入权限"},
+      {EISDIR, u"同名的文件夹占用了文件名"},
+      {EINVAL, u"文件名被特殊文件或链接占用"},
+      {ELOOP, u"文件名被特殊文件或链接占用"},
+      {EOVERFLOW, u"单词编号超出可保存的范围"},
+      {EIO, u"写入出错"},
+      {0, u"写入出错"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(SaveFailedMessage(c.error), Text(u"保存出错!\n已掌握的单词或设置未能写入磁盘(") + c.cause + u")。");
+  }
+}
 
 }  // namespace
 }  // namespace velmarind

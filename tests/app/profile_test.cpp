@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec.h"
+#include "core/files.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -394,14 +395,156 @@ TEST_F(ProfileTest, TheFileIsReadOncePerStartAndWritesAreSeen) {
   EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 9);
   EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 0), 3);
   EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 0);
-  EXPECT_EQ(p.DiskReads(), 1);
+  EXPECT_EQ(p.DiskReads(), 2);  // the file changed on disk: read again for the write
   // A failed write changes nothing that is kept.
   EXPECT_FALSE(p.WriteString(u"Setting", u"Time1", u"1\n2"));
   EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 9);
   // Binding another file reads that one.
   p.SetFile(File());
   EXPECT_EQ(p.GetInt(u"Setting", u"Time2", 0), 3);
-  EXPECT_EQ(p.DiskReads(), 2);
+  EXPECT_EQ(p.DiskReads(), 3);
+}
+
+TEST_F(ProfileTest, ALargeFileIsReadOnceForAllReadsAndWritesOfARun) {
+  // A 5 MB file: the start's reads, then the exit's writes, each of which
+  // once read and decoded the whole file again.
+  const std::string ini = "[Setting]\nTime1=7\n;" + std::string(5 << 20, 'x') + "\n[Word]\nCount=2\n";
+  WriteBytes(File(), ini);
+  CProfile p = Profile();
+  const uint64_t before = FileReadCount();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 7);
+  EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 2);
+  for (int32_t v : {1, 2, 3}) {
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", v));
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", v + 10));
+  }
+  EXPECT_EQ(FileReadCount() - before, 1u);
+  EXPECT_EQ(p.DiskReads(), 1);
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=13\nFlag1=3\n;" + std::string(5 << 20, 'x') + "\n[Word]\nCount=2\n");
+  EXPECT_EQ(CProfile(File()).GetInt(u"Setting", u"Flag1", 0), 3);
+}
+
+TEST_F(ProfileTest, ABatchOfWritesWritesTheFileOnce) {
+  WriteBytes(File(), "[Setting]\nTime1=5\n");
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 5);
+  p.BeginBatch();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", 15));
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 6));
+  EXPECT_FALSE(p.WriteString(u"Setting", u"Bad", u"a\nb"));  // still refused at once
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=5\n");  // nothing written yet
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 6);      // but read back
+  EXPECT_TRUE(p.EndBatch());
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=6\nFlag1=15\n");
+  // A batch whose one write fails says so and leaves the file as it was.
+  p.BeginBatch();
+  ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", 7));
+  SetWriteFault(WriteStep::kWrite, ENOSPC);
+  EXPECT_FALSE(p.EndBatch());
+  SetWriteFault(WriteStep::kNone, 0);
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=6\nFlag1=15\n");
+  EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 6);
+  // An empty batch writes nothing.
+  p.BeginBatch();
+  EXPECT_TRUE(p.EndBatch());
+  // A batch that makes the file keeps every key it wrote.
+  fs::remove(File());
+  CProfile fresh = Profile();
+  fresh.BeginBatch();
+  ASSERT_TRUE(fresh.WriteInt(u"Setting", u"Flag1", 1));
+  ASSERT_TRUE(fresh.WriteInt(u"Setting", u"Flag2", 2));
+  EXPECT_FALSE(fs::exists(File()));
+  EXPECT_TRUE(fresh.EndBatch());
+  EXPECT_EQ(ReadBytes(File()), "[Setting]\nFlag1=1\nFlag2=2\n");
+}
+
+TEST_F(ProfileTest, AUtf8FileWithAFewStrayBytesStaysUtf8AndKeepsThem) {
+  // file -> level name read from it; a write elsewhere keeps the stray byte.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Text level;
+  } cases[] = {
+      {"a Latin-1 byte in a comment", "; caf\xE9\n[Word]\nWA1=\xE6\x97\xA5\xE8\xAF\xAD\xE5\x88\x9D\xE7\xBA\xA7(JLPT N5)\n",
+       u"日语初级(JLPT N5)"},
+      {"a cut sequence in a value", "[Word]\nWA1=\xE6\x97\xA5\xE8\xAF\xAD\nWA2=\xE6\x97\n", u"日语"},
+      {"nothing but one stray byte", "[Word]\nWA1=abc\x80\n", u"abc\uFFFD"},
+      // Real GBK text (日语初级) is still read as the Windows code page.
+      {"GBK text", "[Word]\nWA1=\xC8\xD5\xD3\xEF\xB3\xF5\xBC\xB6\n", u"日语初级"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(File(), c.bytes);
+    CProfile p = Profile();
+    EXPECT_EQ(p.GetString(u"Word", u"WA1", u""), c.level);
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", 15));
+    EXPECT_EQ(ReadBytes(File()), c.bytes + "[Setting]\nFlag1=15\n");
+  }
+}
+
+TEST_F(ProfileTest, AWriteThatWouldMakeTheFileReadInAnotherEncodingIsRefused) {
+  // Zero bytes at both places of a pair: no UTF-16 (it reads as UTF-8).
+  // A key of odd length added under [k] shifts the later zero bytes so that
+  // all of them fall on the second byte of a pair: the file would then read
+  // as UTF-16 without a byte-order mark, and every value would be lost.
+  std::string odd, even;
+  for (int i = 0; i < 64; ++i) odd += std::string("b\0", 2);
+  for (int i = 0; i < 64; ++i) even += std::string("\0c", 2);
+  const std::string before = "[a]\n" + odd + "\n[k]\n\n" + even + "\n";
+  WriteBytes(File(), before);
+  CProfile p = Profile();
+  EXPECT_EQ(p.GetString(u"k", u"xy", u"none"), u"none");
+  ClearWriteFailure();
+  EXPECT_FALSE(p.WriteString(u"k", u"xy", u"1"));
+  EXPECT_EQ(FirstWriteFailure(), EILSEQ);
+  EXPECT_EQ(ReadBytes(File()), before);
+  // A write that keeps the pairs as they were goes through.
+  ASSERT_TRUE(p.WriteString(u"k", u"x", u"1"));
+  EXPECT_EQ(CProfile(File()).GetString(u"k", u"x", u"none"), u"1");
+}
+
+TEST_F(ProfileTest, CrOnlyAndUtf16WithoutByteOrderMarkAreReadAndWrittenInKind) {
+  // The same settings in the file's own line ends and encoding; what a
+  // write adds comes in the same.
+  auto utf16le = [](std::string_view ascii) {
+    std::string out;
+    for (char ch : ascii) out += std::string{ch, '\0'};
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string added;  // the file after Flag2=28 is written
+  } cases[] = {
+      {"CR line ends", "[Setting]\rFlag1=15\rCurWord=3\r", "[Setting]\rFlag1=15\rCurWord=3\rFlag2=28\r"},
+      {"CR line ends, no end at the end", "[Setting]\rFlag1=15\rCurWord=3",
+       "[Setting]\rFlag1=15\rCurWord=3\rFlag2=28"},
+      {"UTF-16LE without a mark", utf16le("[Setting]\r\nFlag1=15\r\nCurWord=3\r\n"),
+       utf16le("[Setting]\r\nFlag1=15\r\nCurWord=3\r\nFlag2=28\r\n")},
+      {"UTF-16LE without a mark, CR only", utf16le("[Setting]\rFlag1=15\rCurWord=3\r"),
+       utf16le("[Setting]\rFlag1=15\rCurWord=3\rFlag2=28\r")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(File(), c.bytes);
+    CProfile p = Profile();
+    EXPECT_EQ(p.GetInt(u"Setting", u"Flag1", 0), 15);
+    EXPECT_EQ(p.GetInt(u"Setting", u"CurWord", 0), 3);
+    ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag2", 28));
+    EXPECT_EQ(ReadBytes(File()), c.added);
+    // The next start reads all three.
+    CProfile next = Profile();
+    EXPECT_EQ(next.GetInt(u"Setting", u"Flag1", 0), 15);
+    EXPECT_EQ(next.GetInt(u"Setting", u"Flag2", 0), 28);
+    EXPECT_EQ(next.GetInt(u"Setting", u"CurWord", 0), 3);
+    // A new section, too, in the file's own kind.
+    ASSERT_TRUE(next.WriteString(u"Word", u"Count", u"0"));
+    EXPECT_EQ(next.GetInt(u"Word", u"Count", 7), 0);
+    EXPECT_EQ(CProfile(File()).GetInt(u"Setting", u"Flag2", 0), 28);
+  }
+  // Chinese text in UTF-16LE without a mark reads too.
+  WriteBytes(File(), ToUtf16Bytes(u"[Word]\r\nWA1=日语初级\r\n", ByteOrder::kLittleEndian, false));
+  EXPECT_EQ(Profile().GetString(u"Word", u"WA1", u""), u"日语初级");
 }
 
 TEST_F(ProfileTest, AFileInTheChineseWindowsCodePageIsReadAndWrittenInIt) {

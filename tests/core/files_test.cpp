@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -259,6 +262,8 @@ TEST(WriteFiles, LeftoversOfAKilledWriterAreRemoved) {
       {"notes.tmpx_1", false, false},
       {"WordK4.dat.tmp" + dead + "_1", true, false},    // a folder is not ours
       {"WordK1.dat", false, false},
+      {"vocab.tmp" + dead + "_1", false, false},         // another program's file
+      {"Velmarind.ini.bak.tmp" + dead + "_2", false, false},
   };
   for (const Case& c : cases) {
     if (c.folder) {
@@ -267,12 +272,114 @@ TEST(WriteFiles, LeftoversOfAKilledWriterAreRemoved) {
       WriteBytes(dir.path() / c.name, "x");
     }
   }
-  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path()), 2);
+  // Only the leftovers of the files the caller names as its own.
+  auto ours = [](std::string_view name) { return name == "Velmarind.ini" || name.substr(0, 5) == "WordK"; };
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path(), ours), 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fs::exists(dir.path() / c.name), !c.removed);
   }
-  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path() / "missing"), 0);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path() / "missing", ours), 0);
+}
+
+TEST(WriteFiles, AFullDiskNeverLeadsToAnInPlaceWriteThatCutsTheFile) {
+  // No temporary file for want of room (no inode, no block, no quota): the
+  // write fails and the old file is whole, whatever the new bytes' length.
+  for (int error : {ENOSPC, EDQUOT}) {
+    for (const char* bytes : {"[Setting]\nTime1=9\nWB7=EnglishCET6.txt\nWB8=more.txt\n", "short"}) {
+      SCOPED_TRACE(std::to_string(error) + " " + bytes);
+      TempDir dir;
+      const fs::path p = dir.path() / "Velmarind.ini";
+      WriteBytes(p, "[Setting]\nTime1=5\nWB7=EnglishCET6.txt\n");
+      ClearWriteFailure();
+      {
+        ScopedWriteFault fault(WriteStep::kOpenTemporary, error);
+        EXPECT_FALSE(WriteFileAtomically(p, bytes));
+      }
+      EXPECT_EQ(ReadBytes(p), "[Setting]\nTime1=5\nWB7=EnglishCET6.txt\n");
+      EXPECT_EQ(FirstWriteFailure(), error);
+    }
+  }
+}
+
+TEST(WriteFiles, AnInPlaceWriteThatCannotGrowTheFileLeavesItWhole) {
+  // A folder the user may not write (the in-place path), on a disk that
+  // has no room for the longer text: the room is asked for first.
+  TempDir dir;
+  const fs::path p = dir.path() / "Velmarind.ini";
+  const std::string old = "[Setting]\nTime1=5\nWB7=EnglishCET6.txt\n";
+  WriteBytes(p, old);
+  {
+    // The seam fails the temporary file; the room is refused by a real
+    // limit of the kernel's (the file size limit: EFBIG).
+    ScopedWriteFault noTemporary(WriteStep::kOpenTemporary, EACCES);
+    struct rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = old.size();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileAtomically(p, "[Setting]\nTime1=9\nWB7=EnglishCET6.txt\nWB8=more.txt\n");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_EQ(ReadBytes(p), old);
+  // A shorter text goes in place as before.
+  {
+    ScopedWriteFault noTemporary(WriteStep::kOpenTemporary, EACCES);
+    EXPECT_TRUE(WriteFileAtomically(p, "[Setting]\nTime1=6\n"));
+  }
+  EXPECT_EQ(ReadBytes(p), "[Setting]\nTime1=6\n");
+}
+
+TEST(WriteFiles, AFileItsUserMadeReadOnlyIsNeverReplaced) {
+  // Also for root, who could replace it: the user's choice holds.
+  TempDir dir;
+  const fs::path p = dir.path() / "WordK1.dat";
+  WriteBytes(p, "0000");
+  ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+  ClearWriteFailure();
+  EXPECT_FALSE(WriteFileAtomically(p, "00001111"));
+  EXPECT_EQ(FirstWriteFailure(), EACCES);
+  EXPECT_FALSE(OverwriteFileHead(p, "1111"));
+  EXPECT_EQ(ReadBytes(p), "0000");
+  EXPECT_EQ(TemporaryFilesIn(dir.path()), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  // Made writable again, it is written.
+  ASSERT_EQ(::chmod(p.c_str(), 0644), 0);
+  EXPECT_TRUE(WriteFileAtomically(p, "00001111"));
+  EXPECT_EQ(ReadBytes(p), "00001111");
+}
+
+TEST(WriteFiles, TheFirstFailureIsNotedWithItsCause) {
+  // What stands in place of the file -> the cause noted.
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    int error;
+  } cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, EISDIR},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, EINVAL},
+      {"a link that loops", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }, ELOOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path p = dir.path() / "Velmarind.ini";
+    c.make(p);
+    ClearWriteFailure();
+    EXPECT_FALSE(WriteFileAtomically(p, "x"));
+    EXPECT_EQ(FirstWriteFailure(), c.error);
+    // A later failure does not hide the first.
+    ScopedWriteFault fault(WriteStep::kWrite, ENOSPC);
+    EXPECT_FALSE(WriteFileAtomically(dir.path() / "WordK1.dat", "x"));
+    EXPECT_EQ(FirstWriteFailure(), c.error);
+  }
+  ClearWriteFailure();
+  EXPECT_EQ(FirstWriteFailure(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program folder: portable beside the executable when its dat/ can be
 // written, else the user's own folder filled from the shipped data.
 #include "platform/program_folder.h"
+#include "core/codec.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -94,6 +95,19 @@ TEST_F(ProgramFolderTest, AReadOnlyPortableFolderBecomesTheShippedData) {
   });
   EXPECT_TRUE(shippedFromCd);
   ::chmod((cd / "dat").c_str(), 0755);
+}
+
+TEST_F(ProgramFolderTest, OnlyAReadOnlyPortableCopyIsToldWhereItsProgressGoes) {
+  const fs::path cd = dir.path() / "cdrom";
+  WriteBytes(cd / "velmarind", "program");
+  WriteBytes(cd / "dat/Velmarind.ini", "[Setting]\n");
+  const fs::path root = dataHome / "velmarind";
+  // The folder as ChooseProgramFolder gives it for each kind of copy.
+  EXPECT_TRUE(ReplacesReadOnlyPortable(ProgramFolder{root, cd}, cd / "velmarind"));
+  EXPECT_FALSE(ReplacesReadOnlyPortable(ProgramFolder{root, shipped}, exe));  // installed
+  EXPECT_FALSE(ReplacesReadOnlyPortable(ProgramFolder{cd, {}}, cd / "velmarind"));  // portable
+  EXPECT_EQ(MovedProgressNotice(ProgramFolder{root, cd}),
+            u"程序文件夹中的 dat 文件夹不能写入,已掌握的单词和设置改为保存在:\n" + FromUtf8((root / "dat").native()));
 }
 
 TEST_F(ProgramFolderTest, TheFirstStartCopiesSettingsAndWordFilesButNotPictures) {

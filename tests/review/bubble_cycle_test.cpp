@@ -367,6 +367,20 @@ TEST_F(BubbleCycleTest, MarkDuringPartOneSavesAndSkipsItsPartTwo) {
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(g_curEntry.nNumber));
 }
 
+TEST_F(BubbleCycleTest, AClickOnAnEntryNumberNoFileCanHoldSaysSoInTheTooltip) {
+  LoadLevel(5);
+  Tick(5, 20);
+  // The entry on show carries a number far above what a progress file holds.
+  g_curEntry.nNumber = kMaxFlagCount + 1;
+  m_host.calls.clear();
+  EXPECT_EQ(m_cycle.OnMarkMastered(), 0);
+  ASSERT_EQ(m_host.Of(Kind::Tooltip).size(), 1u);
+  EXPECT_EQ(m_host.Of(Kind::Tooltip)[0].text, u"进度未能保存!");
+  EXPECT_FALSE(fs::exists("dat/WordK1.dat"));
+  EXPECT_FALSE(IsMastered(0, kMaxFlagCount + 1));
+  ASSERT_EQ(m_host.Of(Kind::Status).size(), 1u);  // the status line tells it too
+}
+
 TEST_F(BubbleCycleTest, AClickThatCannotBeSavedSaysSoInTheTooltip) {
   LoadLevel(5);
   Tick(5, 20);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -229,36 +230,72 @@ TEST_F(MainDialogTest, ExitStoresSettingsInOrderAndEveryProgressFile) {
   EXPECT_FALSE(g_pFlags[1].has_value());
 }
 
-TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSaved) {
-  // step that fails at exit -> whether 退出 warns before ending
+TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSavedAndWhy) {
+  // what goes wrong at exit -> the cause 退出 names before ending ("" none)
   struct Case {
     const char* name;
     WriteStep step;
-    bool warned;
+    int error;
+    std::function<void(const std::filesystem::path& settings)> spoil;
+    const char16_t* cause;
   } cases[] = {
-      {"all saved", WriteStep::kNone, false},
-      {"disk full", WriteStep::kWrite, true},
-      {"read-only", WriteStep::kOpenTemporary, true},
+      {"all saved", WriteStep::kNone, 0, nullptr, nullptr},
+      {"disk full", WriteStep::kWrite, ENOSPC, nullptr, u"磁盘已满"},
+      {"read-only disk", WriteStep::kOpenTemporary, EROFS, nullptr, u"磁盘只读"},
+      {"a folder in place of the settings file", WriteStep::kNone, 0,
+       [](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_directories(p);
+       },
+       u"同名的文件夹占用了文件名"},
+      {"a FIFO in place of the settings file", WriteStep::kNone, 0,
+       [](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+       },
+       u"文件名被特殊文件或链接占用"},
+      {"a read-only progress file", WriteStep::kNone, 0,
+       [](const std::filesystem::path& p) { ASSERT_EQ(::chmod((p.parent_path() / "WordK1.dat").c_str(), 0444), 0); },
+       u"文件只读或没有写入权限"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetWordData();
     boxes.shown.clear();
+    std::filesystem::remove_all(dir.path() / "dat/Velmarind.ini");
+    std::filesystem::remove(dir.path() / "dat/WordK1.dat");
     WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
     WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
     WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0", 12));
     CVelmarindDlg dlg(env);
     ASSERT_TRUE(dlg.OnInitDialog());
-    SetWriteFault(c.step, c.step == WriteStep::kOpenTemporary ? EROFS : ENOSPC);
+    if (c.spoil) c.spoil(dir.path() / "dat/Velmarind.ini");
+    SetWriteFault(c.step, c.error);
     dlg.OnExit();
     SetWriteFault(WriteStep::kNone, 0);
-    ASSERT_EQ(boxes.shown.size(), c.warned ? 1u : 0u);
-    if (c.warned) {
-      EXPECT_NE(boxes.shown[0].text.find(u"保存出错!"), Text::npos);
+    ASSERT_EQ(boxes.shown.size(), c.cause ? 1u : 0u);
+    if (c.cause) {
+      EXPECT_EQ(boxes.shown[0].text, Text(u"保存出错!\n已掌握的单词或设置未能写入磁盘(") + c.cause + u")。");
       EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
     }
-    EXPECT_EQ(Settings().find("Time1=5") != std::string::npos, !c.warned);
+    if (!c.spoil) {
+      EXPECT_EQ(Settings().find("Time1=5") != std::string::npos, !c.cause);
+    }
   }
+}
+
+TEST_F(MainDialogTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAtExit) {
+  WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2000000\tz\tw\n"));
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  g_curEntry = ParseWordLine(u"2000000\tz\tw");
+  g_nCurEntryLevel = 0;
+  int mastered = 0;
+  EXPECT_FALSE(MarkCurrentMastered(mastered, dir.path()));
+  dlg.OnExit();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Text(u"保存出错!\n已掌握的单词或设置未能写入磁盘(单词编号超出可保存的范围)。"));
 }
 
 TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
@@ -266,10 +303,13 @@ TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
   // Process id 0 never runs a writer.
   WriteBytes(dir.path() / "dat/WordK1.dat.tmp0_3", std::string(2 << 20, '\0'));
   WriteBytes(dir.path() / "dat/keep.tmp", "not ours");
+  // Named like a leftover of ours, but made from another program's file.
+  WriteBytes(dir.path() / "dat/vocab.tmp88888_1", "not ours either");
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat.tmp0_3"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/keep.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/vocab.tmp88888_1"));
   dlg.OnExit();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
@@ -305,7 +306,7 @@ TEST_F(SkinWindowTest, HugePicturesAreDecodedOnlyAtTheSizeTheWindowNeeds) {
     QSize picture;
     QSize decoded;
   } cases[] = {
-      {"12000 x 12000, refused by Qt's default limit when decoded whole", {12000, 12000}, {100, 100}},
+      {"8000 x 8000, refused by Qt's default limit when decoded whole", {8000, 8000}, {100, 100}},
       {"wide panorama", {6000, 400}, {750, 50}},
       {"smaller than the window: tiled at its own size", {30, 20}, {30, 20}},
       {"one side larger", {300, 20}, {300, 20}},
@@ -325,6 +326,113 @@ TEST_F(SkinWindowTest, HugePicturesAreDecodedOnlyAtTheSizeTheWindowNeeds) {
     EXPECT_EQ(w.skin.Background().size(), QSize(100, 50));
     EXPECT_EQ(qGray(shot.pixel(99, 49)), 0x80);  // covered up to the corner
   }
+}
+
+// The first bytes of a picture whose header claims a size its data never
+// fills: what a reader allocates or loops over comes from the header alone.
+std::string PngClaiming(uint32_t width, uint32_t height, bool interlaced) {
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  auto chunk = [&](const char* type, const std::string& data) {
+    const std::string body = std::string(type, 4) + data;
+    out += be32(static_cast<uint32_t>(data.size())) + body +
+           be32(static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                              static_cast<uInt>(body.size()))));
+  };
+  chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x00\x00\x00", 4) + std::string(1, interlaced ? 1 : 0));
+  const std::string zeros(4096, '\0');
+  std::string packed(compressBound(static_cast<uLong>(zeros.size())), '\0');
+  uLongf n = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(zeros.data()),
+           static_cast<uLong>(zeros.size()));
+  chunk("IDAT", packed.substr(0, n));
+  chunk("IEND", "");
+  return out;
+}
+
+// A real JPEG of Qt's with its frame header made to claim width x height.
+std::string JpegClaiming(uint16_t width, uint16_t height) {
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(qRgb(90, 90, 90));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "JPEG");
+  std::string out(bytes.constData(), static_cast<size_t>(bytes.size()));
+  const size_t sof = out.find("\xFF\xC0");
+  if (sof == std::string::npos || sof + 9 > out.size()) return {};
+  out[sof + 5] = static_cast<char>(height >> 8);
+  out[sof + 6] = static_cast<char>(height & 0xFF);
+  out[sof + 7] = static_cast<char>(width >> 8);
+  out[sof + 8] = static_cast<char>(width & 0xFF);
+  return out;
+}
+
+// A BMP header for width x height 24-bit pixels with only the first rows there.
+std::string BmpClaiming(int32_t width, int32_t height) {
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) / 4 * 4;
+  const uint32_t data = rowBytes * static_cast<uint32_t>(height);
+  std::string out = "BM" + le(54 + data, 4) + le(0, 4) + le(54, 4);
+  out += le(40, 4) + le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) + le(1, 2) + le(24, 2) +
+         le(0, 4) + le(data, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4);
+  out += std::string(static_cast<size_t>(rowBytes) * 64, '\x40');
+  return out;
+}
+
+TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
+  // Each claims more than a window could need; read, each would hold
+  // hundreds of megabytes or keep the window's thread busy for seconds.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    QSize cover;
+    int decodes;  // tried before the refusal: an interlaced PNG's header is read by the row reader
+  } cases[] = {
+      {"JPEG claiming 65000 x 65000, scaled while decoded", JpegClaiming(65000, 65000), {100, 50}, 0},
+      {"JPEG claiming 9000 x 9000, decoded at 1/8", JpegClaiming(9000, 9000), {100, 50}, 0},
+      {"JPEG claiming 4000 x 4000 at its own size", JpegClaiming(4000, 4000), {}, 0},
+      {"PNG claiming 30000 x 30000, read row by row", PngClaiming(30000, 30000, false), {100, 50}, 0},
+      {"interlaced PNG claiming 6000 x 6000, read whole", PngClaiming(6000, 6000, true), {100, 50}, 1},
+      {"BMP claiming 6000 x 4000, read whole", BmpClaiming(6000, 4000), {100, 50}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    WriteBytes("pics/claims", c.bytes);
+    CSkinPicture pic;
+    const int decodes = CSkinPicture::DecodeCount();
+    EXPECT_FALSE(pic.Load(fs::path("pics/claims"), c.cover));
+    EXPECT_TRUE(pic.IsEmpty());
+    EXPECT_EQ(CSkinPicture::DecodeCount(), decodes + c.decodes);  // refused from the header
+  }
+
+  // Within the bounds the same kinds still load: a camera-sized JPEG scaled
+  // while decoded, and a picture at its own size up to the bound.
+  WriteBytes("pics/photo.jpg", JpegClaiming(6000, 4000));
+  CSkinPicture photo;
+  EXPECT_TRUE(photo.Load(fs::path("pics/photo.jpg"), QSize(100, 50)));
+  EXPECT_EQ(photo.GetImageSize(), QSize(100, 67));
+  Save(QImage(2048, 2048, QImage::Format_RGB32), "pics/bound.bmp", "BMP");
+  CSkinPicture bound;
+  EXPECT_TRUE(bound.Load(fs::path("pics/bound.bmp")));
+
+  // In a window the refusal is the bad picture's message, once.
+  WriteBytes("bkpic/huge.jpg", JpegClaiming(65000, 65000));
+  SkinnedWindow w("bkpic");
+  w.grab();
+  ProcessEvents();
+  w.grab();
+  ProcessEvents();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Text(u"读图片出错!\n---Quenmarl"));
 }
 
 TEST_F(SkinWindowTest, ReadsTheCommonFormats) {

@@ -1,5 +1,7 @@
 #include "words/progress.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -321,6 +323,68 @@ TEST_F(ProgressTest, AFailedSaveIsShownUntilALaterSaveSucceeds) {
   // Forgetting the level forgets its unsaved state too.
   DropProgress(0);
   EXPECT_FALSE(HasUnsavedProgress());
+}
+
+TEST_F(ProgressTest, AReadOnlyProgressFileIsNotReplacedAndTheSaveIsToldFailed) {
+  // The user made the file read-only: as the settings file, it stays as it
+  // is (also for root, who could replace it), and the failure is told.
+  WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
+  ASSERT_EQ(::chmod("dat/WordK1.dat", 0444), 0);
+  LoadProgressFile(ProgressFilePath(0), 0);
+  LoadList(3);
+  Draw(3);
+  int mastered = 0;
+  ClearWriteFailure();
+  EXPECT_TRUE(MarkCurrentMastered(mastered));
+  EXPECT_TRUE(IsMastered(0, 3));  // kept in memory
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  EXPECT_TRUE(HasUnsavedProgress());
+  EXPECT_EQ(MasteredStatusText(mastered), u"你已掌握单词数:2   还剩下:1   进度未能保存!");
+  EXPECT_EQ(FirstWriteFailure(), EACCES);
+  g_nLevelCount = 1;
+  EXPECT_FALSE(SaveAllProgress(1));
+  struct stat st {};
+  ASSERT_EQ(::stat("dat/WordK1.dat", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  // Writable again, the next save writes it and the notice goes.
+  ASSERT_EQ(::chmod("dat/WordK1.dat", 0644), 0);
+  EXPECT_TRUE(SaveAllProgress(1));
+  EXPECT_FALSE(HasUnsavedProgress());
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 1}));
+}
+
+TEST_F(ProgressTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAsAFailedSave) {
+  WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
+  LoadProgressFile(ProgressFilePath(0), 0);
+  LoadList(3);
+  Draw(kMaxFlagCount + 1);
+  int mastered = 0;
+  ClearWriteFailure();
+  EXPECT_FALSE(MarkCurrentMastered(mastered));  // no flag changes
+  EXPECT_EQ(g_nFlagCount[0], 3);
+  EXPECT_TRUE(HasUnsavedProgress());
+  EXPECT_EQ(MasteredStatusText(CountMastered()), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
+  // The exit's save writes what it can and reports the rest, with why.
+  g_nLevelCount = 1;
+  EXPECT_FALSE(SaveAllProgress(1));
+  EXPECT_EQ(FirstWriteFailure(), EOVERFLOW);
+  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  // Also for a level without any progress file yet.
+  DropProgress(0);
+  EXPECT_FALSE(HasUnsavedProgress());
+  std::filesystem::remove("dat/WordK1.dat");
+  Draw(kMaxFlagCount + 1);
+  EXPECT_FALSE(MarkCurrentMastered(mastered));
+  EXPECT_TRUE(HasUnsavedProgress());
+  EXPECT_FALSE(SaveAllProgress(1));
+  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+}
+
+TEST(ProgressFileNames, OnlyTheLevelsOwnNamesAreProgressFiles) {
+  for (const char* name : {"WordK1.dat", "WordK9.dat", "WordK256.dat"}) EXPECT_TRUE(IsProgressFileName(name)) << name;
+  for (const char* name : {"WordK0.dat", "WordK257.dat", "WordK01.dat", "WordK.dat", "WordK1.dat.bak", "wordk1.dat",
+                           "WordK1x.dat", "vocab.dat", "WordK99999999999.dat"})
+    EXPECT_FALSE(IsProgressFileName(name)) << name;
 }
 
 TEST_F(ProgressTest, ASymlinkedProgressFileStaysALink) {

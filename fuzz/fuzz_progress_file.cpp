@@ -1,0 +1,72 @@
+// The bounded reads of progress files from the disk: a file of any length
+// is read up to the bound (here a bound taken from the input, as the
+// program's own bound is far above a fuzz input), its length is told
+// exactly, and a progress file loaded from the disk holds the same flags as
+// the same bytes loaded from memory, and saves back to the bytes it read.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/files.h"
+#include "words/progress.h"
+
+using namespace velmarind;
+
+namespace {
+
+std::filesystem::path File() {
+  static const std::filesystem::path file = [] {
+    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
+    return dir / ("velmarind-fuzz-progress-" + std::to_string(::getpid()) + ".dat");
+  }();
+  static const bool cleanup = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove(file, ec);
+    });
+    return true;
+  }();
+  (void)cleanup;
+  return file;
+}
+
+void Put(std::string_view bytes) {
+  std::ofstream f(File(), std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint64_t bound = static_cast<uint64_t>(data[0]) << 4 | data[1];
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+  Put(bytes);
+
+  uint64_t length = 0;
+  const std::optional<std::string> head = ReadFileHead(File(), bound, &length);
+  if (!head || length != bytes.size()) std::abort();
+  if (*head != bytes.substr(0, static_cast<size_t>(bound))) std::abort();
+
+  LoadProgressFile(File(), 1);
+  LoadProgressBytes(bytes, 2);
+  if (g_nFlagCount[1] != g_nFlagCount[2] || g_pFlags[1] != g_pFlags[2]) std::abort();
+  if (ProgressFileOversized(1)) std::abort();  // a fuzz input is far below the bound
+
+  // Saving writes back the whole slots read; the rest of the file goes.
+  if (!SaveProgressFile(File(), 1)) std::abort();
+  const std::optional<std::string> after = ReadWholeFile(File());
+  const std::string expected = ProgressBytes(1);
+  if (!after || (expected.empty() ? *after != bytes : *after != expected)) std::abort();
+  if (!expected.empty() && bytes.substr(0, expected.size()) != expected) std::abort();
+  DropProgress(1);
+  DropProgress(2);
+  return 0;
+}
