@@ -6,9 +6,13 @@
 #include <QIcon>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
+#include <cstdio>
 
+#include "app/level_setup.h"
 #include "app/qt/velmarind_dlg.h"
+#include "core/codec.h"
 #include "core/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
@@ -29,6 +33,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(velmarind::AppIcon());
+  // The menu entry's name: docks and task bars match the window to it
+  // (and to its icon) through this and the WM_CLASS it gives.
+  QGuiApplication::setDesktopFileName(QStringLiteral("velmarind"));
   // Qt's own texts (standard buttons, the edits' menu) in Chinese too.
   velmarind::InstallQtTranslation();
 
@@ -49,7 +56,9 @@ int main(int argc, char** argv) {
   // folder, filled from the shipped data at the first start. A failure here
   // leaves the program running on whatever the folder holds.
   env.folder = velmarind::ChooseProgramFolder(exe);
-  velmarind::PrepareProgramFolder(env.folder);
+  // Later starts bring newer shipped word lists and levels into it.
+  velmarind::ShippedUpdate update;
+  velmarind::UpdateFromShipped(env.folder, &update);
   velmarind::CVelmarindDlg dlg(env);
   messageBoxes.SetParent(&dlg);
 
@@ -69,6 +78,13 @@ int main(int argc, char** argv) {
 
   dlg.OnInitDialog();
   dlg.ShowCentred();
+  // What this start updated, said once, over the dialog.
+  if (const velmarind::Text notice = velmarind::ShippedUpdateNotice(update); !notice.empty()) {
+    std::fprintf(stderr, "velmarind: %s\n", velmarind::ToUtf8(notice).c_str());
+    QTimer::singleShot(0, &dlg, [&messageBoxes, notice] {
+      messageBoxes.Show(notice, u"词表更新", velmarind::MessageIcon::Information, velmarind::MessageButtons::Ok);
+    });
+  }
   app.exec();
   velmarind::SetMessageBoxes(nullptr);
   return 0;
