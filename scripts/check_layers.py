@@ -31,7 +31,7 @@ DEPENDS = {
     "about": ["platform"],
     "typing": ["review", "skins"],
     "app": ["review", "tray", "typing", "skins", "about"],
-    "tools": ["words"],
+    "tools": ["words", "app"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
