@@ -11,7 +11,7 @@ PACKAGES=(
   dbus dbus-bin python3 python3-dbus python3-gi dunst jq
   fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream file dpkg-dev librsvg2-bin
-  opencc
+  opencc lintian
 )
 
 missing=()
