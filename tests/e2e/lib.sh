@@ -227,17 +227,16 @@ make_user_home() {
     E2E_AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   fi
 }
-# Runs a command as that user in a clean environment, as a log-in gives
-# (sanitizer settings of a checked build passed on; the machine-wide config
-# folder E2E_XDG_CONFIG stays root's).
-as_user() {
-  "${E2E_AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$E2E_HOME" DISPLAY="${DISPLAY:-}" XDG_RUNTIME_DIR="$E2E_USER_RUN" \
-    XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
-    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$@"
-}
-# Starts the installed program as that user.
+# Starts the installed program as that user in a clean environment, as a
+# log-in gives (sanitizer settings of a checked build passed on; the
+# machine-wide config folder E2E_XDG_CONFIG stays root's). setpriv and env
+# each run the next program in their own process, so E2E_APP_PID is the
+# program's.
 start_installed() {
-  as_user "$E2E_PREFIX/bin/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+  "${E2E_AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$E2E_HOME" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$E2E_USER_RUN" \
+    XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+    "$E2E_PREFIX/bin/velmarind" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
   E2E_PIDS+=($E2E_APP_PID)
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An installed copy updated under a user who already uses it: an older
-# version (the install tree with an older French list and without the last
-# level) is started by an unprivileged user, who has progress on the French
+# version (the install tree with older French and German lists) is started
+# by an unprivileged user, who has progress on the French
 # level and changes his German list; then a newer version is installed over
 # it (the French list corrected, the German one too, a new level at the
 # end) and he starts it again. The untouched French copy is replaced by the
@@ -31,13 +31,12 @@ older_list() {
 mkdir -p "$E2E_TMP/newer"
 cp "$shipped/French.txt" "$shipped/German.txt" "$shipped/Velmarind.ini" "$E2E_TMP/newer/"
 
-# The older version: shorter French and German lists, one level fewer.
+# The older version: shorter French and German lists.
 count=$(ini_get "$shipped/Velmarind.ini" Word Count)
 french=$(level_of "$shipped/Velmarind.ini" French.txt)
 [ -n "$french" ] && [ -n "$(level_of "$shipped/Velmarind.ini" German.txt)" ] || fail "no French or German level shipped"
 older_list "$E2E_TMP/newer/French.txt" 40 "$shipped/French.txt"
 older_list "$E2E_TMP/newer/German.txt" 40 "$shipped/German.txt"
-sed -i -e "s/^Count=$count\$/Count=$((count - 1))/" "$shipped/Velmarind.ini"
 cp "$shipped/French.txt" "$E2E_TMP/older-French.txt"
 
 make_user_home
@@ -46,9 +45,9 @@ start_installed
 win=$(wait_window "Tobrelunv1.3") || { screenshot no-dialog; fail "older version did not start: $(cat "$E2E_TMP/app.log")"; }
 exit_from_start "$win"
 cmp -s "$user_dat/French.txt" "$E2E_TMP/older-French.txt" || fail "the older French list was not copied"
-[ "$(ini_get "$user_dat/Velmarind.ini" Word Count)" = $((count - 1)) ] || fail "older level list not copied"
+[ "$(ini_get "$user_dat/Velmarind.ini" Word Count)" = "$count" ] || fail "older level list not copied"
 [ -f "$user_dat/Velmarind.shipped" ] || fail "no record of the copied files"
-pass "older version started as $(stat -c %U "$E2E_HOME"): $((count - 1)) levels"
+pass "older version started as $(stat -c %U "$E2E_HOME"): $count levels"
 
 # His use of it: entries 2 and 5 of the French level mastered (slot 0 the
 # count of flags, then one 32-bit flag per entry number), his own German.
@@ -75,14 +74,15 @@ exit_from_start "$win"
 
 cmp -s "$user_dat/French.txt" "$shipped/French.txt" || fail "the untouched French list was not updated"
 cmp -s "$user_dat/German.txt" "$E2E_TMP/German.txt" || fail "the German list the user changed was replaced"
-[ "$(ini_get "$user_dat/Velmarind.ini" Word Count)" = "$count" ] || fail "the new level was not added"
-[ "$(ini_get "$user_dat/Velmarind.ini" Word "WB$count")" = Extra.txt ] || fail "the new level is not last"
-[ "$(ini_get "$user_dat/Velmarind.ini" Word "WA$count")" = 德语甜点 ] || fail "the new level's name"
+new=$((count + 1))
+[ "$(ini_get "$user_dat/Velmarind.ini" Word Count)" = "$new" ] || fail "the new level was not added: $(cat "$user_dat/Velmarind.ini")"
+[ "$(ini_get "$user_dat/Velmarind.ini" Word "WB$new")" = Extra.txt ] || fail "the new level is not last"
+[ "$(ini_get "$user_dat/Velmarind.ini" Word "WA$new")" = 德语甜点 ] || fail "the new level's name"
 [ "$(level_of "$user_dat/Velmarind.ini" French.txt)" = "$french" ] || fail "the French level changed its number"
 cmp -s "$user_dat/Extra.txt" "$shipped/Extra.txt" || fail "the new level's word file was not copied"
 [ "$(mastered_slots "$user_dat/WordK$french.dat" 6 | tr '\n' ' ')" = "2 5 " ] \
   || fail "French progress lost: $(od -An -t d4 "$user_dat/WordK$french.dat")"
-pass "untouched list updated, changed list kept, new level $count added, progress intact"
+pass "untouched list updated, changed list kept, new level $new added, progress intact"
 
 # Said once: the next start shows the dialog and no box.
 start_installed
