@@ -10,7 +10,11 @@
 #   scripts/make_screenshots.sh [build-dir]     (default: build-test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-test}
+# Kept in the environment: the end-to-end helpers run this script again in
+# a network namespace of its own, with their own arguments.
+build=${VELMARIND_SHOTS_BUILD:-${1:-$root/build-test}}
+build=$(realpath "$build")
+export VELMARIND_SHOTS_BUILD=$build
 out="$root/docs/screenshots"
 IM=${IM:-convert-im6.q16}
 [ -x "$build/program/velmarind" ] || bash "$root/scripts/build.sh" "$build" -DVELMARIND_BENCHMARKS=OFF
