@@ -6,6 +6,7 @@
 
 #include "app/dialog_state.h"
 #include "app/profile.h"
+#include "core/codec.h"
 #include "review/bubble_cycle.h"
 
 namespace velmarind {
@@ -28,7 +29,8 @@ TEST(ShippedSettingsTest, TheFirstBubbleAsksWithTheWordAndTheSecondAnswers) {
   EXPECT_EQ(ComposeBubble(e, boxes.part1, false), u"猫");
   // Part 2: reading, meaning and part of speech.
   const Text answer = ComposeBubble(e, boxes.part2, true);
-  for (const char16_t* field : {u"ねこ", u"猫咪", u"名词"}) EXPECT_NE(answer.find(field), Text::npos) << field;
+  for (const char16_t* field : {u"ねこ", u"猫咪", u"名词"}) EXPECT_NE(answer.find(field), Text::npos) << ToUtf8(field);
+  EXPECT_EQ(answer.find(u"猫\n"), Text::npos) << ToUtf8(answer);
 }
 
 }  // namespace
