@@ -10,6 +10,6 @@ if [ -z "$deb" ]; then
   deb=$(bash "$root/scripts/package.sh" | tail -n1)
 fi
 # --fail-on warning: a warning that is not overridden fails the check; an
-# override without its reason comment fails too (its tag is a warning).
-lintian --fail-on error,warning --display-level '>=warning' --show-overrides "$deb"
+# override without its reason comment is reported as a warning too.
+lintian --fail-on error,warning --display-level '>=warning' "$deb"
 echo "lintian: $(basename "$deb") passes"
