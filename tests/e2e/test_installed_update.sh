@@ -24,7 +24,8 @@ level_of() {
 #   older_list <file> <entries kept> <output>
 older_list() {
   "$words" unscramble --input "$1" --output "$E2E_TMP/plain.txt" >/dev/null 2>&1 || cp "$1" "$E2E_TMP/plain.txt"
-  iconv -f UTF-16 -t UTF-8 "$E2E_TMP/plain.txt" | head -n "$2" | write_word_file "$3"
+  # sed reads all of its input: iconv never meets a closed pipe.
+  iconv -f UTF-16 -t UTF-8 "$E2E_TMP/plain.txt" | sed -n "1,$2p" | write_word_file "$3"
 }
 # The bytes of the newer version's files, kept apart while the older
 # version is installed.
