@@ -21,11 +21,17 @@ pairs=$(sed -n 's/^ *"\([a-z0-9_]*\)|\([A-Za-z0-9_.]*\)".*/\1|\2/p' resources/CM
     for pair in $pairs; do
       src=${pair%|*} name=${pair#*|}
       git show "$commit:resources/wordlists/$src.tsv" >"$tmp/$src.tsv" 2>/dev/null || continue
+      # Sources with a "number" column carry each entry's number; older
+      # ones were numbered in order.
+      columns=(--header)
+      if [ "$(head -n1 "$tmp/$src.tsv" | cut -f1)" = number ]; then
+        columns+=(--number-column 1 --word-column 2 --reading-column 3 --note-column 4 --pos-column 5)
+      fi
       case $name in
         *.dat)
-          "$tool" import --header --input "$tmp/$src.tsv" --output "$tmp/plain.txt" >/dev/null 2>&1
+          "$tool" import "${columns[@]}" --input "$tmp/$src.tsv" --output "$tmp/plain.txt" >/dev/null 2>&1
           "$tool" scramble --input "$tmp/plain.txt" --output "$tmp/$name" >/dev/null 2>&1 ;;
-        *) "$tool" import --header --input "$tmp/$src.tsv" --output "$tmp/$name" >/dev/null 2>&1 ;;
+        *) "$tool" import "${columns[@]}" --input "$tmp/$src.tsv" --output "$tmp/$name" >/dev/null 2>&1 ;;
       esac
       (cd "$tmp" && sha256sum "$name")
       rm -f "$tmp/$name" "$tmp/plain.txt"

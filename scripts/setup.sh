@@ -13,6 +13,8 @@ PACKAGES=(
   desktop-file-utils appstream file dpkg-dev librsvg2-bin
   opencc lintian
   xfce4-panel xfconf xfce4-notifyd lxqt-panel lxqt-notificationd
+  qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin
+  speech-dispatcher speech-dispatcher-espeak-ng pulseaudio
 )
 
 missing=()

@@ -28,6 +28,7 @@
 #include "core/files.h"
 #include "core/random.h"
 #include "review/batch.h"
+#include "review/qt/qt_speaker.h"
 #include "platform/qt/boss_key_filter.h"
 #include "skins/qt/skin_background.h"
 #include "skins/skin_choice.h"
@@ -131,6 +132,15 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
     shell = m_qtTrayShell.get();
   }
   m_tray = std::make_unique<CSystemTray>(*shell);
+  m_speaker = m_env.speaker;
+  if (!m_speaker) {
+    // Made idle: the speech service is asked for only when the option is on
+    // or its menu item is shown.
+    m_qtSpeaker = std::make_unique<QtSpeaker>();
+    m_speaker = m_qtSpeaker.get();
+  }
+  m_speech = std::make_unique<WordSpeech>(*m_speaker);
+  m_cycle.SetSpeech(m_speech.get());
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -288,7 +298,33 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   // the dialog's context menu and reaches the same command.
   QMenu menu(this);
   QAction* about = menu.addAction(QStringLiteral("关于 Velmarind(&A)..."));
-  if (menu.exec(event->globalPos()) == about) OnSysCommand(kAboutCommand);
+  // Beside it the option of speaking the words; showing it asks for the
+  // speech service, whose answer may change the item while it shows.
+  QAction* speak = menu.addAction(QString());
+  speak->setCheckable(true);
+  speak->setChecked(m_speech->Enabled());
+  auto showState = [this, speak] {
+    const SpeakMenuItem item = SpeakItem();
+    speak->setText(Q(item.text));
+    speak->setEnabled(item.enabled);
+  };
+  showState();
+  m_speaker->Open();
+  if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
+  QAction* chosen = menu.exec(event->globalPos());
+  if (chosen == about) OnSysCommand(kAboutCommand);
+  else if (chosen == speak) OnSpeak(speak->isChecked());
+}
+
+SpeakMenuItem CVelmarindDlg::SpeakItem() const {
+  const LevelLanguage language = m_speech->LanguageOfLevel(g_nCurLevel);
+  return SpeakMenuItemFor(m_speaker->Service(), m_speaker->HasVoice(language), language);
+}
+
+void CVelmarindDlg::OnSpeak(bool on) {
+  m_speech->SetEnabled(on);
+  if (on) m_speaker->Open();
+  m_profile.WriteInt(kSetting, u"Speak", on ? 1 : 0);
 }
 
 void CVelmarindDlg::OnSysCommand(int command) {
@@ -358,6 +394,10 @@ bool CVelmarindDlg::OnInitDialog() {
   m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
   m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
   UpdateData(false);
+  // Speaking the words: the speech service starts on a thread of its own,
+  // so the first show does not wait for it.
+  m_speech->SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
+  if (m_speech->Enabled()) m_speaker->Open();
   // Run at log-on: a ticked box writes the entry again at every start.
   if (m_bAutoRun != 0) {
     SetChecked(IDC_AUTORUN, true);
@@ -417,6 +457,7 @@ void CVelmarindDlg::OnDestroy() {
   m_bSaveFailed = !saved;
   m_levelFiles.clear();
   m_timer1.stop();
+  m_speech->Silence();
 }
 
 void CVelmarindDlg::LoadFlags() {
@@ -457,10 +498,12 @@ void CVelmarindDlg::LoadLevelList() {
   const int32_t count = m_profile.GetInt(kWord, u"Count", 0);
   // The flag arrays have room for 256 levels: only the first 256 are listed.
   g_nLevelCount = std::clamp<int32_t>(count, 0, kMaxLevels);
+  m_speech->ClearLevels();
   for (int n = 1; n <= g_nLevelCount; ++n) {
     Text name = m_profile.GetString(kWord, FormatInts(u"WA%d", {n}), u"", 256);
     Text file = m_profile.GetString(kWord, FormatInts(u"WB%d", {n}), u"", 256);
     combo->addItem(Q(name));
+    m_speech->AddLevel(name);
     m_levelFiles.push_back(Q(file));
     LoadProgressFile(ProgressFilePath(n - 1, m_szCurDir), n - 1);
   }
@@ -591,6 +634,8 @@ Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 // ---- tray, boss key, run at log-on, the other windows ------------------
 
 void CVelmarindDlg::AnimateFromTray() {
+  // The dialog comes back: nothing is said while it shows.
+  m_speech->Silence();
   velmarind::AnimateFromTray(this, [this] {
     if (m_pTypeDlg) {
       // The drill stays in front of the disabled dialog.
@@ -614,6 +659,7 @@ void CVelmarindDlg::UnregisterBossKey() {
 long CVelmarindDlg::OnHotKey() {
   if (!g_bBossHidden) {
     StopTimer1();
+    m_speech->Silence();
     m_tray->DeleteIcon();
   } else {
     m_tray->InsertIcon();
@@ -640,6 +686,7 @@ void CVelmarindDlg::OnAutoRun() {
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_nMaxWord, m_env.folder);
+  dlg.SetSpeech(m_speech.get());
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a
@@ -663,6 +710,7 @@ void CVelmarindDlg::OnTyping() {
   setEnabled(true);
   if (m_ended) return;  // the session ended while the drill ran
   if (focus) focus->setFocus();
+  m_speech->Silence();  // the dialog comes back
   ShowAfterHide(this);
   ShowMasteredStatus(FinishTypingDrill(m_szCurDir));
 }

@@ -14,6 +14,7 @@
 #include "app/profile.h"
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
+#include "review/speech.h"
 #include "tray/system_tray.h"
 
 class QCheckBox;
@@ -24,6 +25,7 @@ class QPushButton;
 
 namespace velmarind {
 
+class QtSpeaker;
 class QtTrayShell;
 class TrayHostWatcher;
 class SkinBackground;
@@ -36,6 +38,7 @@ struct AppEnvironment {
   // are looked for (ChooseProgramFolder; made ready by the caller).
   ProgramFolder folder;
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
+  ISpeaker* speaker = nullptr;       // none: the desktop's speech service (QtSpeaker)
   bool enableBossKey = true;
 };
 
@@ -93,6 +96,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnResetMastered();
   void OnTyping();
   void OnAutoRun();
+  // The option "朗读单词" of the context menu was ticked or unticked.
+  void OnSpeak(bool on);
   long OnHotKey();
   void OnTimer();
   long OnIconNotify(uint32_t wParam, uint32_t lParam);
@@ -102,6 +107,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool IsChecked(int id) const;
   void SetChecked(int id, bool on);
   const CProfile& Profile() const { return m_profile; }
+  const WordSpeech& Speech() const { return *m_speech; }
   CSystemTray& Tray() { return *m_tray; }
   bool Timer1Active() const { return m_timer1.isActive(); }
   bool TypingDrillRunning() const { return m_pTypeDlg != nullptr; }
@@ -153,6 +159,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void UnregisterBossKey();
   // The batch steps shared by Start and the typing drill.
   void PrepareBatchForRun();
+  // The option's menu item as the speech service and the selected level's
+  // language allow it.
+  SpeakMenuItem SpeakItem() const;
 
   AppEnvironment m_env;
   std::filesystem::path m_szCurDir;
@@ -163,6 +172,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   Text m_strTip;
   std::unique_ptr<SkinBackground> m_background;
   std::unique_ptr<BossKeyFilter> m_bossKey;
+  std::unique_ptr<QtSpeaker> m_qtSpeaker;
+  ISpeaker* m_speaker = nullptr;
+  std::unique_ptr<WordSpeech> m_speech;
   BubbleCycle m_cycle;
   QTimer m_timer1;
   std::map<int, QWidget*> m_controls;

@@ -713,3 +713,46 @@ click_panel_icon() {
   read -r x y w h <<<"$box"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "$1"
 }
+
+# A speech service of the test's own: speech-dispatcher with its espeak-ng
+# module alone, playing into a private PulseAudio whose only sink is a null
+# sink (without a sound server the module waits for one), on sockets in the
+# test folder; SPEECHD_ADDRESS and PULSE_SERVER lead the program there. Its
+# protocol log, $E2E_SPEECH_LOG, holds every command and text a client sent,
+# each line stamped with the time. Skips the test (77) without the service.
+start_speech_service() {
+  command -v speech-dispatcher >/dev/null && [ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ] \
+    || { echo "skip: speech-dispatcher with espeak-ng is not installed"; exit 77; }
+  export PULSE_SERVER="unix:$E2E_TMP/pulse.sock"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-native-protocol-unix socket=$E2E_TMP/pulse.sock auth-anonymous=1" -L module-null-sink \
+    >"$E2E_TMP/pulse.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 test -S "$E2E_TMP/pulse.sock" || fail "pulseaudio did not start: $(cat "$E2E_TMP/pulse.log")"
+  local conf="$E2E_TMP/speechd"
+  mkdir -p "$conf/modules"
+  ln -s /etc/speech-dispatcher/modules/espeak-ng.conf "$conf/modules/espeak-ng.conf"
+  E2E_SPEECH_LOG="$E2E_TMP/speechd-protocol.log"
+  cat >"$conf/speechd.conf" <<CONF
+LogLevel 3
+CustomLogFile "protocol" "$E2E_SPEECH_LOG"
+AudioOutputMethod "pulse"
+AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
+DefaultModule espeak-ng
+CONF
+  speech-dispatcher -s -t 0 -c unix_socket -S "$E2E_TMP/speechd.sock" -C "$conf" -L "$E2E_TMP/speechd-log" \
+    -P "$E2E_TMP/speechd.pid" >"$E2E_TMP/speechd.out" 2>&1 &
+  E2E_PIDS+=($!)
+  export SPEECHD_ADDRESS="unix_socket:$E2E_TMP/speechd.sock"
+  wait_until 300 test -S "$E2E_TMP/speechd.sock" || fail "speech-dispatcher did not start: $(cat "$E2E_TMP/speechd.out")"
+}
+
+# The lines of text and commands clients sent to the speech service, as
+# "<epoch seconds.microseconds> <line>" (the log keeps each line's CR LF).
+speech_sent() {
+  grep -a 'DATA:|' "$E2E_SPEECH_LOG" 2>/dev/null | tr -d '\r' \
+    | sed -n 's/^\[\(.*\) : \([0-9]*\)\] speechd: *[0-9]*:DATA:|\(.*\)$/\1|\2|\3/p' \
+    | while IFS='|' read -r when usec line; do
+        printf '%s.%06d %s\n' "$(date -d "$when" +%s)" "$usec" "$line"
+      done
+}

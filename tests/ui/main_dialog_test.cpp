@@ -19,6 +19,7 @@
 #include "platform/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "review/batch.h"
+#include "review/fake_speaker.h"
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
 #include "ui/ui_wait.h"
@@ -543,6 +544,60 @@ TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_EQ(dlg.m_bAutoRun, 0);
   EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
+}
+
+// Speaking the words: Speak is read at start-up and stored alone when the
+// option changes; the bubbles speak; hiding and the dialog's return stop it.
+TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) {
+  const std::string settings =
+      "[Setting]\r\nAutoRun=0\r\nTime1=1\r\nFlag1=2\r\n\r\n[Word]\r\nCount=1\r\nWA1=英语四级\r\nWB1=en.txt\r\n";
+  WriteSettings(settings);
+  WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n"));
+  FakeSpeaker speaker;
+  env.speaker = &speaker;
+  g_bBossHidden = false;
+  {
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_FALSE(dlg.Speech().Enabled());
+    EXPECT_EQ(speaker.opens, 0);  // off: the service is not even asked
+
+    dlg.OnSpeak(true);
+    EXPECT_TRUE(dlg.Speech().Enabled());
+    EXPECT_EQ(speaker.opens, 1);
+    std::string stored = Settings();
+    const size_t at = stored.find("Speak=1\r\n");
+    ASSERT_NE(at, std::string::npos) << stored;
+    EXPECT_EQ(stored.erase(at, 9), settings);  // nothing else changed
+
+    dlg.show();
+    dlg.OnOK();
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    QElapsedTimer waited;
+    waited.start();
+    while (speaker.calls.empty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(u"cat", LevelLanguage::kEnglish)});
+
+    speaker.calls.clear();
+    dlg.OnHotKey();  // hides everything
+    EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Stopped()});
+    speaker.calls.clear();
+    dlg.OnHotKey();  // the dialog comes back
+    EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Stopped()});
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+
+    dlg.OnSpeak(false);
+    EXPECT_NE(Settings().find("Speak=0\r\n"), std::string::npos);
+  }
+  // The next start reads it.
+  std::string on = settings;
+  on.insert(on.find("Flag1"), "Speak=1\r\n");
+  WriteSettings(on);
+  speaker.opens = 0;
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_TRUE(dlg.Speech().Enabled());
+  EXPECT_EQ(speaker.opens, 1);  // the service starts with the program
 }
 
 }  // namespace
