@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <unistd.h>
 
+#include <optional>
+
 #include "about/qt/about_dialog.h"
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
@@ -143,6 +145,9 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
   m_cycle.SetSpeech(m_speech.get());
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
+  m_storeTimer.setSingleShot(true);
+  m_storeTimer.setInterval(kStoreDelayMs);
+  connect(&m_storeTimer, &QTimer::timeout, this, [this] { StoreNow(); });
 }
 
 CVelmarindDlg::~CVelmarindDlg() = default;
@@ -246,7 +251,15 @@ void CVelmarindDlg::BuildControls() {
   connect(static_cast<QCheckBox*>(m_controls[IDC_AUTORUN]), &QCheckBox::clicked, this,
           [this] { OnAutoRun(); });
   connect(static_cast<QComboBox*>(m_controls[IDC_LEVEL]), QOverload<int>::of(&QComboBox::activated),
-          this, [this](int) { OnSelchangeLevel(); });
+          this, [this](int) { OnLevelChosen(); });
+  // What the user changes is stored soon after the change.
+  for (int id : {IDC_TIME1, IDC_TIME2, IDC_MAXWORD}) {
+    connect(static_cast<QLineEdit*>(m_controls[id]), &QLineEdit::textEdited, this, [this, id] { OnEditChanged(id); });
+  }
+  for (int id : {IDC_TWO_PARTS, IDC_P1_WORD, IDC_P1_READING, IDC_P1_NOTE, IDC_P1_POS, IDC_P2_WORD, IDC_P2_READING,
+                 IDC_P2_NOTE, IDC_P2_POS}) {
+    connect(static_cast<QCheckBox*>(m_controls[id]), &QCheckBox::clicked, this, [this] { OnDisplayBoxChanged(); });
+  }
 }
 
 QWidget* CVelmarindDlg::Control(int id) const {
@@ -367,6 +380,9 @@ void CVelmarindDlg::OnEndSession() {
 
 void CVelmarindDlg::OnCommitData() {
   if (m_ended) return;
+  // Everything is written below; nothing waits any more.
+  m_storeTimer.stop();
+  m_pending.Clear();
   ReadEditsQuietly();
   SaveFlags();
   StoreLevelAndNumbers();
@@ -393,6 +409,7 @@ bool CVelmarindDlg::OnInitDialog() {
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
   m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
   m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
+  m_nBatchMaxWord = m_nMaxWord;
   UpdateData(false);
   // Speaking the words: the speech service starts on a thread of its own,
   // so the first show does not wait for it.
@@ -445,6 +462,9 @@ bool CVelmarindDlg::StoreLevelAndNumbers() {
 void CVelmarindDlg::OnDestroy() {
   if (m_ended) return;
   m_ended = true;
+  // Everything is written below, in its order; nothing waits any more.
+  m_storeTimer.stop();
+  m_pending.Clear();
   // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
   // numbers.
   bool saved = SaveFlags();
@@ -479,15 +499,58 @@ bool CVelmarindDlg::SaveFlags() {
   // Boxes never filled from the settings would overwrite them with the
   // template's blanks.
   if (!m_flagsLoaded) return true;
+  const auto [f1, f2] = FlagsFromBoxes();
+  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
+  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
+  return ok1 && ok2;
+}
+
+std::pair<int32_t, int32_t> CVelmarindDlg::FlagsFromBoxes() const {
   DisplayBoxes b;
   b.twoParts = IsChecked(IDC_TWO_PARTS);
   b.part1 = Part1();
   b.part2 = Part2();
   int32_t f1 = 0, f2 = 0;
   PackFlags(b, f1, f2);
-  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
-  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
-  return ok1 && ok2;
+  return {f1, f2};
+}
+
+// ---- settings stored on change --------------------------------------------
+
+void CVelmarindDlg::StoreSoon(std::initializer_list<SettingValue> values) {
+  if (m_ended) return;
+  m_pending.Note(values);
+  m_storeTimer.start();  // again from the last change
+}
+
+void CVelmarindDlg::StoreNow() {
+  // A failed write (a full disk) stays noted and is tried again with the
+  // next change; Exit reports what it cannot store.
+  if (!m_ended) m_pending.Store(m_profile, kSetting);
+}
+
+void CVelmarindDlg::OnEditChanged(int id) {
+  // Stored as Exit stores it, but quietly: a text that is no number (yet),
+  // or a batch size out of its range, is not stored and not reported.
+  auto* edit = static_cast<QLineEdit*>(m_controls[id]);
+  const std::optional<uint32_t> value = ReadUnsignedLikeScanf(T(edit->text()));
+  if (!value) return;
+  const auto stored = static_cast<int32_t>(*value);
+  if (id == IDC_TIME1) StoreSoon({{u"Time1", stored}});
+  if (id == IDC_TIME2) StoreSoon({{u"Time2", stored}});
+  if (id == IDC_MAXWORD && *value >= kMaxWordMin && *value <= kMaxWordMax) StoreSoon({{u"MaxWord", stored}});
+}
+
+void CVelmarindDlg::OnDisplayBoxChanged() {
+  // Boxes never filled from the settings are not stored (as in SaveFlags).
+  if (!m_flagsLoaded) return;
+  const auto [f1, f2] = FlagsFromBoxes();
+  StoreSoon({{u"Flag1", f1}, {u"Flag2", f2}});
+}
+
+void CVelmarindDlg::OnLevelChosen() {
+  OnSelchangeLevel();
+  if (m_levelChosen) StoreSoon({{u"CurWord", g_nCurLevel + 1}});
 }
 
 // ---- levels --------------------------------------------------------------
@@ -569,11 +632,15 @@ void CVelmarindDlg::OnResetMastered() {
 
 void CVelmarindDlg::PrepareBatchForRun() {
   UpdateData(true);  // goes on with whatever values it got
-  const auto stored = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
+  // The size the batch has, not the file's MaxWord: an edit's value is
+  // stored soon after it is typed, before Start builds the batch.
   bool storeMaxWord = false;
   int mastered = 0;
-  if (PrepareBatch(stored, m_nMaxWord, storeMaxWord, mastered)) {
-    if (storeMaxWord) m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+  if (PrepareBatch(m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered)) {
+    if (storeMaxWord) {
+      m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+      m_nBatchMaxWord = m_nMaxWord;
+    }
     ShowMasteredStatus(mastered);
   }
 }

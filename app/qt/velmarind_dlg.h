@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
+#include "app/pending_settings.h"
 #include "app/profile.h"
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
@@ -83,6 +85,14 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // Shows the dialog for the first time, its frame centred on the screen.
   void ShowCentred();
 
+  // A change the user made, stored in [Setting] soon (kStoreDelayMs after
+  // the last of a burst of changes) rather than only by Exit, so that no way
+  // of ending the process loses it. Each caller names the keys it stores.
+  void StoreSoon(std::initializer_list<SettingValue> values);
+  static constexpr int kStoreDelayMs = 400;
+  // True while changes wait for their store.
+  bool StorePending() const { return m_storeTimer.isActive(); }
+
   // Exchange with the three edits: showing (false) or reading (true).
   bool UpdateData(bool saveAndValidate);
 
@@ -152,6 +162,14 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool StoreLevelAndNumbers();
   void LoadFlags();
   bool SaveFlags();
+  // Flag1 and Flag2 as the display boxes are ticked now.
+  std::pair<int32_t, int32_t> FlagsFromBoxes() const;
+  // The user changed an edit's text, a display box or the level: the value
+  // is stored soon (an edit's only when it reads as a valid number).
+  void OnEditChanged(int id);
+  void OnDisplayBoxChanged();
+  void OnLevelChosen();
+  void StoreNow();
   void LoadLevelList();
   void SelectStartLevel();
   void RelabelLevel(TextView levelName);
@@ -177,6 +195,12 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::unique_ptr<WordSpeech> m_speech;
   BubbleCycle m_cycle;
   QTimer m_timer1;
+  // The changes not yet stored, and the single-shot wait before they are.
+  PendingSettings m_pending;
+  QTimer m_storeTimer;
+  // The batch size the batch was last built with by Start or the typing
+  // drill (or read at start-up): a Start with another size builds a new one.
+  uint32_t m_nBatchMaxWord = 30;
   std::map<int, QWidget*> m_controls;
   QList<QString> m_levelFiles;  // item data of 1015: each level's file name
   bool m_trayCreated = false;

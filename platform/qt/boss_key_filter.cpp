@@ -18,14 +18,18 @@ IDesktop& BossKeyFilter::Desktop() const { return m_desktop != nullptr ? *m_desk
 
 bool BossKeyFilter::Register() {
   Unregister();
-  if (QCoreApplication::instance() == nullptr || !Desktop().GrabBossKey()) return false;
+  if (QCoreApplication::instance() == nullptr) return false;
+  // Listening also while the grab is refused: a later keyboard may have the
+  // key, or the grab may be free by then.
   QCoreApplication::instance()->installNativeEventFilter(this);
-  m_registered = true;
-  return true;
+  m_listening = true;
+  m_registered = Desktop().GrabBossKey();
+  return m_registered;
 }
 
 void BossKeyFilter::Unregister() {
-  if (!m_registered) return;
+  if (!m_listening) return;
+  m_listening = false;
   m_registered = false;
   // Without the application its desktop, and the grab with the display, is
   // gone already.
@@ -35,8 +39,14 @@ void BossKeyFilter::Unregister() {
 }
 
 bool BossKeyFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (!m_registered || eventType != "xcb_generic_event_t") return false;
-  if (!Desktop().IsBossKeyPress(message)) return false;
+  if (!m_listening || eventType != "xcb_generic_event_t") return false;
+  if (Desktop().IsKeyboardChange(message)) {
+    // The grab is by key code: the key below Esc and Num Lock's modifier
+    // are looked up anew and grabbed again (GrabBossKey first lets go).
+    m_registered = Desktop().GrabBossKey();
+    return false;
+  }
+  if (!m_registered || !Desktop().IsBossKeyPress(message)) return false;
   if (m_onBossKey) m_onBossKey();
   return true;
 }

@@ -1,6 +1,8 @@
 // Qt glue of the boss key: grabs the key on the application's desktop
-// (platform/qt/qt_desktop.h) and calls back for each press of it. Without
-// X11 (Wayland, offscreen) it does nothing.
+// (platform/qt/qt_desktop.h) and calls back for each press of it. When the
+// keyboard changes (another layout or keyboard, setxkbmap), the key below
+// Esc is looked up and grabbed again. Without X11 (Wayland, offscreen) it
+// does nothing.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -20,14 +22,17 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   BossKeyFilter& operator=(const BossKeyFilter&) = delete;
 
   // Grabs the key and starts listening. False without X11 or when the grab
-  // is refused; the boss key then simply does nothing.
+  // is refused; the boss key then does nothing until a change of the
+  // keyboard lets the grab succeed.
   bool Register();
   // Releases the grab and stops listening; harmless when not registered.
   void Unregister();
+  // True while the key is grabbed.
   bool Registered() const { return m_registered; }
 
   // Catches the key press of the grabbed key on the root window, calls the
-  // callback and swallows the event.
+  // callback and swallows the event; grabs again after a change of the
+  // keyboard (that event goes on to Qt).
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
@@ -35,7 +40,8 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
 
   std::function<void()> m_onBossKey;
   IDesktop* m_desktop;
-  bool m_registered = false;
+  bool m_listening = false;   // the filter is installed
+  bool m_registered = false;  // the key is grabbed
 };
 
 }  // namespace velmarind

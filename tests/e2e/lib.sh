@@ -439,11 +439,57 @@ press_after_tabs() {
 }
 
 # The boss key pressed twice: everything of the program hides (the icon
-# leaves the tray host), then comes back.
+# leaves the tray host), then comes back. The key is Shift with the grave of
+# a US layout unless told (xdotool's name for it: shift+49 is Shift with the
+# key of key code 49, whatever symbol the layout gives it).
+#   boss_key_round_trip [key]
 boss_key_round_trip() {
-  xdotool key --clearmodifiers shift+grave
-  wait_until 100 eval '! icon_docked' || fail "the boss key did not hide the icon"
-  xdotool key --clearmodifiers shift+grave
+  xdotool key --clearmodifiers "${1:-shift+grave}"
+  wait_until 100 eval '! icon_docked' || fail "the boss key (${1:-shift+grave}) did not hide the icon"
+  xdotool key --clearmodifiers "${1:-shift+grave}"
+}
+
+# Loads a layout on the key codes of old Macintosh keyboards, where the key
+# below Esc has key code 58 instead of 49 (setxkbmap's own -keycodes gives
+# way to the rules' choice).
+#   macintosh_keycodes <layout>
+macintosh_keycodes() {
+  setxkbmap -print -layout "$1" \
+    | sed 's/xkb_keycodes *{[^}]*}/xkb_keycodes { include "macintosh(old)+aliases(qwertz)" }/' \
+    | xkbcomp -w0 - "$DISPLAY"
+}
+
+# True when another client holds a passive grab of Shift with the key of
+# the key code on the root window: a grab of our own is refused then.
+#   key_grabbed <keycode>
+key_grabbed() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int]
+x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+refused = []
+handler = HANDLER(lambda d, e: refused.append(1) or 0)
+x.XSetErrorHandler(handler)
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+root = x.XDefaultRootWindow(d)
+x.XGrabKey(d, int(sys.argv[1]), 1, root, 0, 1, 1)  # ShiftMask, GrabModeAsync
+x.XSync(d, 0)
+if not refused:
+    x.XUngrabKey(d, int(sys.argv[1]), 1, root)
+    x.XSync(d, 0)
+x.XCloseDisplay(d)
+sys.exit(0 if refused else 1)
+PY
 }
 
 # "退出" from the focus at start ("开始") with the part-2 boxes enabled:
