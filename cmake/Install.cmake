@@ -24,6 +24,21 @@ endforeach()
 add_custom_target(velmarind_manual_pages ALL DEPENDS ${_pages})
 install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The licences and the history, where Debian keeps them: the copyright file
+# (machine-readable), the changelog compressed, and the reasons for the
+# lintian warnings the package keeps.
+set(_debian ${CMAKE_SOURCE_DIR}/debian)
+set(_changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND gzip -9 -n -c ${_debian}/changelog > ${_changelog}
+  DEPENDS ${_debian}/changelog
+  COMMENT "Changelog")
+add_custom_target(velmarind_changelog ALL DEPENDS ${_changelog})
+install(FILES ${_debian}/copyright ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmarind)
+install(FILES ${_debian}/velmarind.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME velmarind)
+
 foreach(_size 16 22 24 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/hicolor/${_size}/velmarind.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
@@ -35,7 +50,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/velmarind.svg
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmarind)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Velmarind developers <velmarind@localhost>")
+set(CPACK_PACKAGE_CONTACT "Velmarind Developers <maintainers@velmarind.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "learn foreign-language words from balloons over the tray")
 # The summary is the first line of the package's description; this the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -50,6 +66,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-wqy-microhei | fonts-noto-cjk, qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmarind.org/")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/COPYING)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,7 +1,8 @@
 // The CSV and TSV readers of `velmarind-words import` over arbitrary input:
-// no crash, and as many rows as the input has line ends (LF, CR LF or a lone
-// CR each ending one row; text after the last line end is one more row).
-// CSV without quotes splits exactly like TSV.
+// no crash, never more rows than the input has line ends (LF, CR LF or a
+// lone CR each ending one row; text after the last line end is one more
+// row), and without quotes exactly that many, each on its own line. CSV
+// without quotes splits exactly like TSV.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,9 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<tool::Row> tsv;
   std::vector<size_t> tsvLines;
   tool::ParseTsv(s, tsv, tsvLines);
-  if (tsv.size() != expected || tsvLines.size() != tsv.size()) std::abort();
+  // Quoted fields may hold line breaks: a row per line end at most, each
+  // row starting on a later line than the one before.
+  if (tsv.size() > expected || tsvLines.size() != tsv.size()) std::abort();
   for (size_t i = 0; i < tsvLines.size(); ++i) {
-    if (tsvLines[i] != i + 1) std::abort();
+    if (tsvLines[i] < i + 1 || (i > 0 && tsvLines[i] <= tsvLines[i - 1])) std::abort();
+  }
+  if (s.find('"') == std::string_view::npos) {
+    if (tsv.size() != expected) std::abort();
+    for (size_t i = 0; i < tsvLines.size(); ++i) {
+      if (tsvLines[i] != i + 1) std::abort();
+    }
   }
 
   std::vector<tool::Row> csv;

@@ -61,12 +61,30 @@ std::optional<std::string> QuoteExecArgument(std::string_view arg) {
   return out;
 }
 
+namespace {
+
+// A string value of a desktop entry: only the backslash needs its escape
+// (control characters were refused with the Exec value).
+std::string EscapeStringValue(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::string> AutostartEntryText(const std::filesystem::path& exe) {
   std::optional<std::string> quoted = QuoteExecArgument(exe.native());
   if (!quoted) return std::nullopt;
+  // TryExec: once the program is removed, the session skips the entry
+  // instead of failing to start it at every log-on.
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Velmarind\n"
+         "TryExec=" + EscapeStringValue(exe.native()) + "\n"
          "Exec=" + *quoted + "\n";
 }
 

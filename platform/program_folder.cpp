@@ -9,6 +9,7 @@
 
 #include "core/codec.h"
 #include "core/files.h"
+#include "core/sha256.h"
 
 #ifndef VELMARIND_SHIPPED_FROM_BIN
 #define VELMARIND_SHIPPED_FROM_BIN "../share/velmarind"
@@ -101,11 +102,92 @@ std::u16string MovedProgressNotice(const ProgramFolder& folder) {
   return u"程序文件夹中的 dat 文件夹不能写入,已掌握的单词和设置改为保存在:\n" + FromUtf8(folder.Dat().native());
 }
 
-bool PrepareProgramFolder(const ProgramFolder& folder) {
+std::filesystem::path ShippedRecordPath(const ProgramFolder& folder) { return folder.DatFile("Velmarind.shipped"); }
+
+namespace {
+
+constexpr std::string_view kRecordHead = "# Velmarind: files copied from the shipped data (SHA-256 of the copy as made,\n"
+                                         "# of the shipped file last seen) and the shipped levels already offered.\n";
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const size_t tab = line.find('\t');
+    parts.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return parts;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+bool IsHash(std::string_view h) {
+  return h.empty() || (h.size() == 64 && h.find_first_not_of("0123456789abcdef") == std::string_view::npos);
+}
+
+// A name that fits on a line of the record.
+bool RecordableName(std::string_view name) {
+  return !name.empty() && name.find_first_of("\t\n\r") == std::string_view::npos;
+}
+
+// The hashes of word files that former versions shipped: "<hash> <name>"
+// lines as sha256sum writes them.
+std::set<std::string> FormerHashes(const std::filesystem::path& file) {
+  std::set<std::string> hashes;
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) return hashes;
+  std::string_view rest = *bytes;
+  while (!rest.empty()) {
+    const size_t lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf);
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    const std::string_view hash = line.substr(0, line.find(' '));
+    if (hash.size() == 64 && IsHash(hash)) hashes.emplace(hash);
+  }
+  return hashes;
+}
+
+}  // namespace
+
+ShippedRecord ReadShippedRecord(const std::filesystem::path& file) {
+  ShippedRecord record;
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) return record;
+  std::string_view rest = *bytes;
+  while (!rest.empty()) {
+    const size_t lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf);
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    const std::vector<std::string_view> parts = SplitTabs(line);
+    if (parts[0] == "file" && parts.size() == 4 && RecordableName(parts[1]) && IsHash(parts[2]) && IsHash(parts[3])) {
+      record.files[std::string(parts[1])] = {std::string(parts[2]), std::string(parts[3])};
+    } else if (parts[0] == "level" && parts.size() == 2 && RecordableName(parts[1])) {
+      record.levels.emplace(parts[1]);
+    }
+  }
+  return record;
+}
+
+bool WriteShippedRecord(const std::filesystem::path& file, const ShippedRecord& record) {
+  std::string text(kRecordHead);
+  for (const auto& [name, f] : record.files) {
+    if (RecordableName(name)) text += "file\t" + name + "\t" + f.copied + "\t" + f.shipped + "\n";
+  }
+  for (const std::string& name : record.levels) {
+    if (RecordableName(name)) text += "level\t" + name + "\n";
+  }
+  return WriteFileAtomically(file, text);
+}
+
+bool PrepareProgramFolder(const ProgramFolder& folder, ShippedChanges* changes) {
   if (!folder.PerUser()) return true;
   if (folder.root.empty() || !MakePrivateFolders(folder.Dat())) return false;
   std::error_code ec;
-  if (std::filesystem::exists(folder.DatFile("Velmarind.ini"), ec)) return true;
+  const bool firstStart = !std::filesystem::exists(folder.DatFile("Velmarind.ini"), ec);
+  const std::filesystem::path recordPath = ShippedRecordPath(folder);
+  const ShippedRecord before = ReadShippedRecord(recordPath);
+  ShippedRecord record = before;
+  std::set<std::string> former;
+  bool formerRead = false;
+  ShippedChanges done;
   bool ok = true;
   std::filesystem::directory_iterator it(folder.shipped / "dat", ec);
   if (ec) return false;
@@ -113,19 +195,77 @@ bool PrepareProgramFolder(const ProgramFolder& folder) {
     if (ec) return false;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc)) continue;
-    const std::filesystem::path to = folder.DatFile(it->path().filename());
-    if (std::filesystem::exists(to, typeEc)) continue;
+    const std::string name = it->path().filename().string();
     // The settings file last: its presence marks a finished first start.
-    if (it->path().filename() == "Velmarind.ini") continue;
+    if (name == "Velmarind.ini" || !RecordableName(name)) continue;
     const std::optional<std::string> bytes = ReadWholeFile(it->path());
-    ok = bytes && WriteFileAtomically(to, *bytes) && ok;
+    if (!bytes) {
+      ok = false;
+      continue;
+    }
+    const std::string shippedHash = Sha256Hex(*bytes);
+    const std::filesystem::path to = folder.DatFile(name);
+    const auto known = before.files.find(name);
+    const bool wasKnown = known != before.files.end();
+    const bool present = std::filesystem::exists(to, typeEc);
+    if (!present) {
+      // Never given, or new in this version: copied. Given and then
+      // removed by the user: left removed.
+      if (firstStart || !wasKnown) {
+        if (!WriteFileAtomically(to, *bytes)) {
+          ok = false;
+          continue;
+        }
+        record.files[name] = {shippedHash, shippedHash};
+        if (!firstStart) done.added.push_back(name);
+      } else {
+        record.files[name].shipped = shippedHash;
+      }
+      continue;
+    }
+    const std::optional<std::string> own = ReadWholeFile(to);
+    if (!own) {
+      ok = false;
+      continue;
+    }
+    const std::string ownHash = Sha256Hex(*own);
+    if (ownHash == shippedHash) {
+      record.files[name] = {shippedHash, shippedHash};
+      continue;
+    }
+    bool untouched = wasKnown && !known->second.copied.empty() && known->second.copied == ownHash;
+    if (!wasKnown) {
+      // Given by a version that kept no record: untouched when it is a
+      // file some version shipped.
+      if (!formerRead) former = FormerHashes(folder.shipped / "former-lists.sha256");
+      formerRead = true;
+      untouched = former.count(ownHash) != 0;
+    }
+    if (untouched) {
+      if (!WriteFileAtomically(to, *bytes)) {
+        ok = false;
+        continue;
+      }
+      record.files[name] = {shippedHash, shippedHash};
+      done.updated.push_back(name);
+      continue;
+    }
+    // The user's own version stays; said once for each new shipped version.
+    if (!firstStart && (!wasKnown || known->second.shipped != shippedHash)) done.kept.push_back(name);
+    record.files[name] = {wasKnown ? known->second.copied : std::string(), shippedHash};
   }
-  const std::filesystem::path ini = folder.shipped / "dat" / "Velmarind.ini";
-  if (const std::optional<std::string> bytes = ReadWholeFile(ini)) {
-    ok = WriteFileAtomically(folder.DatFile("Velmarind.ini"), *bytes) && ok;
-  } else if (std::filesystem::exists(ini, ec)) {
-    ok = false;
+  // The record before the settings file: a start cut short after it finds
+  // the copies as made and adopts them.
+  if (record != before && !WriteShippedRecord(recordPath, record)) ok = false;
+  if (firstStart) {
+    const std::filesystem::path ini = folder.shipped / "dat" / "Velmarind.ini";
+    if (const std::optional<std::string> bytes = ReadWholeFile(ini)) {
+      ok = WriteFileAtomically(folder.DatFile("Velmarind.ini"), *bytes) && ok;
+    } else if (std::filesystem::exists(ini, ec)) {
+      ok = false;
+    }
   }
+  if (changes != nullptr) *changes = std::move(done);
   return ok;
 }
 

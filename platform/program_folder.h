@@ -16,8 +16,12 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmarind {
 
@@ -78,10 +82,42 @@ bool ReplacesReadOnlyPortable(const ProgramFolder& folder, const std::filesystem
 // The message that tells it, naming the folder the progress goes to.
 std::u16string MovedProgressNotice(const ProgramFolder& folder);
 
-// Per-user mode: makes <root>/dat when missing and, when it holds no
-// settings file yet (the first start), copies every file of <shipped>/dat
-// that it does not have. A file already there is never replaced. Portable
-// mode: nothing. False when the folder could not be made or a copy failed.
-bool PrepareProgramFolder(const ProgramFolder& folder);
+// What a per-user folder was given from the shipped data, kept beside the
+// settings file (<root>/dat/Velmarind.shipped), so that a later version can
+// tell a copy the user left alone from one he changed.
+struct ShippedRecord {
+  struct File {
+    std::string copied;   // SHA-256 of the copy as it was made; empty: not ours
+    std::string shipped;  // SHA-256 of the shipped file last seen
+    bool operator==(const File&) const = default;
+  };
+  std::map<std::string, File> files;  // by name in dat/
+  std::set<std::string> levels;       // word files of shipped levels already offered
+  bool operator==(const ShippedRecord&) const = default;
+};
+std::filesystem::path ShippedRecordPath(const ProgramFolder& folder);
+// An empty record when the file is missing; lines it cannot read are left out.
+ShippedRecord ReadShippedRecord(const std::filesystem::path& file);
+bool WriteShippedRecord(const std::filesystem::path& file, const ShippedRecord& record);
+
+// What PrepareProgramFolder did to files the user already had.
+struct ShippedChanges {
+  std::vector<std::string> updated;  // untouched copies replaced by the newer shipped file
+  std::vector<std::string> kept;     // copies the user changed, kept although the shipped file changed
+  std::vector<std::string> added;    // shipped files new since the last start, copied
+  bool Empty() const { return updated.empty() && kept.empty() && added.empty(); }
+};
+
+// Per-user mode: makes <root>/dat (readable by the user only) when missing.
+// At the first start (no settings file yet) it copies every file of
+// <shipped>/dat. At every later start, for each shipped word file: a copy
+// still as it was made (its SHA-256 in the record, or that of a file a
+// former version shipped, listed in <shipped>/former-lists.sha256) is
+// replaced by the shipped file when that differs, through a temporary file
+// and a rename; a copy the user changed is kept; a file new in the shipped
+// data is copied, one the user removed stays removed. The settings file is
+// never replaced. Portable mode: nothing. False when the folder could not be
+// made or a copy failed; changes, when given, gets what was done.
+bool PrepareProgramFolder(const ProgramFolder& folder, ShippedChanges* changes = nullptr);
 
 }  // namespace velmarind

@@ -2,11 +2,19 @@
 # Makes the README's screenshots again: the program on its bundled word
 # lists under Xvfb with openbox and trayer, driven by xdotool, each picture
 # reduced to a small palette PNG in docs/screenshots/. Run by hand after a
-# visible change; the pictures are committed.
+# visible change; the pictures are committed with docs/screenshots/made-with.txt
+# (each picture's hash, the entry count and the settings they show), which
+# scripts/check_screenshots.py (ctest screenshots_committed) holds against
+# what ships. Fails on a picture of one colour and on a build whose word
+# lists are not the bundled ones.
 #   scripts/make_screenshots.sh [build-dir]     (default: build-test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-test}
+# Kept in the environment: the end-to-end helpers run this script again in
+# a network namespace of its own, with their own arguments.
+build=${VELMARIND_SHOTS_BUILD:-${1:-$root/build-test}}
+build=$(realpath "$build")
+export VELMARIND_SHOTS_BUILD=$build
 out="$root/docs/screenshots"
 IM=${IM:-convert-im6.q16}
 [ -x "$build/program/velmarind" ] || bash "$root/scripts/build.sh" "$build" -DVELMARIND_BENCHMARKS=OFF
@@ -23,6 +31,8 @@ capture_window() {  # window name
   import -window "$1" "$E2E_TMP/$2.png"
   keep "$E2E_TMP/$2.png" "$2"
 }
+# A capture of one colour (a window not yet drawn) is never kept.
+one_colour() { [ "$(identify -format %k "$1")" -lt 2 ]; }
 
 start_x
 start_wm
@@ -33,9 +43,17 @@ for f in "$build/program/dat"/*.txt "$build/program/dat"/*.dat; do
   cp "$f" "$E2E_APP/dat/"
 done
 cp -r "$build/program/bkpic" "$build/program/typepic" "$build/program/kpic" "$E2E_APP/"
-# The shipped settings with short waits and without run at log-on.
-sed -e 's/^Time1=.*/Time1=2/' -e 's/^Time2=.*/Time2=2/' "$root/resources/dat/Velmarind.ini" >"$E2E_APP/dat/Velmarind.ini"
-printf '[Setting]\nAutoRun=0\n' >>"$E2E_APP/dat/Velmarind.ini"
+# The shipped settings as they are (run at log-on writes into the test's
+# own folders).
+cp "$root/resources/dat/Velmarind.ini" "$E2E_APP/dat/Velmarind.ini"
+# The first level, which the dialog shows: its entry count must be the
+# bundled list's, or the build is older than the lists.
+first=$(sed -n 's/^WB1=//p' "$root/resources/dat/Velmarind.ini" | tr -d '\r')
+entries=$("$build/program/velmarind-words" check --input "$E2E_APP/dat/$first" | sed -n 's/^entries: //p')
+src=$(sed -n "s/^ *\"\([a-z0-9_]*\)|$first\".*/\1/p" "$root/resources/CMakeLists.txt")
+bundled=$(tail -n +2 "$root/resources/wordlists/$src.tsv" | grep -c '[^[:space:]]')
+[ "$entries" = "$bundled" ] || fail "the build's $first has $entries entries, the bundled list $bundled: rebuild first"
+shipped() { sed -n "s/^$1=//p" "$root/resources/dat/Velmarind.ini" | tr -d '\r'; }
 start_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 sleep 1
@@ -44,7 +62,7 @@ capture_window "$win" main-dialog
 # A bubble over the tray: Start, then the first entry after Time1.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 50 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-sleep 3.5
+sleep "$(( $(shipped Time1) + 1 )).5"  # the hint, then the first entry after Time1
 wait_balloon >/dev/null || fail "no balloon"
 sleep 0.5
 # The corner of the screen with the tray host and the bubble above it, on
@@ -75,9 +93,21 @@ win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not come back"
 # The About box with its credits running.
 press_after_tabs "$win" 14
 about=$(wait_window "关于 Velmarind") || fail "About box did not open"
-sleep 3
+# The credits are drawn by a thread of their own: wait for them.
+capture_about() { import -window "$about" "$E2E_TMP/about.png" && ! one_colour "$E2E_TMP/about.png"; }
+wait_until 100 capture_about || fail "the About box stays one colour"
+sleep 2
 capture_window "$about" about
 xdotool windowactivate --sync "$about" key Escape
 wait_until 30 no_window '关于 Velmarind' || fail "About box did not close"
 press_after_tabs "$win" 1
 wait_gone "$E2E_APP_PID" || fail "program did not end"
+
+for f in "$out"/*.png; do one_colour "$f" && fail "$(basename "$f") is of one colour"; done
+{
+  for f in "$out"/*.png; do echo "picture $(basename "$f") $(sha256sum <"$f" | cut -d' ' -f1)"; done
+  echo "entries $first $entries"
+  for key in Time1 Time2 MaxWord Flag1 Flag2; do echo "setting $key $(shipped $key)"; done
+} >"$out/made-with.txt"
+python3 "$root/scripts/check_screenshots.py" "$root" || fail "the pictures do not pass their check"
+echo "docs/screenshots/made-with.txt"

@@ -11,7 +11,7 @@ PACKAGES=(
   dbus dbus-bin python3 python3-dbus python3-gi dunst jq
   fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream file dpkg-dev librsvg2-bin
-  opencc
+  opencc lintian
   xfce4-panel xfconf xfce4-notifyd lxqt-panel lxqt-notificationd
   qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin
   speech-dispatcher speech-dispatcher-espeak-ng pulseaudio

@@ -4,6 +4,7 @@
 //   scramble   plain word file -> scrambled word file (.dat)
 //   unscramble scrambled word file -> plain word file
 //   check      reads a word file as the program does and reports problems
+//   add-level  copies a word file into a program folder and lists it as a level
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -17,9 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/level_setup.h"
+#include "app/profile.h"
 #include "core/codec.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "platform/program_folder.h"
 #include "tools/word_tool.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -69,6 +73,19 @@ void PrintHelp(FILE* out) {
       "      line feed (ignored by the program), part-of-speech codes without a\n"
       "      name and, with a progress file, the mastered count and the entries\n"
       "      its flags do not cover.\n"
+      "  add-level --name NAME --input WORDFILE [--folder DIR]\n"
+      "      Adds a level to the settings (dat/Velmarind.ini) of the program folder\n"
+      "      Velmarind uses: DIR when given (a portable folder: the one holding the\n"
+      "      executable and its dat/), else the folder this tool's own copy of the\n"
+      "      program uses (the per-user folder ~/.local/share/velmarind for an\n"
+      "      installed copy, filled from the shipped data first when new). The word\n"
+      "      file is copied into its dat/ under the same name and appended to the\n"
+      "      [Word] list as the last level; no other level changes its number. The\n"
+      "      name is shown in the level list and chooses the labels of the display\n"
+      "      boxes: a name containing 英语, 法语, 德语 or 韩语 (checked in that\n"
+      "      order) gets English, French, German or Korean labels, any other name\n"
+      "      the Japanese ones (日文, 假名). Safe while Velmarind runs; it lists the\n"
+      "      new level from its next start.\n"
       "\n"
       "Exit status: 0 success, 1 bad or unreadable input, 2 usage error.\n"
       "An output never replaces an input file.\n"
@@ -105,6 +122,8 @@ struct Options {
   std::string output;
   std::string progress;
   std::string delimiter;
+  std::string name;
+  std::string folder;
   bool header = false;
   int numberColumn = 0;
   int wordColumn = 1;
@@ -142,7 +161,7 @@ Options ParseOptions(const std::string& command, int argc, char** argv) {
     };
     const bool isImport = command == "import";
     if (a == "--input") o.input = next();
-    else if (a == "--output" && command != "check") o.output = next();
+    else if (a == "--output" && command != "check" && command != "add-level") o.output = next();
     else if (a == "--progress" && command == "check") o.progress = next();
     else if (a == "--header" && isImport) o.header = true;
     else if (a == "--delimiter" && isImport) o.delimiter = next();
@@ -151,10 +170,16 @@ Options ParseOptions(const std::string& command, int argc, char** argv) {
     else if (a == "--reading-column" && isImport) o.readingColumn = ParseColumn(a, next());
     else if (a == "--note-column" && isImport) o.noteColumn = ParseColumn(a, next());
     else if (a == "--pos-column" && isImport) o.posColumn = ParseColumn(a, next());
+    else if (a == "--name" && command == "add-level") o.name = next();
+    else if (a == "--folder" && command == "add-level") o.folder = next();
     else UsageError("unknown option for " + command + ": " + argv[i]);
   }
   if (o.input.empty()) UsageError(command + " needs --input");
-  if (command != "check" && o.output.empty()) UsageError(command + " needs --output");
+  if (command == "add-level") {
+    if (o.name.empty()) UsageError("add-level needs --name");
+  } else if (command != "check" && o.output.empty()) {
+    UsageError(command + " needs --output");
+  }
   return o;
 }
 
@@ -182,10 +207,25 @@ std::optional<std::string> ReadInput(const std::string& path, int& rc, uint64_t 
   return bytes;
 }
 
+// Whether a path lies in the per-user program folder (or is it).
+bool InUsersProgramFolder(const fs::path& p) {
+  const fs::path dataHome = UserDataHome();
+  if (dataHome.empty()) return false;
+  std::error_code ec;
+  const fs::path full = fs::absolute(p, ec).lexically_normal();
+  const fs::path rel = full.lexically_relative((dataHome / "velmarind").lexically_normal());
+  return !ec && !rel.empty() && *rel.begin() != "..";
+}
+
 int WriteOutput(const std::string& path, const std::string& bytes) {
   const fs::path parent = fs::path(path).parent_path();
   std::error_code ec;
-  if (!parent.empty()) fs::create_directories(parent, ec);
+  // The program's per-user folder is the user's alone, whoever makes it.
+  if (!parent.empty() && InUsersProgramFolder(parent)) {
+    MakePrivateFolders(fs::absolute(parent, ec).lexically_normal());
+  } else if (!parent.empty()) {
+    fs::create_directories(parent, ec);
+  }
   if (!WriteFileAtomically(path, bytes)) return Fail("cannot write '" + path + "'");
   return kExitOk;
 }
@@ -513,6 +553,84 @@ int Check(const Options& o) {
   return o.progress.empty() ? kExitOk : CheckProgress(o);
 }
 
+// ---- add-level ----------------------------------------------------------------
+
+int AddLevel(const Options& o) {
+  const Text name = FromUtf8(o.name);
+  if (!IsValidUtf8(o.name)) UsageError("--name is not valid UTF-8");
+  ProgramFolder folder;
+  if (!o.folder.empty()) {
+    std::error_code ec;
+    folder.root = fs::absolute(o.folder, ec).lexically_normal();
+    if (!HasWritableDat(folder.root)) {
+      return Fail("'" + o.folder + "' has no dat/ folder that you may write: not a program folder");
+    }
+  } else {
+    folder = ChooseProgramFolder(ExecutablePath());
+  }
+  int rc = kExitOk;
+  const std::optional<std::string> bytes = ReadInput(o.input, rc);
+  if (!bytes) return rc;
+  Text text;
+  const bool scrambled = IsScrambledWordFileName(o.input);
+  if (!(scrambled ? DecodeScrambledWordBytes(*bytes, text, nullptr) : DecodePlainWordBytes(*bytes, text))) {
+    return Fail("'" + o.input + "' is not a " + (scrambled ? "scrambled" : "plain") +
+                " word file; make one with: velmarind-words import");
+  }
+  g_listWords.clear();
+  SplitWordText(text);
+  const size_t entries = g_listWords.size();
+  g_listWords.clear();
+  if (entries == 0) return Fail("'" + o.input + "' holds no entries");
+  const std::string fileName = fs::path(o.input).filename().string();
+  const Text file = FromUtf8(fileName);
+
+  // An installed copy's folder is filled first, so the level joins the
+  // shipped ones instead of making a list of its own.
+  ShippedUpdate update;
+  if (folder.PerUser() && !UpdateFromShipped(folder, &update)) {
+    return Fail("cannot prepare the program folder " + folder.root.string());
+  }
+  // What the program would have said at its next start.
+  if (const Text notice = ShippedUpdateNotice(update); !notice.empty()) std::printf("%s\n", ToUtf8(notice).c_str());
+  const fs::path ini = folder.DatFile("Velmarind.ini");
+  const CProfile settings(ini);
+  for (const ListedLevel& level : ListedLevels(settings)) {
+    if (level.file == file) {
+      return Fail(fileName + " is already level " + std::to_string(level.number) + " (" + ToUtf8(level.name) +
+                  ") of " + ini.string());
+    }
+  }
+  const fs::path to = folder.DatFile(fileName);
+  std::error_code ec;
+  if (fs::exists(to, ec)) {
+    const std::optional<std::string> there = ReadWholeFile(to);
+    if (!SameFile(o.input, to.string()) && (!there || *there != *bytes)) {
+      return Fail(to.string() + " already exists with other content; give your word file another name");
+    }
+  } else if (!WriteFileAtomically(to, *bytes)) {
+    return Fail("cannot write '" + to.string() + "'");
+  }
+  int number = 0;
+  switch (AppendLevel(settings, name, file, &number)) {
+    case AddLevelResult::kAdded: break;
+    case AddLevelResult::kBadName:
+      UsageError("--name must be 1 to 255 characters, without line breaks or blanks at its ends");
+    case AddLevelResult::kBadFile: return Fail("the word file's name must be 1 to 255 characters");
+    case AddLevelResult::kAlreadyListed:
+      return Fail(fileName + " is already level " + std::to_string(number) + " of " + ini.string());
+    case AddLevelResult::kFull: return Fail(ini.string() + " already lists " + std::to_string(kMaxLevels) + " levels");
+    case AddLevelResult::kWriteFailed: return Fail("cannot write '" + ini.string() + "'");
+  }
+  const LevelLabels labels = LabelsForLevelName(name);
+  std::printf("level %d \"%s\": %s, %zu entries, in %s\n", number, o.name.c_str(), fileName.c_str(), entries,
+              folder.root.c_str());
+  std::printf("display boxes: %s, %s, %s, %s\n", ToUtf8(labels.word).c_str(), ToUtf8(labels.reading).c_str(),
+              ToUtf8(labels.note).c_str(), ToUtf8(labels.pos).c_str());
+  std::printf("a running Velmarind lists it from its next start\n");
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -531,12 +649,14 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
   }
-  if (command != "import" && command != "scramble" && command != "unscramble" && command != "check") {
+  if (command != "import" && command != "scramble" && command != "unscramble" && command != "check" &&
+      command != "add-level") {
     UsageError("unknown command '" + command + "'");
   }
   const Options o = ParseOptions(command, argc, argv);
   if (command == "import") return Import(o);
   if (command == "scramble") return Scramble(o);
   if (command == "unscramble") return Unscramble(o);
+  if (command == "add-level") return AddLevel(o);
   return Check(o);
 }

@@ -1,5 +1,7 @@
 #include "tools/word_tool.h"
 
+#include <optional>
+
 #include "words/progress.h"
 
 namespace velmarind::tool {
@@ -78,25 +80,80 @@ bool ParseCsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& l
   return true;
 }
 
+namespace {
+
+// The length of the line end at p (LF, CR LF or a lone CR), 0 when none.
+size_t LineEndAt(std::string_view s, size_t p) {
+  if (p >= s.size()) return 0;
+  if (s[p] == '\n') return 1;
+  if (s[p] == '\r') return p + 1 < s.size() && s[p + 1] == '\n' ? 2 : 1;
+  return 0;
+}
+
+// A TSV field that starts with a quote at s[i], read as spreadsheet
+// programs write one: up to the lone closing quote, "" as one quote, TABs
+// and line breaks inside. Only when that quote ends the field (a TAB, a
+// line end or the end of the input follows) is the field quoted; then i
+// moves past it and lines counts the line ends inside.
+std::optional<std::string> QuotedTsvField(std::string_view s, size_t& i, size_t& lines) {
+  std::string field;
+  size_t inner = 0;
+  for (size_t j = i + 1; j < s.size();) {
+    if (s[j] == '"') {
+      if (j + 1 < s.size() && s[j + 1] == '"') {
+        field += '"';
+        j += 2;
+        continue;
+      }
+      ++j;
+      if (j < s.size() && s[j] != '\t' && LineEndAt(s, j) == 0) return std::nullopt;
+      i = j;
+      lines += inner;
+      return field;
+    }
+    if (const size_t n = LineEndAt(s, j)) {
+      ++inner;
+      field.append(s.substr(j, n));
+      j += n;
+      continue;
+    }
+    field += s[j++];
+  }
+  return std::nullopt;  // never closed
+}
+
+}  // namespace
+
 void ParseTsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& lineOfRow) {
-  size_t start = 0;
+  size_t i = 0;
   size_t line = 1;
-  while (start < s.size()) {
-    const size_t end = s.find_first_of("\r\n", start);
-    std::string_view l = s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  while (i < s.size()) {
     Row row;
-    size_t p = 0;
+    const size_t rowLine = line;
     for (;;) {
-      const size_t t = l.find('\t', p);
-      row.emplace_back(l.substr(p, t == std::string_view::npos ? std::string_view::npos : t - p));
-      if (t == std::string_view::npos) break;
-      p = t + 1;
+      std::optional<std::string> quoted;
+      if (s[i] == '"') quoted = QuotedTsvField(s, i, line);
+      if (quoted) {
+        row.push_back(std::move(*quoted));
+      } else {
+        // Unquoted, or a quote that does not close the field: the text as it
+        // stands, up to the next TAB or line end.
+        size_t end = s.find_first_of("\t\r\n", i);
+        if (end == std::string_view::npos) end = s.size();
+        row.emplace_back(s.substr(i, end - i));
+        i = end;
+      }
+      if (i < s.size() && s[i] == '\t') {
+        ++i;
+        if (i < s.size()) continue;
+        row.emplace_back();  // a TAB at the very end: one more, empty field
+      }
+      break;
     }
     rows.push_back(std::move(row));
-    lineOfRow.push_back(line);
-    if (end == std::string_view::npos) break;
-    // LF, CR LF or a lone CR: one line end.
-    start = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
+    lineOfRow.push_back(rowLine);
+    if (i >= s.size()) break;
+    i += LineEndAt(s, i);
     ++line;
   }
 }

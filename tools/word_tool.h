@@ -21,7 +21,12 @@ using Row = std::vector<std::string>;
 // (old spreadsheet exports). lineOfRow gets the input line each row starts
 // on. False with a message on a quote error.
 bool ParseCsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& lineOfRow, std::string& error);
-// Rows end at LF, CR LF or a lone CR; fields are separated by TAB.
+// Rows end at LF, CR LF or a lone CR; fields are separated by TAB. A field
+// may be quoted as spreadsheet programs write them: it starts with '"' and
+// ends with a lone '"' right before a TAB, a line end or the end of the
+// input; "" inside is one quote, and TABs and line breaks inside belong to
+// the field. A field that only starts with a quote (5" disk, or "a"b) is
+// kept as it stands.
 void ParseTsv(std::string_view s, std::vector<Row>& rows, std::vector<size_t>& lineOfRow);
 
 // The lines of a word file's text that become entries, in order: every line

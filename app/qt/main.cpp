@@ -6,11 +6,15 @@
 #include <QIcon>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "app/level_setup.h"
 #include "app/qt/velmarind_dlg.h"
+#include "core/codec.h"
 #include "core/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
@@ -31,6 +35,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(velmarind::AppIcon());
+  // The menu entry's name: docks and task bars match the window to it
+  // (and to its icon) through this and the WM_CLASS it gives.
+  QGuiApplication::setDesktopFileName(QStringLiteral("velmarind"));
   // Qt's own texts (standard buttons, the edits' menu) in Chinese too.
   velmarind::InstallQtTranslation();
 
@@ -53,7 +60,9 @@ int main(int argc, char** argv) {
   env.folder = velmarind::ChooseProgramFolder(exe);
   std::error_code ec;
   const bool firstStart = env.folder.PerUser() && !std::filesystem::exists(env.folder.DatFile("Velmarind.ini"), ec);
-  velmarind::PrepareProgramFolder(env.folder);
+  // Later starts bring newer shipped word lists and levels into it.
+  velmarind::ShippedUpdate update;
+  velmarind::UpdateFromShipped(env.folder, &update);
   // A portable copy that cannot keep its progress beside it says once, at
   // the start that fills the user's own folder, where the progress goes.
   if (firstStart && velmarind::ReplacesReadOnlyPortable(env.folder, exe)) {
@@ -79,6 +88,13 @@ int main(int argc, char** argv) {
 
   dlg.OnInitDialog();
   dlg.ShowCentred();
+  // What this start updated, said once, over the dialog.
+  if (const velmarind::Text notice = velmarind::ShippedUpdateNotice(update); !notice.empty()) {
+    std::fprintf(stderr, "velmarind: %s\n", velmarind::ToUtf8(notice).c_str());
+    QTimer::singleShot(0, &dlg, [&messageBoxes, notice] {
+      messageBoxes.Show(notice, u"词表更新", velmarind::MessageIcon::Information, velmarind::MessageButtons::Ok);
+    });
+  }
   app.exec();
   velmarind::SetMessageBoxes(nullptr);
   return 0;

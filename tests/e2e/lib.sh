@@ -208,6 +208,41 @@ start_app() {
   E2E_PIDS+=($E2E_APP_PID)
 }
 
+# An installed copy: cmake --install of the build into a temporary prefix
+# ($E2E_PREFIX), and an unprivileged user (nobody, when the test runs as
+# root) with a fresh home folder ($E2E_HOME) to start it.
+#   install_prefix, make_user_home
+install_prefix() {
+  E2E_PREFIX="$E2E_TMP/prefix"
+  cmake --install "$(dirname "$E2E_PROGRAM_DIR")" --prefix "$E2E_PREFIX" >"$E2E_TMP/install.log" 2>&1 \
+    || fail "cmake --install: $(cat "$E2E_TMP/install.log")"
+}
+make_user_home() {
+  E2E_HOME="$E2E_TMP/home"
+  E2E_USER_RUN="$E2E_TMP/user-run"
+  mkdir -p "$E2E_HOME" "$E2E_USER_RUN"
+  chmod 755 "$E2E_TMP"
+  chmod 700 "$E2E_USER_RUN"
+  E2E_AS_USER=()
+  if [ "$(id -u)" = 0 ]; then
+    chown 65534:65534 "$E2E_HOME" "$E2E_USER_RUN"
+    E2E_AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+}
+# Starts the installed program as that user in a clean environment, as a
+# log-in gives (sanitizer settings of a checked build passed on; the
+# machine-wide config folder E2E_XDG_CONFIG stays root's). setpriv and env
+# each run the next program in their own process, so E2E_APP_PID is the
+# program's.
+start_installed() {
+  "${E2E_AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$E2E_HOME" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$E2E_USER_RUN" \
+    XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+    "$E2E_PREFIX/bin/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+  E2E_APP_PID=$!
+  E2E_PIDS+=($E2E_APP_PID)
+}
+
 # Waits for a visible window whose title matches; prints its id.
 wait_window() {
   local title=$1 id

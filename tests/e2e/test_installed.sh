@@ -7,9 +7,8 @@
 # progress there, run at log-on lands in the user's autostart folder (the
 # machine-wide one is root's), and nothing is written under the prefix.
 source "$(dirname "$0")/lib.sh" "$@"
-build=$(dirname "$E2E_PROGRAM_DIR")
-prefix="$E2E_TMP/prefix"
-cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 || fail "cmake --install: $(cat "$E2E_TMP/install.log")"
+install_prefix
+prefix=$E2E_PREFIX
 [ -x "$prefix/bin/velmarind" ] && [ -x "$prefix/bin/velmarind-words" ] || fail "programs not installed"
 [ -f "$prefix/share/velmarind/dat/Velmarind.ini" ] || fail "shipped settings not installed"
 desktop-file-validate "$prefix/share/applications/velmarind.desktop" || fail "installed desktop entry invalid"
@@ -31,31 +30,17 @@ first_list="$prefix/share/velmarind/dat/JapaneseN5.txt"
 entries=$("$prefix/bin/velmarind-words" check --input "$first_list" | awk '/entries/ {for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) {print $i; exit}}')
 [ -n "$entries" ] && [ "$entries" -gt 0 ] || fail "cannot count the shipped list's entries"
 
-# A fresh home for the unprivileged user; the machine-wide config folder
-# (E2E_XDG_CONFIG) stays root's.
-home="$E2E_TMP/home"
-urun="$E2E_TMP/user-run"
-mkdir -p "$home" "$urun"
-chmod 755 "$E2E_TMP"
-chmod 700 "$urun"
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$home" "$urun"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-
+make_user_home
+home=$E2E_HOME
 start_session
-# A clean environment, as a log-in gives (sanitizer settings of a checked
-# build passed on).
-"${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$urun" \
-  XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
-  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
-  "$prefix/bin/velmarind" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-E2E_PIDS+=($E2E_APP_PID)
+start_installed
 win=$(wait_window "Tobrelunv1.3") || { screenshot no-dialog; fail "main dialog did not appear: $(cat "$E2E_TMP/app.log")"; }
 wait_until 100 icon_docked || fail "the icon is not docked in the tray host"
 pass "installed program started as $(stat -c %U "$home")"
+# Docks match the window to the menu entry by its class.
+wm_class=$(grep '^StartupWMClass=' "$prefix/share/applications/velmarind.desktop" | cut -d= -f2)
+xprop -id "$win" WM_CLASS | grep -q "\"$wm_class\"\$" \
+  || fail "window class $(xprop -id "$win" WM_CLASS) is not the desktop entry's StartupWMClass $wm_class"
 
 user_dir="$home/.local/share/velmarind"
 [ -d "$user_dir/dat" ] || fail "per-user folder not made"
@@ -75,6 +60,7 @@ pass "per-user folder filled from the shipped data"
 entry="$home/.config/autostart/Velmarind.desktop"
 wait_until 100 test -f "$entry" || fail "no autostart entry in the user's folder"
 grep -qx "Exec=\"$prefix/bin/velmarind\"" "$entry" || fail "autostart entry names another program: $(cat "$entry")"
+grep -qx "TryExec=$prefix/bin/velmarind" "$entry" || fail "autostart entry has no TryExec of the program: $(cat "$entry")"
 desktop-file-validate "$entry" || fail "autostart entry invalid"
 [ ! -e "$E2E_XDG_CONFIG/autostart" ] || fail "the machine-wide folder was written"
 pass "autostart entry in the user's folder"

@@ -88,11 +88,34 @@ std::optional<std::vector<std::string>> SplitExec(const std::string& value) {
   return args;
 }
 
-std::optional<std::string> ExecValueOf(const std::string& entry) {
-  const size_t at = entry.find("\nExec=");
+std::optional<std::string> ValueOf(const std::string& entry, const std::string& key) {
+  const size_t at = entry.find("\n" + key + "=");
   if (at == std::string::npos) return std::nullopt;
-  const size_t from = at + 6;
+  const size_t from = at + key.size() + 2;
   return entry.substr(from, entry.find('\n', from) - from);
+}
+
+std::optional<std::string> ExecValueOf(const std::string& entry) { return ValueOf(entry, "Exec"); }
+
+// A string value as the session reads it: \\ \s \n \t \r, nothing else.
+std::optional<std::string> UnescapeString(const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      out += value[i];
+      continue;
+    }
+    if (++i == value.size()) return std::nullopt;
+    switch (value[i]) {
+      case '\\': out += '\\'; break;
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      default: return std::nullopt;
+    }
+  }
+  return out;
 }
 
 class AutostartTest : public ::testing::Test {
@@ -131,6 +154,7 @@ TEST_F(AutostartTest, WritesADesktopEntryWithTheFullPath) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Velmarind\n"
+            "TryExec=/opt/velmarind/velmarind\n"
             "Exec=\"/opt/velmarind/velmarind\"\n");
   // Readable by every user's session even with a strict umask.
   struct stat st {};
@@ -223,8 +247,12 @@ TEST_F(AutostartTest, ExecReadsBackAsExactlyThePathWhateverItHolds) {
     std::optional<std::vector<std::string>> args = SplitExec(*value);
     ASSERT_TRUE(args) << p << " -> " << *value;
     EXPECT_EQ(*args, std::vector<std::string>{p}) << *value;
+    // TryExec names the same file, so a removed program's entry is skipped.
+    std::optional<std::string> tryExec = ValueOf(entry, "TryExec");
+    ASSERT_TRUE(tryExec) << p;
+    EXPECT_EQ(UnescapeString(*tryExec), std::optional<std::string>(p)) << *tryExec;
     // One line per key: the path cannot add keys of its own.
-    EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 4) << p;
+    EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 5) << p;
   }
 }
 

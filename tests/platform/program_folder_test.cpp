@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "core/files.h"
+#include "core/sha256.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -148,6 +152,106 @@ TEST_F(ProgramFolderTest, AnInterruptedFirstStartIsFinishedWithoutReplacingFiles
   EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "already here");
   EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "words b");
   EXPECT_TRUE(fs::exists(f.DatFile("Velmarind.ini")));
+}
+
+TEST_F(ProgramFolderTest, NewerShippedListsReplaceUntouchedCopiesAndSpareChangedOnes) {
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  ShippedChanges changes;
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_TRUE(changes.Empty());  // a first start is no update
+  WriteBytes(f.DatFile("b.dat"), "my own words b");
+  WriteBytes(f.DatFile("WordK1.dat"), "progress");
+  // A newer version: both lists corrected, a list added.
+  WriteBytes(shipped / "dat/a.txt", "words a, corrected");
+  WriteBytes(shipped / "dat/b.dat", "words b, corrected");
+  WriteBytes(shipped / "dat/c.txt", "words c");
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "words a, corrected");
+  EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "my own words b");
+  EXPECT_EQ(ReadBytes(f.DatFile("c.txt")), "words c");
+  EXPECT_EQ(ReadBytes(f.DatFile("WordK1.dat")), "progress");
+  EXPECT_EQ(changes.updated, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(changes.kept, std::vector<std::string>{"b.dat"});
+  EXPECT_EQ(changes.added, std::vector<std::string>{"c.txt"});
+  EXPECT_EQ(ModeOf(f.DatFile("a.txt")) & 0600, 0600u);
+
+  // Said once: the next start finds nothing new.
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_TRUE(changes.Empty());
+  // The updated copy counts as untouched for the version after; the
+  // changed one is kept again, and said again for the new version.
+  WriteBytes(shipped / "dat/a.txt", "words a, third");
+  WriteBytes(shipped / "dat/b.dat", "words b, third");
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "words a, third");
+  EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "my own words b");
+  EXPECT_EQ(changes.updated, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(changes.kept, std::vector<std::string>{"b.dat"});
+  // A user who made his copy equal to the shipped one gets later updates.
+  WriteBytes(f.DatFile("b.dat"), "words b, third");
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  WriteBytes(shipped / "dat/b.dat", "words b, fourth");
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "words b, fourth");
+}
+
+TEST_F(ProgramFolderTest, AFolderFromAVersionWithoutARecordIsUpdatedWhereItHoldsAFormerShippedList) {
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  WriteBytes(f.DatFile("Velmarind.ini"), "[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  WriteBytes(f.DatFile("a.txt"), "words a, as version 1 shipped them");
+  WriteBytes(f.DatFile("b.dat"), "words b, changed by the user");
+  WriteBytes(shipped / "former-lists.sha256",
+             Sha256Hex("words a, as version 1 shipped them") + "  a.txt\n" +
+                 Sha256Hex("words b, as version 1 shipped them") + "  b.dat\nnot a hash line\n");
+  ShippedChanges changes;
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "words a");
+  EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "words b, changed by the user");
+  EXPECT_EQ(changes.updated, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(changes.kept, std::vector<std::string>{"b.dat"});
+  const ShippedRecord record = ReadShippedRecord(ShippedRecordPath(f));
+  EXPECT_EQ(record.files.at("a.txt").copied, Sha256Hex("words a"));
+  EXPECT_EQ(record.files.at("b.dat").copied, "");  // never ours: never replaced
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_TRUE(changes.Empty());
+  WriteBytes(shipped / "dat/b.dat", "words b, corrected");
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_EQ(ReadBytes(f.DatFile("b.dat")), "words b, changed by the user");
+}
+
+TEST_F(ProgramFolderTest, AReplacementThatFailsLeavesTheCopyAndIsTriedAgain) {
+  const ProgramFolder f = ChooseProgramFolder(exe, dataHome);
+  ASSERT_TRUE(PrepareProgramFolder(f));
+  WriteBytes(shipped / "dat/a.txt", "words a, corrected");
+  ShippedChanges changes;
+  for (const WriteStep step : {WriteStep::kWrite, WriteStep::kRename}) {
+    SetWriteFault(step, ENOSPC);
+    const bool ok = PrepareProgramFolder(f, &changes);
+    SetWriteFault(WriteStep::kNone, 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "words a");
+    EXPECT_TRUE(changes.updated.empty());
+  }
+  ASSERT_TRUE(PrepareProgramFolder(f, &changes));
+  EXPECT_EQ(ReadBytes(f.DatFile("a.txt")), "words a, corrected");
+  EXPECT_EQ(changes.updated, std::vector<std::string>{"a.txt"});
+}
+
+TEST(ShippedRecordTest, ReadsBackWhatWasWrittenAndSkipsWhatItCannotRead) {
+  TempDir dir;
+  ShippedRecord record;
+  record.files["a.txt"] = {Sha256Hex("a"), Sha256Hex("a2")};
+  record.files["学单词 b.dat"] = {"", Sha256Hex("b")};
+  record.levels = {"a.txt", "c.txt"};
+  ASSERT_TRUE(WriteShippedRecord(dir.path() / "r", record));
+  EXPECT_EQ(ReadShippedRecord(dir.path() / "r"), record);
+  WriteBytes(dir.path() / "bad",
+             "file\ta.txt\tnothex\t\nfile\tb.txt\n" "level\n" "file\tc.txt\t" + Sha256Hex("c") + "\t\nlevel\td.txt");
+  const ShippedRecord read = ReadShippedRecord(dir.path() / "bad");
+  EXPECT_EQ(read.files.size(), 1u);
+  EXPECT_EQ(read.files.at("c.txt").copied, Sha256Hex("c"));
+  EXPECT_EQ(read.levels, std::set<std::string>{"d.txt"});
+  EXPECT_EQ(ReadShippedRecord(dir.path() / "missing"), ShippedRecord{});
 }
 
 TEST_F(ProgramFolderTest, PicturesComeFromTheUsersFolderWhenHeHasOne) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/profile.h"
 #include "core/codec.h"
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
@@ -29,8 +30,9 @@ struct ToolRun {
   std::string out;  // stdout and stderr together
 };
 
-ToolRun Tool(const std::string& args) {
-  const std::string cmd = std::string("'") + VELMARIND_TOOL_PATH + "' " + args + " 2>&1";
+// The tool at a path (default: the build's), run by a shell.
+ToolRun ToolAt(const std::string& tool, const std::string& args) {
+  const std::string cmd = "'" + tool + "' " + args + " 2>&1";
   ToolRun r{-1, {}};
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -40,6 +42,12 @@ ToolRun Tool(const std::string& args) {
   const int st = ::pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
+}
+ToolRun Tool(const std::string& args) { return ToolAt(VELMARIND_TOOL_PATH, args); }
+
+mode_t ModeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 class ToolTest : public ::testing::Test {
@@ -192,6 +200,32 @@ TEST_F(ToolTest, ImportSplitsRowsOnEveryKindOfLineEnd) {
   EXPECT_NE(r.out.find("line 4: text after a closing quote"), std::string::npos) << r.out;
 }
 
+TEST_F(ToolTest, ImportReadsTsvFieldsQuotedAsSpreadsheetsWriteThem) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char16_t* expected;
+  } cases[] = {
+      {"comma inside quotes", "\"hola, amigo\"\thello\n", u"1\thola, amigo\thello\t\t\n"},
+      {"doubled quotes", "\"say \"\"hi\"\"\"\t\"\"\"x\"\"\"\n", u"1\tsay \"hi\"\t\"x\"\t\t\n"},
+      {"empty quoted field", "a\t\"\"\tnote\n", u"1\ta\t\tnote\t\n"},
+      {"line break inside quotes", "\"two\r\nlines\"\tx\nnext\ty\n",
+       u"1\ttwo  lines\tx\t\t\n2\tnext\ty\t\t\n"},
+      {"TAB inside quotes", "\"a\tb\"\tx\n", u"1\ta b\tx\t\t\n"},
+      {"quoted last field without line end", "a\t\"b c\"", u"1\ta\tb c\t\t\n"},
+      {"quote inside a field is text", "5\" disk\tx\"y\"\n", u"1\t5\" disk\tx\"y\"\t\t\n"},
+      {"text after the closing quote", "\"a\"b\tx\n", u"1\t\"a\"b\tx\t\t\n"},
+      {"never closed", "\"open\tx\nb\ty\n", u"1\t\"open\tx\t\t\n2\tb\ty\t\t\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("q.tsv", c.input);
+    const ToolRun r = Tool("import --input q.tsv --output out.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadBytes("out.txt"), Utf16LeWithBom(c.expected));
+  }
+}
+
 TEST_F(ToolTest, ImportToADatNameWritesAScrambledFileTheProgramReads) {
   WriteBytes("src.tsv", "Haus\thaʊs\thouse\nBaum\tbaʊm\ttree\n");
   const ToolRun r = Tool("import --input src.tsv --output dat/German.dat");
@@ -278,6 +312,117 @@ TEST_F(ToolTest, HelpDocumentsTheScrambleConstants) {
   EXPECT_NE(r.out.find(hex), std::string::npos);
   EXPECT_NE(r.out.find(ToUtf8(scramble::kKeyString)), std::string::npos);
   EXPECT_NE(r.out.find("\"VMD\""), std::string::npos);
+}
+
+// A portable program folder (p/dat with settings, progress of level 1) and
+// a word file made by import, as a user has them before add-level.
+class AddLevelTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    WriteBytes("p/velmarind", "program");
+    WriteBytes(kIni, "[Setting]\nTime1=5\n\n[Word]\nCount=2\nWA1=日语\nWB1=a.txt\nWA2=德语入门\nWB2=b.txt\n");
+    WriteBytes("p/dat/WordK1.dat", std::string("\1\0\0\0\1\0\0\0", 8));
+    WriteBytes("words.tsv", "cat\tkæt\t猫\nsea\tsiː\t海\n");
+    ASSERT_EQ(Tool("import --input words.tsv --output Mine.txt").status, 0);
+  }
+  static constexpr const char* kIni = "p/dat/Velmarind.ini";
+};
+
+TEST_F(AddLevelTest, CopiesTheWordFileAndAppendsTheLevelToAPortableFolder) {
+  const ToolRun r = Tool("add-level --name 我的英语 --input Mine.txt --folder p");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes("p/dat/Mine.txt"), ReadBytes("Mine.txt"));
+  EXPECT_EQ(ReadBytes(kIni), "[Setting]\nTime1=5\n\n[Word]\nCount=3\nWA1=日语\nWB1=a.txt\nWA2=德语入门\nWB2=b.txt\n"
+                             "WA3=我的英语\nWB3=Mine.txt\n");
+  EXPECT_EQ(ReadBytes("p/dat/WordK1.dat"), std::string("\1\0\0\0\1\0\0\0", 8));
+  // It says the level's number, its entries and the labels its name gives.
+  EXPECT_NE(r.out.find("level 3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 entries"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("英文, 音标"), std::string::npos) << r.out;
+
+  // Once only; a scrambled file is taken as such.
+  const ToolRun again = Tool("add-level --name 又一次 --input Mine.txt --folder p");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.out.find("already level 3"), std::string::npos) << again.out;
+  ASSERT_EQ(Tool("scramble --input Mine.txt --output Mine.dat").status, 0);
+  const ToolRun scrambled = Tool("add-level --name 日语二 --input Mine.dat --folder p");
+  ASSERT_EQ(scrambled.status, 0) << scrambled.out;
+  EXPECT_NE(scrambled.out.find("日文, 假名"), std::string::npos) << scrambled.out;
+  EXPECT_EQ(CProfile(kIni).GetString(u"Word", u"WB4", u""), u"Mine.dat");
+}
+
+TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
+  WriteBytes("empty.txt", std::string("\xFF\xFE", 2));
+  WriteBytes("p/dat/Other.txt", "someone else's list");
+  WriteBytes("Other.txt", ReadBytes("Mine.txt"));
+  WriteBytes("nodat/velmarind", "program");
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"add-level --name x --input words.tsv --folder p", 1, "not a plain word file"},
+      {"add-level --name x --input Mine.dat --folder p", 1, "cannot read"},
+      {"add-level --name x --input empty.txt --folder p", 1, "holds no entries"},
+      {"add-level --name x --input Mine.txt --folder nodat", 1, "not a program folder"},
+      {"add-level --name x --input Other.txt --folder p", 1, "already exists with other content"},
+      {"add-level --name 'two\nlines' --input Mine.txt --folder p", 2, "--name must be"},
+      {"add-level --input Mine.txt --folder p", 2, "needs --name"},
+      {"add-level --name x --input Mine.txt --output y --folder p", 2, "unknown option"},
+  };
+  const std::string before = ReadBytes(kIni);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(kIni), before);
+  }
+  EXPECT_EQ(ReadBytes("p/dat/Other.txt"), "someone else's list");
+}
+
+// An installed copy: the tool in <prefix>/bin, the shipped data in
+// <prefix>/share/velmarind, the user's folder not made yet.
+TEST_F(ToolTest, AddLevelFillsTheUsersFolderFirstAndKeepsItPrivate) {
+  namespace fs = std::filesystem;
+  fs::create_directories("usr/bin");
+  fs::copy_file(VELMARIND_TOOL_PATH, "usr/bin/velmarind-words");
+  WriteBytes("usr/share/velmarind/dat/Velmarind.ini", "[Setting]\nFlag1=3\n[Word]\nCount=1\nWA1=日语\nWB1=a.txt\n");
+  WriteBytes("usr/share/velmarind/dat/a.txt", "shipped words");
+  WriteBytes("words.tsv", "cat\tkæt\t猫\n");
+  const std::string env = "XDG_DATA_HOME='" + (dir.path() / "data").string() + "' ";
+  ASSERT_EQ(Tool("import --input words.tsv --output Mine.txt").status, 0);
+  const ToolRun r = ToolAt("/usr/bin/env", env + "usr/bin/velmarind-words add-level --name 我的法语 --input Mine.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const fs::path user = dir.path() / "data/velmarind";
+  EXPECT_EQ(ModeOf(user), 0700u);
+  EXPECT_EQ(ModeOf(user / "dat"), 0700u);
+  EXPECT_EQ(ReadBytes(user / "dat/a.txt"), "shipped words");
+  EXPECT_EQ(ReadBytes(user / "dat/Velmarind.ini"),
+            "[Setting]\nFlag1=3\n[Word]\nCount=2\nWA1=日语\nWB1=a.txt\nWA2=我的法语\nWB2=Mine.txt\n");
+  EXPECT_TRUE(fs::exists(user / "dat/Velmarind.shipped"));
+  EXPECT_EQ(ReadBytes("usr/share/velmarind/dat/Velmarind.ini"),
+            "[Setting]\nFlag1=3\n[Word]\nCount=1\nWA1=日语\nWB1=a.txt\n");
+}
+
+// import writing straight into the per-user folder before the program's
+// first start makes that folder the user's alone, as the program would;
+// other output folders are made as usual.
+TEST_F(ToolTest, ImportMakesThePerUserFolderPrivate) {
+  WriteBytes("words.tsv", "cat\tkæt\t猫\n");
+  const std::filesystem::path data = dir.path() / "data";
+  const std::string env = "XDG_DATA_HOME='" + data.string() + "' ";
+  const mode_t oldMask = ::umask(022);
+  const ToolRun mine = ToolAt("/usr/bin/env", env + "'" + VELMARIND_TOOL_PATH + "' import --input words.tsv --output '" +
+                                                (data / "velmarind/dat/Mine.txt").string() + "'");
+  const ToolRun other = Tool("import --input words.tsv --output out/sub/Mine.txt");
+  ::umask(oldMask);
+  ASSERT_EQ(mine.status, 0) << mine.out;
+  ASSERT_EQ(other.status, 0) << other.out;
+  EXPECT_EQ(ModeOf(data / "velmarind"), 0700u);
+  EXPECT_EQ(ModeOf(data / "velmarind/dat"), 0700u);
+  EXPECT_EQ(ModeOf("out/sub"), 0755u);
 }
 
 }  // namespace
