@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <utility>
 
+#include "platform/qt/portal_boss_key.h"
 #include "platform/qt/qt_desktop.h"
 
 namespace velmarind {
@@ -18,13 +19,24 @@ IDesktop& BossKeyFilter::Desktop() const { return m_desktop != nullptr ? *m_desk
 
 bool BossKeyFilter::Register() {
   Unregister();
-  if (QCoreApplication::instance() == nullptr || !Desktop().GrabBossKey()) return false;
+  if (QCoreApplication::instance() == nullptr) return false;
+  if (PortalBossKey::WantedHere()) {
+    m_portal = std::make_unique<PortalBossKey>([this] { if (m_onBossKey) m_onBossKey(); },
+                                               [this] { ReleaseGrab(); });
+    m_portal->Start();
+  }
+  if (!Desktop().GrabBossKey()) return false;
   QCoreApplication::instance()->installNativeEventFilter(this);
   m_registered = true;
   return true;
 }
 
 void BossKeyFilter::Unregister() {
+  m_portal.reset();
+  ReleaseGrab();
+}
+
+void BossKeyFilter::ReleaseGrab() {
   if (!m_registered) return;
   m_registered = false;
   // Without the application its desktop, and the grab with the display, is

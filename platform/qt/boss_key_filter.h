@@ -1,15 +1,21 @@
 // Qt glue of the boss key: grabs the key on the application's desktop
-// (platform/qt/qt_desktop.h) and calls back for each press of it. Without
-// X11 (Wayland, offscreen) it does nothing.
+// (platform/qt/qt_desktop.h) and calls back for each press of it. On a
+// Wayland session it also asks the desktop's global-shortcuts portal for
+// the key (platform/qt/portal_boss_key.h); once the portal has bound it,
+// the X11 grab, which would only see keys while an X11 window has the
+// focus, is given up, so that one road alone delivers the key. Without
+// X11 and without a portal it does nothing.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 
 #include <functional>
+#include <memory>
 
 namespace velmarind {
 
 class IDesktop;
+class PortalBossKey;
 
 class BossKeyFilter : public QAbstractNativeEventFilter {
  public:
@@ -19,12 +25,16 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   BossKeyFilter(const BossKeyFilter&) = delete;
   BossKeyFilter& operator=(const BossKeyFilter&) = delete;
 
-  // Grabs the key and starts listening. False without X11 or when the grab
-  // is refused; the boss key then simply does nothing.
+  // Grabs the key and starts listening; on a Wayland session the portal is
+  // asked too. False without X11 or when the grab is refused; the boss key
+  // then does nothing unless the portal binds it.
   bool Register();
-  // Releases the grab and stops listening; harmless when not registered.
+  // Releases the grab and the portal's shortcut and stops listening;
+  // harmless when not registered.
   void Unregister();
   bool Registered() const { return m_registered; }
+  // The portal's shortcut, while it is asked for or bound; else null.
+  const PortalBossKey* Portal() const { return m_portal.get(); }
 
   // Catches the key press of the grabbed key on the root window, calls the
   // callback and swallows the event.
@@ -32,10 +42,12 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
 
  private:
   IDesktop& Desktop() const;
+  void ReleaseGrab();
 
   std::function<void()> m_onBossKey;
   IDesktop* m_desktop;
   bool m_registered = false;
+  std::unique_ptr<PortalBossKey> m_portal;
 };
 
 }  // namespace velmarind

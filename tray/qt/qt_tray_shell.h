@@ -9,6 +9,10 @@
 // each balloon into a notification of its own that reports no click; the
 // shell then shows the balloons itself as desktop notifications, one at a
 // time (NotificationBubbles), and a click on one comes back as 1029 too.
+//
+// Without any tray host the icon cannot be added; the bubbles then go out
+// as desktop notifications all the same, and go back to the icon's road
+// once an add succeeds.
 #pragma once
 
 #include <QIcon>
@@ -46,6 +50,8 @@ class QtTrayShell : public QObject, public ITrayShell {
   bool BalloonsApartFromIcon() const override { return m_road == BubbleRoad::DesktopNotification; }
 
   BubbleRoad Road() const { return m_road; }
+  // True while the bubbles go out as notifications for want of a tray host.
+  bool WithoutTrayHost() const { return m_withoutTrayHost; }
   // The notification server's news (the D-Bus server's signals land here).
   void OnNotifyAnswered(bool ok, uint32_t id);
   void OnNotificationClosed(uint32_t id);
@@ -65,6 +71,9 @@ class QtTrayShell : public QObject, public ITrayShell {
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void Deliver(uint32_t event);
   void UseRoad(BubbleRoad road, INotificationServer* server);
+  // The road of the bubbles while no tray host takes the icon, and back.
+  void LeaveTrayHostRoad();
+  void BackToTrayHostRoad();
 
   QSystemTrayIcon m_icon;
   QIcon m_injected;
@@ -73,6 +82,10 @@ class QtTrayShell : public QObject, public ITrayShell {
   uint32_t m_uID = 0;
   bool m_added = false;
   BubbleRoad m_road = BubbleRoad::TrayBalloon;
+  bool m_roadDetected = false;           // the road was asked of the session bus
+  BubbleRoad m_iconRoad = BubbleRoad::TrayBalloon;  // the road given when made
+  INotificationServer* m_givenServer = nullptr;
+  bool m_withoutTrayHost = false;
   std::unique_ptr<INotificationServer> m_ownServer;
   std::unique_ptr<NotificationBubbles> m_bubbles;
 };
