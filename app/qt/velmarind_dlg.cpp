@@ -104,6 +104,7 @@ constexpr ControlSpec kTemplate102[] = {
 const QColor kLabelColour(128, 0, 255);
 constexpr char16_t kSetting[] = u"Setting";
 constexpr char16_t kWord[] = u"Word";
+constexpr char16_t kNoTrayCaption[] = u"没有找到系统托盘";
 
 }  // namespace
 
@@ -619,7 +620,7 @@ void CVelmarindDlg::TellNoTrayOnce() {
       u"单词泡泡照样以桌面通知出现,点一下通知就算掌握了这个单词。\n\n"
       u"要让窗口回来:连按两次老板键Shift+~ (Esc下面那个键),"
       u"或在终端运行 velmarind --show,或从应用程序菜单再打开 Velmarind。",
-      u"", MessageIcon::Information, MessageButtons::Ok);
+      kNoTrayCaption, MessageIcon::Information, MessageButtons::Ok);
 }
 
 void CVelmarindDlg::OnShowRequest() {

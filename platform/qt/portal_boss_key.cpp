@@ -71,7 +71,10 @@ PortalBossKey::PortalBossKey(std::function<void()> onActivated, std::function<vo
 
 PortalBossKey::~PortalBossKey() {
   if (!m_sessionPath.isEmpty() && m_bus.isConnected()) {
-    m_bus.send(QDBusMessage::createMethodCall(kService, m_sessionPath, kSessionInterface, QStringLiteral("Close")));
+    // Waited for, so that it is delivered even when the program ends right
+    // after.
+    m_bus.call(QDBusMessage::createMethodCall(kService, m_sessionPath, kSessionInterface, QStringLiteral("Close")),
+               QDBus::Block, 2000);
   }
 }
 
@@ -80,7 +83,7 @@ bool PortalBossKey::WantedHere() { return EnvIs("WAYLAND_DISPLAY", "") || EnvIs(
 void PortalBossKey::Start() {
   if (m_step != Step::Idle || !m_bus.isConnected()) return;
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                SLOT(OnActivated(QDBusMessage)));
   m_step = Step::CreatingSession;
   QVariantMap options;
   options.insert(QStringLiteral("session_handle_token"), QStringLiteral("velmarind"));
@@ -154,9 +157,11 @@ void PortalBossKey::Bind() {
                   {});
 }
 
-void PortalBossKey::OnActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
-                                const QVariantMap&) {
-  if (!m_bound || session.path() != m_sessionPath || shortcutId != QLatin1String(kShortcutId)) return;
+void PortalBossKey::OnActivated(const QDBusMessage& message) {
+  // (o session, s shortcut id, t timestamp, a{sv} options)
+  const QList<QVariant> args = message.arguments();
+  if (!m_bound || args.size() < 2) return;
+  if (PathOf(args[0]) != m_sessionPath || args[1].toString() != QLatin1String(kShortcutId)) return;
   if (m_onActivated) m_onActivated();
 }
 

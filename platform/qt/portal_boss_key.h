@@ -15,8 +15,7 @@
 #include <QVariantMap>
 #include <functional>
 
-class QDBusObjectPath;
-class QDBusPendingCallWatcher;
+class QDBusMessage;
 
 namespace velmarind {
 
@@ -47,8 +46,7 @@ class PortalBossKey : public QObject {
 
  private slots:
   void OnResponse(uint response, const QVariantMap& results);
-  void OnActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
-                   const QVariantMap& options);
+  void OnActivated(const QDBusMessage& message);
 
  private:
   enum class Step { Idle, CreatingSession, Binding, Bound, Failed };
