@@ -279,7 +279,8 @@ TEST_F(InstanceLockTest, ARequestOfAnotherUserIsNotHeard) {
     std::memcpy(addr.sun_path + 1, address.data(), address.size());
     const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) ::_exit(3);
-    if (::write(fd, "toggle\n", 7) != 7) ::_exit(4);
+    // (A socket closed before the line went is as deaf.)
+    if (::send(fd, "toggle\n", 7, MSG_NOSIGNAL) != 7) ::_exit(0);
     char answer[16];
     // Closed unanswered: end of file, or a reset for the line left unread.
     ::_exit(::read(fd, answer, sizeof answer) <= 0 ? 0 : 5);
