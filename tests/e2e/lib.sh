@@ -577,3 +577,51 @@ outline_samples_in() {
       if (cx >= x0 && cx < x1 && cy >= y0 && cy < y1 && $1 <= mw && $2 <= mh) n++ }
     END { print n + 0 }' "$E2E_TMP/outline.txt"
 }
+
+# Waits until the program has sent at least n bubbles as notifications,
+# looking at dunst meanwhile: fails unless there was never more than one of
+# them on screen.
+#   bubbles_one_at_a_time <n>
+bubbles_one_at_a_time() {
+  local most=0 d
+  for _ in $(seq 1 300); do
+    d=$(dunst_count displayed)
+    [ "$d" -gt "$most" ] && most=$d
+    notify_calls_at_least "$1" && break
+    sleep 0.1
+  done
+  notify_calls_at_least "$1" || fail "fewer than $1 bubbles: $(cat "$E2E_NOTES")"
+  [ "$most" = 1 ] || fail "expected one bubble on screen at a time, saw $most"
+}
+
+# The word (first line) of the last bubble sent as a notification.
+last_notified_word() { jq -r -s '[.[] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES"; }
+
+# Runs a command that masters the bubble on screen (a click, an action) and
+# checks that the progress file then marks one entry of n, the word of the
+# bubble shown just before or after (a tick may replace it meanwhile);
+# entries are named w01, w02... Prints the word.
+#   master_bubble_by <progress file> <n> <command...>
+master_bubble_by() {
+  local file=$1 n=$2 before after word flagged
+  shift 2
+  before=$(last_notified_word)
+  "$@"
+  wait_until 100 test -s "$file" || fail "no progress file after: $*"
+  after=$(last_notified_word)
+  mapfile -t flagged < <(mastered_slots "$file" "$n")
+  [ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
+  word=$(printf 'w%02d' "${flagged[0]}")
+  [ "$word" = "$before" ] || [ "$word" = "$after" ] || fail "mastered $word while $before / $after was shown"
+  echo "$word"
+}
+
+# True when no bubble goes out for a while: half a second for one on its
+# way, then more than two ticks of one second.
+no_more_bubbles() {
+  local shown
+  sleep 0.5
+  shown=$(notify_calls)
+  sleep 2.5
+  [ "$(notify_calls)" = "$shown" ]
+}

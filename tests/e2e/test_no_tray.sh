@@ -27,49 +27,26 @@ xdotool windowactivate --sync "$box" key --clearmodifiers Return
 wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 
 # The bubbles of the stored level, as notifications, one at a time.
-most=0
-for _ in $(seq 1 300); do
-  d=$(dunst_count displayed)
-  [ "$d" -gt "$most" ] && most=$d
-  notify_calls_at_least 4 && break
-  sleep 0.1
-done
-notify_calls_at_least 4 || fail "fewer than three bubbles after Start: $(cat "$E2E_NOTES")"
-[ "$most" = 1 ] || fail "expected one bubble on screen at a time, saw $most"
+bubbles_one_at_a_time 4
 jq -s -e '[.[] | select(.call == "Notify")][1:] | all(.body | test("^w[0-9]{2}\nnote [0-9]+$"))' "$E2E_NOTES" \
   >/dev/null || fail "the bubbles do not show the stored level: $(cat "$E2E_NOTES")"
 pass "bubbles went out as notifications without a tray"
 
 # A click on the bubble (dunst's window; its middle button invokes the
 # notification's action) masters the entry shown.
-last_word() { jq -r -s '[.[] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES"; }
-bubble=""
-wait_until 100 eval 'bubble=$(xdotool search --onlyvisible --class Dunst 2>/dev/null | head -n1); [ -n "$bubble" ]' \
-  || fail "no notification window on screen"
-read -r bx by bw bh <<<"$(geometry "$bubble")"
-before=$(last_word)
-xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) sleep 0.1 click 2
-wait_until 100 test -s "$E2E_APP/dat/WordK2.dat" || fail "no progress file after a click on the bubble"
-after=$(last_word)
-mapfile -t flagged < <(mastered_slots "$E2E_APP/dat/WordK2.dat" 20)
-[ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
-word=$(printf 'w%02d' "${flagged[0]}")
-[ "$word" = "$before" ] || [ "$word" = "$after" ] || fail "mastered $word while $before / $after was shown"
-pass "a click on the bubble mastered $word"
-
-# No bubble once the dialog is back: half a second for one on its way, then
-# more than two ticks.
-bubbles_stopped() {
-  local shown
-  sleep 0.5
-  shown=$(notify_calls)
-  sleep 2.5
-  [ "$(notify_calls)" = "$shown" ]
+click_bubble() {
+  local bubble="" bx by bw bh
+  wait_until 100 eval 'bubble=$(xdotool search --onlyvisible --class Dunst 2>/dev/null | head -n1); [ -n "$bubble" ]' \
+    || fail "no notification window on screen"
+  read -r bx by bw bh <<<"$(geometry "$bubble")"
+  xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) sleep 0.1 click 2
 }
+word=$(master_bubble_by "$E2E_APP/dat/WordK2.dat" 20 click_bubble)
+pass "a click on the bubble mastered $word"
 
 "$E2E_APP/velmarind" --show || fail "velmarind --show failed"
 win=$(wait_window "Tobrelunv1.3") || fail "velmarind --show did not bring the dialog back"
-bubbles_stopped || fail "bubbles went on after --show"
+no_more_bubbles || fail "bubbles went on after --show"
 pass "velmarind --show brought the dialog back"
 
 # Start again: nothing is told a second time.
@@ -78,7 +55,7 @@ wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after the 
 no_window "没有找到系统托盘" || fail "the missing tray was told twice"
 # The boss key, twice: the dialog comes back.
 xdotool key --clearmodifiers shift+grave
-bubbles_stopped || fail "bubbles went on after the boss key"
+no_more_bubbles || fail "bubbles went on after the boss key"
 xdotool key --clearmodifiers shift+grave
 win=$(wait_window "Tobrelunv1.3") || fail "the boss key did not bring the dialog back"
 pass "the boss key brought the dialog back"
@@ -87,7 +64,7 @@ pass "the boss key brought the dialog back"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after the third Start"
 "$E2E_APP/velmarind" --toggle || fail "velmarind --toggle failed"
-bubbles_stopped || fail "bubbles went on after --toggle"
+no_more_bubbles || fail "bubbles went on after --toggle"
 "$E2E_APP/velmarind" --toggle || fail "velmarind --toggle failed"
 win=$(wait_window "Tobrelunv1.3") || fail "velmarind --toggle did not bring the dialog back"
 pass "velmarind --toggle hid and brought the dialog back"

@@ -126,26 +126,9 @@ start_review() {
 }
 start_review
 # The hint and then entries, never more than one bubble on screen.
-most=0
-for _ in $(seq 1 300); do
-  d=$(dunst_count displayed)
-  [ "$d" -gt "$most" ] && most=$d
-  notify_calls_at_least 4 && break
-  sleep 0.1
-done
-notify_calls_at_least 4 || fail "fewer than three bubbles after Start: $(cat "$E2E_NOTES")"
-[ "$most" = 1 ] || fail "expected one bubble on screen at a time, saw $most"
+bubbles_one_at_a_time 4
 pass "bubbles came one at a time ($(notify_calls))"
-
-last_word() { jq -r -s '[.[] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES"; }
-before=$(last_word)
-dunstctl action 0
-wait_until 100 test -s "$E2E_APP/dat/WordK1.dat" || fail "no progress file after the bubble's action"
-after=$(last_word)
-mapfile -t flagged < <(mastered_slots "$E2E_APP/dat/WordK1.dat" 20)
-[ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
-word=$(printf 'w%02d' "${flagged[0]}")
-[ "$word" = "$before" ] || [ "$word" = "$after" ] || fail "mastered $word while $before / $after was shown"
+word=$(master_bubble_by "$E2E_APP/dat/WordK1.dat" 20 dunstctl action 0)
 pass "the bubble's action mastered $word"
 
 # The boss key, pressed twice: the icon and its bubble go and the bubbles
@@ -158,15 +141,11 @@ press_portal() {
 }
 close_calls() { jq -s '[.[] | select(.call == "CloseNotification")] | length' "$E2E_NOTES"; }
 boss_round_trip() {
-  local how=$1 shown closes
+  local how=$1 closes
   closes=$(close_calls)
   $how
   wait_until 100 eval '[ "$(close_calls)" -gt "$closes" ]' || fail "$how: the boss key did not take the bubble away"
-  # No bubble while hidden: two ticks' time after one already on its way.
-  sleep 0.5
-  shown=$(notify_calls)
-  sleep 2.5
-  [ "$(notify_calls)" = "$shown" ] || fail "$how: bubbles went on while hidden"
+  no_more_bubbles || fail "$how: bubbles went on while hidden"
   $how
   win=$(wait_window "Tobrelunv1.3") || fail "$how: the dialog did not come back"
   pass "$how hid everything and brought it back"
