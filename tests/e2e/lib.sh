@@ -594,25 +594,22 @@ bubbles_one_at_a_time() {
   [ "$most" = 1 ] || fail "expected one bubble on screen at a time, saw $most"
 }
 
-# The word (first line) of the last bubble sent as a notification.
-last_notified_word() { jq -r -s '[.[] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES"; }
-
 # Runs a command that masters the bubble on screen (a click, an action) and
-# checks that the progress file then marks one entry of n, the word of the
-# bubble shown just before or after (a tick may replace it meanwhile);
-# entries are named w01, w02... Prints the word.
+# checks that the progress file then marks one entry of n, and that it is
+# the word of a bubble sent shortly before (a loaded machine lets the
+# notification server show a bubble some ticks after it was sent); entries
+# are named w01, w02... Prints the word.
 #   master_bubble_by <progress file> <n> <command...>
 master_bubble_by() {
-  local file=$1 n=$2 before after word flagged
+  local file=$1 n=$2 word flagged recent
   shift 2
-  before=$(last_notified_word)
   "$@"
   wait_until 100 test -s "$file" || fail "no progress file after: $*"
-  after=$(last_notified_word)
+  recent=$(jq -r -s '[.[] | select(.call == "Notify") | .body | split("\n")[0]] | .[-10:] | join(" ")' "$E2E_NOTES")
   mapfile -t flagged < <(mastered_slots "$file" "$n")
   [ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
   word=$(printf 'w%02d' "${flagged[0]}")
-  [ "$word" = "$before" ] || [ "$word" = "$after" ] || fail "mastered $word while $before / $after was shown"
+  [[ " $recent " == *" $word "* ]] || fail "mastered $word, not among the last bubbles: $recent"
   echo "$word"
 }
 
