@@ -67,6 +67,12 @@ if(_ui_tests)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/with_xvfb.sh $<TARGET_FILE:test_ui> --gtest_filter=BossKey*)
   set_tests_properties(ui_x11.boss_key PROPERTIES
                        ENVIRONMENT "QT_QPA_PLATFORM=xcb;VELMARIND_REQUIRE_X11=1" LABELS ui TIMEOUT 120)
+  # Where the tray host is found, with the window manager, a panel and its
+  # tray plugin as clients of a private X server.
+  add_test(NAME ui_x11.tray_host
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/with_xvfb.sh $<TARGET_FILE:test_ui> --gtest_filter=TrayHostX11*)
+  set_tests_properties(ui_x11.tray_host PROPERTIES
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMARIND_REQUIRE_X11=1" LABELS ui TIMEOUT 120)
 endif()
 
 # End-to-end tests: the real program under Xvfb with a tray host and a

@@ -31,6 +31,9 @@ class IDesktop {
 
   // The tray host's windows, or nothing without a tray host window.
   virtual std::optional<TrayHostPlace> FindTrayHost() = 0;
+  // True when a tray host holds the system tray, whether or not a window of
+  // it is on screen yet (an empty tray may be a window one pixel wide).
+  virtual bool TrayHostPresent() = 0;
   // True for the native event (an xcb event) by which a tray host announces
   // that it took the system tray of the default screen.
   virtual bool IsTrayHostAnnouncement(const void* nativeEvent) const = 0;
@@ -49,6 +52,7 @@ class IDesktop {
 class DummyDesktop final : public IDesktop {
  public:
   std::optional<TrayHostPlace> FindTrayHost() override { return std::nullopt; }
+  bool TrayHostPresent() override { return false; }
   bool IsTrayHostAnnouncement(const void*) const override { return false; }
   bool GrabBossKey() override { return false; }
   void ReleaseBossKey() override {}

@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream file dpkg-dev librsvg2-bin
   opencc
+  xfce4-panel xfconf xfce4-notifyd lxqt-panel lxqt-notificationd
 )
 
 missing=()

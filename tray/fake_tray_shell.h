@@ -26,6 +26,7 @@ class FakeTrayShell final : public ITrayShell {
   }
 
   bool BalloonsApartFromIcon() const override { return balloonsApart; }
+  std::optional<Rect> IconRect() const override { return iconRect; }
 
   const Call& Last() const { return calls.back(); }
   void Clear() { calls.clear(); }
@@ -34,6 +35,7 @@ class FakeTrayShell final : public ITrayShell {
   std::deque<bool> answers;
   bool defaultAnswer = true;
   bool balloonsApart = false;
+  std::optional<Rect> iconRect;
 };
 
 }  // namespace velmarind

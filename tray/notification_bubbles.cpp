@@ -9,6 +9,13 @@ BubbleRoad ChooseBubbleRoad(bool sessionBusConnected, bool watcherOnBus, bool ho
   return BubbleRoad::TrayBalloon;
 }
 
+IconMoment ChooseIconMoment(bool dbusHost, bool x11Host, bool graceDue, bool graceOver) {
+  if (dbusHost) return IconMoment::Now;
+  if (!x11Host) return IconMoment::NoHost;
+  if (graceDue && !graceOver) return IconMoment::Wait;
+  return IconMoment::Now;
+}
+
 Text EscapeMarkup(TextView text) {
   Text out;
   out.reserve(text.size());

@@ -26,6 +26,17 @@ enum class BubbleRoad {
 // and says that a host shows its items; anything less leaves the X11 tray.
 BubbleRoad ChooseBubbleRoad(bool sessionBusConnected, bool watcherOnBus, bool hostRegistered);
 
+// Whether the icon may be made now. The toolkit fixes the icon's road (the
+// D-Bus tray or an X11 tray window) when it is first asked, for the life of
+// the process, so the icon waits for a host. A panel that offers both roads
+// may take the X11 tray a moment before its StatusNotifierWatcher says that
+// a host shows items: an X11 tray that came while the program waited for a
+// host, or a watcher on the bus without a host yet, gets a short grace
+// (graceDue) before the X11 tray is taken. A host on the D-Bus tray is
+// taken at once.
+enum class IconMoment { NoHost, Wait, Now };
+IconMoment ChooseIconMoment(bool dbusHost, bool x11Host, bool graceDue, bool graceOver);
+
 // What the notification server says it can do (its capabilities).
 struct NotificationCaps {
   bool actions = false;     // "actions": it reports a click on a notification

@@ -36,10 +36,19 @@ Rect GetNotifyAreaRect(const DesktopSnapshot& desktop) {
     WalkTaskbar(top.children, rect);
     return rect;
   }
-  rect.left = desktop.screenWidth - 40;
-  rect.top = desktop.screenHeight - 20;
-  rect.right = desktop.screenWidth;
-  rect.bottom = desktop.screenHeight;
+  return PanelCorner(desktop.screenWidth, desktop.screenHeight, desktop.workArea);
+}
+
+Rect PanelCorner(int screenWidth, int screenHeight, const Rect& workArea) {
+  constexpr int kWidth = 40, kHeight = 20;
+  const bool known = workArea.Width() > 0 && workArea.Height() > 0;
+  const bool top = known && workArea.top > 0 && workArea.bottom >= screenHeight;
+  const bool left = known && workArea.left > 0 && workArea.right >= screenWidth;
+  Rect rect;
+  rect.left = left ? 0 : screenWidth - kWidth;
+  rect.top = top ? 0 : screenHeight - kHeight;
+  rect.right = rect.left + kWidth;
+  rect.bottom = rect.top + kHeight;
   return rect;
 }
 

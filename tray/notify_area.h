@@ -25,18 +25,28 @@ struct DesktopWindow {
   std::vector<DesktopWindow> children;  // in the platform's order
 };
 
-// Top-level windows of the desktop that may hold the taskbar, and the
-// primary screen's size.
+// Top-level windows of the desktop that may hold the taskbar, the primary
+// screen's size and its work area (the screen less the room the panels
+// keep for themselves; empty when not known).
 struct DesktopSnapshot {
   std::vector<DesktopWindow> topLevel;
   int screenWidth = 0;
   int screenHeight = 0;
+  Rect workArea;
 };
 
 // The notification-area rectangle: the "TrayNotifyWnd" inside the
 // "Shell_TrayWnd" taskbar up to the left edge of the "TrayClockWClass"
-// clock; the taskbar itself without them; the 40 x 20 bottom-right corner of
-// the screen without a taskbar.
+// clock; the taskbar itself without them; without a taskbar, the 40 x 20
+// corner of the screen where the panels are (PanelCorner).
 Rect GetNotifyAreaRect(const DesktopSnapshot& desktop);
+
+// The 40 x 20 corner of the screen on the panels' side: at the top when the
+// work area leaves out a strip at the top of the screen and none at the
+// bottom, else at the bottom; at the left when it leaves out a strip at the
+// left and none at the right, else at the right (a tray sits at the right
+// end of a panel across the screen). Without panels, or without a known
+// work area, the bottom-right corner.
+Rect PanelCorner(int screenWidth, int screenHeight, const Rect& workArea);
 
 }  // namespace velmarind

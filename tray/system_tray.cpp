@@ -133,11 +133,19 @@ long CSystemTray::OnIconNotify(uint32_t wParam, uint32_t lParam) {
       target->SendMessage(WM_REPEAT_ENTRY);
       break;
     case NIN_BALLOONUSERCLICK: {
-      // A click on the icon itself may be reported as a balloon click too;
-      // only a click away from the notification area (on the balloon) counts.
-      // A balloon shown apart from the icon has nothing to compare with.
-      if (m_shell.BalloonsApartFromIcon() || !PtInRect(target->NotifyAreaRect(), target->CursorPos()))
+      // A balloon shown apart from the icon (a desktop notification) is never
+      // reported for a press on the icon: its click always counts.
+      if (m_shell.BalloonsApartFromIcon()) {
         target->SendMessage(WM_MARK_MASTERED);
+        break;
+      }
+      // A press on the icon while a balloon shows is reported as a click on
+      // the balloon too; only a click away from the icon and from the
+      // notification area (on the balloon) counts.
+      const Point cursor = target->CursorPos();
+      const std::optional<Rect> icon = m_shell.IconRect();
+      if (icon && PtInRect(*icon, cursor)) break;
+      if (!PtInRect(target->NotifyAreaRect(), cursor)) target->SendMessage(WM_MARK_MASTERED);
       break;
     }
     default:

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/text.h"
+#include "tray/notify_area.h"
 
 namespace velmarind {
 
@@ -82,6 +84,9 @@ class ITrayShell {
   // True when the shell shows balloons away from the icon (as desktop
   // notifications): a click on one is never a click on the icon.
   virtual bool BalloonsApartFromIcon() const { return false; }
+  // Where the icon is on the screen (the coordinates of the cursor), when
+  // the tray tells it; nothing when it does not.
+  virtual std::optional<Rect> IconRect() const { return std::nullopt; }
 };
 
 }  // namespace velmarind

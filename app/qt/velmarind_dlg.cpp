@@ -126,6 +126,9 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
     // The shell's callback message 32778 goes to the tray object's handler.
     m_qtTrayShell->SetEventCallback([this](uint32_t wParam, uint32_t lParam) { OnIconNotify(wParam, lParam); });
     m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); });
+    // The shell reports the hosts that the X11 tray's announcement does not
+    // (a StatusNotifierWatcher's host, the end of its grace).
+    m_qtTrayShell->SetHostReadyCallback([this] { OnTrayHostAppeared(); });
     shell = m_qtTrayShell.get();
   }
   m_tray = std::make_unique<CSystemTray>(*shell);

@@ -72,13 +72,22 @@ bool Visible(const XWin& x) {
   return x.ok && x.viewable && x.inputOutput && x.rect.right - x.rect.left > 1 && x.rect.bottom - x.rect.top > 1;
 }
 
-// A viewable window of the tray host's client among the top-level windows
-// and their children (the window manager's frames hold the clients). Two
+// Deeper than any panel nests its tray; a guard against a tree that
+// changes into a loop while it is read.
+constexpr int kMaxTreeDepth = 32;
+
+// The first viewable window of the tray host's client, depth first from the
+// root, however deep it lies: window managers' frames hold the clients, and
+// panels hold their tray in windows of their own (xfce4-panel: frame, panel,
+// socket, then the tray plugin's plug, a window of another client). Two
 // windows come from the same client when their ids share the client's base
-// (the bits outside the server's resource id mask).
+// (the bits outside the server's resource id mask). Windows that are not
+// viewable hide their children and are passed over.
 Window FindHostWindow(Display* dpy, Window owner, XID mask, int depth, Window under) {
-  if (depth > 1) return 0;
+  if (depth > kMaxTreeDepth) return 0;
   for (Window w : Children(dpy, under)) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) continue;
     if ((w & ~mask) == (owner & ~mask) && Visible(ReadWindow(dpy, w))) return w;
     if (Window found = FindHostWindow(dpy, owner, mask, depth + 1, w)) return found;
   }
@@ -106,8 +115,8 @@ X11Desktop::~X11Desktop() { m_bossKey.Unregister(); }
 //    window itself) is the taskbar;
 //  - many hosts (trayer, for one) own the selection with an invisible window
 //    and dock the icons in a panel window of their own: then the first
-//    viewable window of the same X client is the notification area and its
-//    top-level window the taskbar.
+//    viewable window of the same X client, at any depth, is the notification
+//    area and its top-level window the taskbar.
 std::optional<TrayHostPlace> X11Desktop::FindTrayHost() {
   Display* dpy = m_display;
   XErrorTrap trap(dpy);  // windows may vanish while they are read
@@ -130,6 +139,10 @@ std::optional<TrayHostPlace> X11Desktop::FindTrayHost() {
     place.area = notifyWin.rect;
   }
   return place;
+}
+
+bool X11Desktop::TrayHostPresent() {
+  return XGetSelectionOwner(m_display, static_cast<Atom>(m_selectionAtom)) != 0;
 }
 
 bool X11Desktop::IsManagerMessage(const void* nativeEvent, uint32_t managerAtom, uint32_t selectionAtom) {

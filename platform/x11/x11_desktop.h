@@ -19,6 +19,7 @@ class X11Desktop final : public IDesktop {
   ~X11Desktop() override;
 
   std::optional<TrayHostPlace> FindTrayHost() override;
+  bool TrayHostPresent() override;
   bool IsTrayHostAnnouncement(const void* nativeEvent) const override;
   bool GrabBossKey() override;
   void ReleaseBossKey() override;

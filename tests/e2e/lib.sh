@@ -142,6 +142,9 @@ PY
 # --dbus notifications: a private session bus with dunst as the notification
 #   server and a log of every notification call and signal ($E2E_NOTES).
 # --dbus tray: the same, and a panel's StatusNotifierWatcher with a host.
+# --dbus desktop: the session bus and the log only: the test starts the
+#   desktop's own panel and notification server (start_panel,
+#   start_notification_server).
 start_session() {
   local tray=now tray_at=(bottom right) dbus=""
   while [ $# -gt 0 ]; do
@@ -153,16 +156,15 @@ start_session() {
     esac
   done
   case "$tray" in now | late | none) ;; *) fail "start_session: --tray takes now, late or none, not $tray" ;; esac
-  case "$dbus" in "" | notifications | tray) ;; *) fail "start_session: --dbus takes notifications or tray, not $dbus" ;; esac
+  case "$dbus" in "" | notifications | tray | desktop) ;; *) fail "start_session: --dbus takes notifications, tray or desktop, not $dbus" ;; esac
   start_x
   start_wm
   [ -z "$dbus" ] || start_session_bus
   [ "$tray" != now ] || start_tray "${tray_at[@]}"
   [ "$dbus" != tray ] || start_sni_watcher
-  if [ -n "$dbus" ]; then
-    start_dunst
-    start_notification_log
-  fi
+  [ "$dbus" != desktop ] || desktop_on_bus
+  [ -z "$dbus" ] || [ "$dbus" = desktop ] || start_dunst
+  [ -z "$dbus" ] || start_notification_log
 }
 
 # Program folder: the executable copied alone plus a dat folder.
@@ -576,6 +578,105 @@ outline_samples_in() {
     { cx = $3 + $1 / 2; cy = $4 + $2 / 2
       if (cx >= x0 && cx < x1 && cy >= y0 && cy < y1 && $1 <= mw && $2 <= mh) n++ }
     END { print n + 0 }' "$E2E_TMP/outline.txt"
+}
+
+# ---- the desktops' own panels and notification servers -------------------
+
+# The desktop's parts keep their settings, caches and data here, apart from
+# the program's (start_app gives it folders of its own).
+desktop_env() {
+  XDG_CONFIG_HOME="$E2E_TMP/desktop/config" XDG_CACHE_HOME="$E2E_TMP/desktop/cache" \
+    XDG_DATA_HOME="$E2E_TMP/desktop/data" "$@"
+}
+
+# The services the session bus starts on demand (xfconfd, for one) get the
+# desktop's folders too, never the user's own.
+desktop_on_bus() {
+  mkdir -p "$E2E_TMP/desktop/config" "$E2E_TMP/desktop/cache" "$E2E_TMP/desktop/data"
+  desktop_env bash -c 'dbus-update-activation-environment XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME' \
+    || fail "the session bus did not take the desktop's folders"
+}
+
+# True when the session bus's StatusNotifierWatcher says a host shows items.
+sni_host_registered() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
+}
+
+# The desktop's own panel with its notification area alone, as the desktop
+# starts it (tests/e2e/desktops/): xfce4-panel at the top of the screen,
+# lxqt-panel at the bottom. Each offers both roads: it takes the X11 tray
+# and runs a StatusNotifierWatcher with itself as the host. Returns once
+# both are up and the panel's window is on screen ($E2E_PANEL_WINDOW).
+#   start_panel xfce|lxqt
+start_panel() {
+  local conf="$E2E_TMP/desktop/config" class
+  case "$1" in
+    xfce)
+      # xfconfd, which holds the panel's settings, is started by the bus
+      # (desktop_on_bus).
+      mkdir -p "$conf/xfce4/xfconf/xfce-perchannel-xml"
+      cp "$E2E_DIR/desktops/xfce4-panel.xml" "$conf/xfce4/xfconf/xfce-perchannel-xml/"
+      desktop_env xfce4-panel >"$E2E_TMP/panel.log" 2>&1 &
+      class=xfce4-panel ;;
+    lxqt)
+      mkdir -p "$conf/lxqt"
+      cp "$E2E_DIR/desktops/lxqt-panel.conf" "$conf/lxqt/panel.conf"
+      desktop_env lxqt-panel >"$E2E_TMP/panel.log" 2>&1 &
+      class=lxqt-panel ;;
+    *) fail "start_panel: xfce or lxqt, not $1" ;;
+  esac
+  E2E_PIDS+=($!)
+  # The panel's window: the widest of its client's windows on screen.
+  panel_up() {
+    local id w
+    E2E_PANEL_WINDOW=$(for id in $(xdotool search --onlyvisible --classname "$class" 2>/dev/null); do
+        read -r _ _ w _ <<<"$(geometry "$id" 2>/dev/null)"
+        echo "${w:-0} $id"
+      done | sort -n | tail -n1 | cut -d' ' -f2)
+    [ -n "$E2E_PANEL_WINDOW" ] && selection_owned _NET_SYSTEM_TRAY_S0 && sni_host_registered
+  }
+  wait_until 300 panel_up || fail "$class did not start: $(cat "$E2E_TMP/panel.log")"
+}
+
+# The desktop's own notification server: start_notification_server xfce|lxqt
+start_notification_server() {
+  local server
+  case "$1" in
+    xfce) server=$(ls /usr/lib/*/xfce4/notifyd/xfce4-notifyd 2>/dev/null | head -n1) ;;
+    lxqt) server=lxqt-notificationd ;;
+    *) fail "start_notification_server: xfce or lxqt, not $1" ;;
+  esac
+  [ -n "$server" ] || fail "xfce4-notifyd is not installed"
+  desktop_env "$server" >"$E2E_TMP/notification-server.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 300 bus_has_name org.freedesktop.Notifications \
+    || fail "$server did not start: $(cat "$E2E_TMP/notification-server.log")"
+}
+
+# Where the panel shows the program's icon, as "X Y W H" on the screen: the
+# box around the pixels of the icon's purple in a picture of the panel's
+# window. Fails while the panel shows no such pixels. (A look takes a
+# picture of the screen: wait for it in a few tries, not a hundred.)
+panel_icon_box() {
+  local x y w h box bw bh bx by
+  read -r x y w h <<<"$(geometry "$E2E_PANEL_WINDOW" 2>/dev/null)"
+  [ -n "$h" ] || return 1
+  box=$(import -window root -crop "${w}x${h}+${x}+${y}" +repage png:- 2>/dev/null \
+    | convert png:- -fuzz 10% -fill red -opaque '#5b2bb0' -fuzz 0 -fill black +opaque red -format '%@' info: 2>/dev/null)
+  [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
+  [ "$bw" -ge 6 ] && [ "$bh" -ge 6 ] && [ "$bw" -le 64 ] && [ "$bh" -le 64 ] || return 1
+  echo "$((x + bx)) $((y + by)) $bw $bh"
+}
+
+# Clicks the program's icon where the panel shows it: click_panel_icon <button>
+click_panel_icon() {
+  local box="" x y w h
+  wait_until 30 eval 'box=$(panel_icon_box)' || { screenshot no-panel-icon; fail "the panel shows no icon of the program"; }
+  read -r x y w h <<<"$box"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "$1"
 }
 
 # Waits until the program has sent at least n bubbles as notifications,

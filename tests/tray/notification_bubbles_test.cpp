@@ -25,6 +25,27 @@ NotifyIconData Balloon(TextView text, uint32_t timeoutMs = 10000, TextView title
 
 // --- Which road ------------------------------------------------------------
 
+TEST(IconMomentTest, TheIconWaitsForAHostAndGivesTheDBusTrayAGrace) {
+  struct Case {
+    const char* what;
+    bool dbusHost, x11Host, graceDue, graceOver;
+    IconMoment moment;
+  } cases[] = {
+      {"no host at all", false, false, false, false, IconMoment::NoHost},
+      {"no host, the grace long over", false, false, true, true, IconMoment::NoHost},
+      {"an X11 tray there at start", false, true, false, false, IconMoment::Now},
+      {"an X11 tray that came late", false, true, true, false, IconMoment::Wait},
+      {"an X11 tray that came late, grace over", false, true, true, true, IconMoment::Now},
+      {"a D-Bus host", true, false, false, false, IconMoment::Now},
+      {"both roads, within the grace", true, true, true, false, IconMoment::Now},
+      {"both roads at start", true, true, false, false, IconMoment::Now},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ChooseIconMoment(c.dbusHost, c.x11Host, c.graceDue, c.graceOver), c.moment);
+  }
+}
+
 TEST(BubbleRoadTest, OnlyAWatcherWithAHostTakesTheBubblesOffTheX11Tray) {
   struct Case {
     bool bus, watcher, host;

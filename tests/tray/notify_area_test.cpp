@@ -83,6 +83,35 @@ TEST(NotifyAreaRect, FallbackFollowsScreenSize) {
   EXPECT_EQ(GetNotifyAreaRect(d), (Rect{1880, 1060, 1920, 1080}));
 }
 
+TEST(NotifyAreaRect, WithoutTaskbarTheCornerWherePanelsKeepTheirRoom) {
+  struct Case {
+    const char* name;
+    Rect workArea;
+    Rect expected;
+  } cases[] = {
+      {"work area not known", {}, {984, 748, 1024, 768}},
+      {"no panel", {0, 0, 1024, 768}, {984, 748, 1024, 768}},
+      {"panel at the bottom", {0, 0, 1024, 738}, {984, 748, 1024, 768}},
+      {"panel at the top", {0, 28, 1024, 768}, {984, 0, 1024, 20}},
+      {"panels at top and bottom", {0, 28, 1024, 738}, {984, 748, 1024, 768}},
+      {"panel at the left", {48, 0, 1024, 768}, {0, 748, 40, 768}},
+      {"panel at the right", {0, 0, 976, 768}, {984, 748, 1024, 768}},
+      {"panels at the top and the left", {48, 28, 1024, 768}, {0, 0, 40, 20}},
+      {"panels at the left and the right", {48, 0, 976, 768}, {984, 748, 1024, 768}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopSnapshot d = Desktop({Win("Other", {0, 0, 10, 10})});
+    d.workArea = c.workArea;
+    const Rect r = GetNotifyAreaRect(d);
+    EXPECT_EQ(r, c.expected) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  // A taskbar found wins over the work area.
+  DesktopSnapshot d = Desktop({Win("Shell_TrayWnd", kTaskbar)});
+  d.workArea = Rect{0, 28, 1024, 768};
+  EXPECT_EQ(GetNotifyAreaRect(d), kTaskbar);
+}
+
 TEST(NotifyAreaRect, EmptyRectangleHoldsNoPoint) {
   const Rect empty{880, 740, 870, 766};
   for (int x = 860; x < 890; ++x) EXPECT_FALSE(PtInRect(empty, {x, 750}));

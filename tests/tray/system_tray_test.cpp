@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,39 @@ TEST_F(SystemTrayTest, BalloonClickCountsOnlyOutsideTheNotificationArea) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cursor.x << "," << c.cursor.y);
+    target.log.clear();
+    target.cursor = c.cursor;
+    EXPECT_EQ(tray.OnIconNotify(kId, NIN_BALLOONUSERCLICK), 1);
+    EXPECT_EQ(target.log, c.marks ? std::vector<std::string>{"send 2008"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(SystemTrayTest, APressOnTheIconNeverCountsAsABalloonClick) {
+  // The tray host was not found (a panel nesting its tray deeper than
+  // looked for): the notification area is the screen's corner, far from
+  // the icon at the top of the screen. The icon's own rectangle decides.
+  ASSERT_EQ(CreateAsDialog(), 1);
+  tray.SetNotifyTarget(&target);
+  target.area = Rect{984, 748, 1024, 768};
+  struct Case {
+    const char* what;
+    std::optional<Rect> icon;
+    Point cursor;
+    bool marks;
+  } cases[] = {
+      {"on the icon", Rect{900, 2, 924, 26}, {910, 12}, false},
+      {"icon's top-left pixel", Rect{900, 2, 924, 26}, {900, 2}, false},
+      {"icon's last pixel", Rect{900, 2, 924, 26}, {923, 25}, false},
+      {"just right of the icon", Rect{900, 2, 924, 26}, {924, 12}, true},
+      {"just below the icon", Rect{900, 2, 924, 26}, {910, 26}, true},
+      {"on a balloon below the icon", Rect{900, 2, 924, 26}, {850, 80}, true},
+      {"in the notification area", Rect{900, 2, 924, 26}, {1000, 760}, false},
+      {"icon place unknown, on the balloon", std::nullopt, {910, 12}, true},
+      {"empty icon rectangle", Rect{900, 2, 900, 26}, {900, 12}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell.iconRect = c.icon;
     target.log.clear();
     target.cursor = c.cursor;
     EXPECT_EQ(tray.OnIconNotify(kId, NIN_BALLOONUSERCLICK), 1);

@@ -4,12 +4,15 @@
 // Qt's own balloon click is not used, and the X11 road is left as it was.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QPixmap>
 #include <utility>
 #include <vector>
 
 #include "tray/fake_notification_server.h"
 #include "tray/fake_tray_target.h"
+#include "tray/qt/dbus_notifications.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/system_tray.h"
 
@@ -138,6 +141,29 @@ TEST_F(NotificationRoadTest, AnotherServerForgetsTheOldBubble) {
   EXPECT_EQ(server.capsAsked, 2);
 }
 
+// Panels open the icon's menu on a right click instead of telling the
+// program; the middle button (SecondaryActivate) and a host's ContextMenu
+// ask for the entry at once.
+TEST_F(NotificationRoadTest, TheIconsMenuAndTheMiddleButtonShowTheEntryAgain) {
+  ASSERT_EQ(Create(), 1);
+  shell.SetEventCallback([this](uint32_t w, uint32_t l) {
+    events.emplace_back(w, l);
+    tray.OnIconNotify(w, l);
+  });
+  QMenu* menu = shell.IconMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("再显示一次"));
+  EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("显示设置"));
+  menu->actions()[0]->trigger();
+  menu->actions()[1]->trigger();
+  emit shell.TrayIcon().activated(QSystemTrayIcon::MiddleClick);
+  emit shell.TrayIcon().activated(QSystemTrayIcon::Context);
+  EXPECT_EQ(events, (std::vector<Event>{{129, WM_RBUTTONDOWN}, {129, WM_LBUTTONDOWN}, {129, WM_RBUTTONDOWN},
+                                        {129, WM_RBUTTONDOWN}}));
+  EXPECT_EQ(target.log, (std::vector<std::string>{"send 2009", "animate", "stop1", "send 2009", "send 2009"}));
+}
+
 TEST(BalloonRoad, QtBalloonsAndTheirClicksAsBefore) {
   FakeNotificationServer server;
   QtTrayShell shell(RedIcon(), BubbleRoad::TrayBalloon, &server);
@@ -156,6 +182,28 @@ TEST(BalloonRoad, QtBalloonsAndTheirClicksAsBefore) {
   EXPECT_EQ(events, (std::vector<Event>{{129, NIN_BALLOONUSERCLICK}}));
   shell.OnNotificationAction(1, QStringLiteral("default"));
   EXPECT_EQ(events.size(), 1u);
+  // No menu on this road: the right button asks for the entry itself, and
+  // the middle button is not a repeat.
+  EXPECT_EQ(shell.IconMenu(), nullptr);
+  events.clear();
+  emit shell.TrayIcon().activated(QSystemTrayIcon::MiddleClick);
+  EXPECT_EQ(events, (std::vector<Event>{{129, 0x207}}));
+}
+
+// Qt chooses the icon's tray for good when the icon is first made: without
+// a tray host nothing is made, and the add fails as without a tray.
+TEST(IconMoment, WithoutATrayHostTheIconIsNotMade) {
+  if (ReadStatusNotifierState().host) GTEST_SKIP() << "the session bus has a StatusNotifierWatcher's host";
+  QtTrayShell shell(RedIcon());
+  int hostReady = 0;
+  shell.SetHostReadyCallback([&] { ++hostReady; });
+  CSystemTray tray(shell);
+  EXPECT_EQ(tray.Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false), 0);
+  EXPECT_FALSE(shell.IconMade());
+  EXPECT_FALSE(shell.IconAdded());
+  EXPECT_FALSE(shell.InGrace());  // no X11 tray, so no grace either
+  EXPECT_TRUE(tray.ReinsertDue());
+  EXPECT_EQ(hostReady, 0);
 }
 
 // No tray host at all: the icon cannot be added, and the bubbles go out as

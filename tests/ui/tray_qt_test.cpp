@@ -188,6 +188,7 @@ xcb_client_message_event_t Manager(uint32_t type, uint32_t selection, uint8_t fo
 class AnnouncingDesktop final : public IDesktop {
  public:
   std::optional<TrayHostPlace> FindTrayHost() override { return std::nullopt; }
+  bool TrayHostPresent() override { return false; }
   bool IsTrayHostAnnouncement(const void* ev) const override { return X11Desktop::IsManagerMessage(ev, 301, 302); }
   bool GrabBossKey() override { return false; }
   void ReleaseBossKey() override {}

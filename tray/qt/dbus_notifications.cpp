@@ -56,8 +56,8 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kWatcher = QString::fromLatin1(kStatusNotifierWatcherService);
+const QString kWatcherPath = QString::fromLatin1(kStatusNotifierWatcherPath);
 
 constexpr int kCapabilitiesTimeoutMs = 3000;
 constexpr int kNotifyTimeoutMs = 5000;
@@ -78,19 +78,27 @@ NotificationImage ImageOf(const QIcon& icon) {
 
 }  // namespace
 
-BubbleRoad DetectBubbleRoad() {
+const char kStatusNotifierWatcherService[] = "org.kde.StatusNotifierWatcher";
+const char kStatusNotifierWatcherPath[] = "/StatusNotifierWatcher";
+const char kStatusNotifierHostRegisteredSignal[] = "StatusNotifierHostRegistered";
+
+StatusNotifierState ReadStatusNotifierState() {
+  StatusNotifierState state;
   QDBusConnection bus = QDBusConnection::sessionBus();
-  const bool connected = bus.isConnected();
-  bool watcher = false;
-  bool host = false;
-  if (connected && bus.interface()) {
-    watcher = bus.interface()->isServiceRegistered(kWatcher).value();
-    if (watcher) {
+  state.busConnected = bus.isConnected();
+  if (state.busConnected && bus.interface()) {
+    state.watcher = bus.interface()->isServiceRegistered(kWatcher).value();
+    if (state.watcher) {
       QDBusInterface systray(kWatcher, kWatcherPath, kWatcher, bus);
-      host = systray.isValid() && systray.property("IsStatusNotifierHostRegistered").toBool();
+      state.host = systray.isValid() && systray.property("IsStatusNotifierHostRegistered").toBool();
     }
   }
-  return ChooseBubbleRoad(connected, watcher, host);
+  return state;
+}
+
+BubbleRoad DetectBubbleRoad() {
+  const StatusNotifierState state = ReadStatusNotifierState();
+  return ChooseBubbleRoad(state.busConnected, state.watcher, state.host);
 }
 
 DBusNotificationServer::DBusNotificationServer(std::function<QIcon(uint32_t)> iconFor, QObject* parent)

@@ -16,10 +16,25 @@ class QDBusPendingCallWatcher;
 
 namespace velmarind {
 
-// Asks the session bus the question Qt asks when it places a tray icon: a
-// StatusNotifierWatcher whose property IsStatusNotifierHostRegistered,
-// read through its introspection data, is true.
+// What the session bus says of the D-Bus tray: whether a
+// StatusNotifierWatcher is on it, and whether its property
+// IsStatusNotifierHostRegistered, read through its introspection data, is
+// true (the question Qt asks when it places a tray icon).
+struct StatusNotifierState {
+  bool busConnected = false;
+  bool watcher = false;
+  bool host = false;
+};
+StatusNotifierState ReadStatusNotifierState();
+
+// The road Qt takes for a tray icon made now (ReadStatusNotifierState).
 BubbleRoad DetectBubbleRoad();
+
+// The watcher's name and the signal by which it reports a new host: the
+// icon that waits for a host listens to them.
+extern const char kStatusNotifierWatcherService[];
+extern const char kStatusNotifierWatcherPath[];
+extern const char kStatusNotifierHostRegisteredSignal[];
 
 class DBusNotificationServer : public QObject, public INotificationServer {
   Q_OBJECT

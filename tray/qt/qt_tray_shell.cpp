@@ -1,9 +1,15 @@
 #include "tray/qt/qt_tray_shell.h"
 
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QMenu>
 #include <QString>
 #include <climits>
 
 #include "platform/qt/app_icon.h"
+#include "platform/desktop.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_text.h"
 #include "tray/qt/dbus_notifications.h"
 #include "tray/qt/tray_desktop.h"
@@ -11,6 +17,11 @@
 namespace velmarind {
 
 namespace {
+
+// How long a StatusNotifierWatcher's host is waited for once an X11 tray is
+// there, and how often it is looked for meanwhile.
+constexpr int kDBusHostGraceMs = 2000;
+constexpr int kDBusHostPollMs = 200;
 
 QSystemTrayIcon::MessageIcon BalloonIcon(uint32_t kind) {
   switch (kind) {
@@ -24,35 +35,128 @@ QSystemTrayIcon::MessageIcon BalloonIcon(uint32_t kind) {
 }  // namespace
 
 QtTrayShell::QtTrayShell(QIcon icon, QObject* parent)
-    : QtTrayShell(std::move(icon), BubbleRoad::TrayBalloon, nullptr, parent) {
-  // Qt chose the icon's tray when m_icon was made; the same question now
-  // gives the same answer.
-  m_roadDetected = true;
-  m_iconRoad = DetectBubbleRoad();
-  UseRoad(m_iconRoad, nullptr);
+    : QObject(parent), m_injected(std::move(icon)), m_roadFromBus(true) {
+  m_grace.setSingleShot(true);
+  m_grace.setInterval(kDBusHostGraceMs);
+  m_gracePoll.setInterval(kDBusHostPollMs);
+  connect(&m_grace, &QTimer::timeout, this, [this] {
+    m_gracePoll.stop();
+    m_graceOver = true;
+    OnHostNews();
+  });
+  connect(&m_gracePoll, &QTimer::timeout, this, [this] {
+    if (!ReadStatusNotifierState().host) return;
+    m_grace.stop();
+    m_gracePoll.stop();
+    OnHostNews();
+  });
+  // A StatusNotifierWatcher that comes, or a host that registers with it,
+  // while the icon waits for a host.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) {
+    const QString watcher = QString::fromLatin1(kStatusNotifierWatcherService);
+    auto* names = new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(names, &QDBusServiceWatcher::serviceRegistered, this, [this] { OnHostNews(); });
+    bus.connect(watcher, QString::fromLatin1(kStatusNotifierWatcherPath), watcher,
+                QString::fromLatin1(kStatusNotifierHostRegisteredSignal), this, SLOT(OnHostNews()));
+  }
 }
 
 QtTrayShell::QtTrayShell(QIcon icon, BubbleRoad road, INotificationServer* server, QObject* parent)
     : QObject(parent), m_injected(std::move(icon)), m_iconRoad(road), m_givenServer(server) {
-  // No context menu: the right button asks for the entry once more.
-  connect(&m_icon, &QSystemTrayIcon::activated, this, &QtTrayShell::OnActivated);
-  connect(&m_icon, &QSystemTrayIcon::messageClicked, this, [this] {
-    // Qt's own notifications are not used on the notification road.
-    if (m_road == BubbleRoad::TrayBalloon) Deliver(NIN_BALLOONUSERCLICK);
-  });
+  MakeIcon();
   UseRoad(road, server);
 }
 
 QtTrayShell::~QtTrayShell() {
   if (m_bubbles) m_bubbles->Close();
   if (m_road == BubbleRoad::DesktopNotification) SetIconWithoutTrayWindow(false);
-  m_icon.hide();
+  if (m_icon) m_icon->hide();
+}
+
+void QtTrayShell::MakeIcon() {
+  m_icon = std::make_unique<QSystemTrayIcon>();
+  connect(m_icon.get(), &QSystemTrayIcon::activated, this, &QtTrayShell::OnActivated);
+  connect(m_icon.get(), &QSystemTrayIcon::messageClicked, this, [this] {
+    // Qt's own notifications are not used on the notification road.
+    if (m_road == BubbleRoad::TrayBalloon) Deliver(NIN_BALLOONUSERCLICK);
+  });
+  // Qt chose the icon's tray just now; the same question gives the same
+  // answer.
+  if (m_roadFromBus) UseRoad(DetectBubbleRoad(), nullptr);
+}
+
+QSystemTrayIcon& QtTrayShell::TrayIcon() {
+  if (!m_icon) MakeIcon();
+  return *m_icon;
+}
+
+QMenu* QtTrayShell::IconMenu() const { return m_icon ? m_icon->contextMenu() : nullptr; }
+
+bool QtTrayShell::MakeIconWhenHostReady() {
+  if (m_icon) return true;
+  if (m_trayAvailable) {
+    if (!m_trayAvailable()) return false;
+    MakeIcon();
+    return true;
+  }
+  const StatusNotifierState dbus = ReadStatusNotifierState();
+  // Without a session bus no watcher can come: nothing to wait for.
+  const bool graceDue = dbus.busConnected && (m_sawNoHost || (dbus.watcher && !dbus.host));
+  switch (ChooseIconMoment(dbus.host, ApplicationDesktop().TrayHostPresent(), graceDue, m_graceOver)) {
+    case IconMoment::NoHost:
+      m_sawNoHost = true;
+      return false;
+    case IconMoment::Wait:
+      StartGrace();
+      return false;
+    case IconMoment::Now:
+      m_grace.stop();
+      m_gracePoll.stop();
+      MakeIcon();
+      return true;
+  }
+  return false;
+}
+
+void QtTrayShell::StartGrace() {
+  if (m_grace.isActive() || m_graceOver) return;
+  m_grace.start();
+  m_gracePoll.start();
+}
+
+void QtTrayShell::OnHostNews() {
+  if (m_icon || !m_hostReady) return;
+  // From the event loop, not from inside the D-Bus or timer delivery.
+  QTimer::singleShot(0, this, [this] {
+    if (!m_icon && m_hostReady) m_hostReady();
+  });
+}
+
+std::optional<Rect> QtTrayShell::IconRect() const {
+  if (!m_icon) return std::nullopt;
+  const QRect g = m_icon->geometry();
+  if (g.isEmpty()) return std::nullopt;
+  return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
   m_road = road;
   m_bubbles.reset();
   m_ownServer.reset();
+  // On the D-Bus tray the panels open the icon's menu on a right click
+  // rather than telling the program; elsewhere a right click asks for the
+  // entry again and no menu shows.
+  if (m_icon) {
+    if (road == BubbleRoad::DesktopNotification && !m_menu) {
+      m_menu = std::make_unique<QMenu>();
+      connect(m_menu->addAction(QStringLiteral("再显示一次")), &QAction::triggered, this,
+              [this] { Deliver(WM_RBUTTONDOWN); });
+      connect(m_menu->addAction(QStringLiteral("显示设置")), &QAction::triggered, this,
+              [this] { Deliver(WM_LBUTTONDOWN); });
+    }
+    m_icon->setContextMenu(road == BubbleRoad::DesktopNotification ? m_menu.get() : nullptr);
+  }
   // Without a tray window the notification area is the screen's corner.
   SetIconWithoutTrayWindow(road == BubbleRoad::DesktopNotification);
   if (road != BubbleRoad::DesktopNotification) return;
@@ -78,7 +182,7 @@ void QtTrayShell::BackToTrayHostRoad() {
   if (!m_withoutTrayHost) return;
   m_withoutTrayHost = false;
   // The tray host that came decides, as it would have at the start.
-  const BubbleRoad road = m_roadDetected ? DetectBubbleRoad() : m_iconRoad;
+  const BubbleRoad road = m_roadFromBus ? DetectBubbleRoad() : m_iconRoad;
   if (road != m_road) {
     if (m_bubbles) m_bubbles->Close();
     UseRoad(road, m_givenServer);
@@ -109,13 +213,13 @@ QIcon QtTrayShell::IconFor(uint32_t iconNumber) const {
 }
 
 void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
-  if (data.uFlags & NIF_ICON) m_icon.setIcon(IconFor(data.hIcon));
-  if (data.uFlags & NIF_TIP) m_icon.setToolTip(ToQString(FieldView(data.szTip)));
+  if (data.uFlags & NIF_ICON) m_icon->setIcon(IconFor(data.hIcon));
+  if (data.uFlags & NIF_TIP) m_icon->setToolTip(ToQString(FieldView(data.szTip)));
 
-  bool visible = adding ? true : m_icon.isVisible();
+  bool visible = adding ? true : m_icon->isVisible();
   if ((data.uFlags & NIF_STATE) && (data.dwStateMask & NIS_HIDDEN))
     visible = (data.dwState & NIS_HIDDEN) == 0;
-  m_icon.setVisible(visible);
+  m_icon->setVisible(visible);
 
   if ((data.uFlags & NIF_INFO) && m_bubbles) {
     // One notification at a time; an empty text takes it away.
@@ -126,7 +230,7 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] == 0) HideBalloon();
   if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0) {
     const uint32_t ms = BalloonShownMs(data.uTimeout);
-    m_icon.showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
+    m_icon->showMessage(ToQString(FieldView(data.szInfoTitle)), ToQString(FieldView(data.szInfo)),
                        BalloonIcon(data.dwInfoFlags), ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   }
 }
@@ -134,7 +238,7 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
 void QtTrayShell::HideBalloon() {
   // A message without title and text closes the balloon that is up and
   // shows none.
-  m_icon.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+  m_icon->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
 }
 
 bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
@@ -143,7 +247,8 @@ bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
       // The shell refuses a second add of an icon that is already there.
       if (m_added) return false;
       m_uID = data.uID;
-      if (!(m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) {
+      if (!MakeIconWhenHostReady() ||
+          !(m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) {
         LeaveTrayHostRoad();
         return false;
       }
@@ -162,7 +267,7 @@ bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
       return true;
     case TrayCommand::Delete:
       if (!m_added || data.uID != m_uID) return false;
-      m_icon.hide();
+      m_icon->hide();
       // The icon's bubble goes with it.
       if (m_bubbles) m_bubbles->Close();
       m_added = false;
@@ -178,7 +283,12 @@ void QtTrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     case QSystemTrayIcon::Trigger: Deliver(WM_LBUTTONDOWN); break;
     case QSystemTrayIcon::DoubleClick: Deliver(WM_LBUTTONDBLCLK); break;
     case QSystemTrayIcon::Context: Deliver(WM_RBUTTONDOWN); break;
-    case QSystemTrayIcon::MiddleClick: Deliver(0x207); break;  // middle button down
+    case QSystemTrayIcon::MiddleClick:
+      // On the D-Bus tray the middle button (the item's secondary
+      // activation) is the panels' quick way to the item's second action:
+      // the entry comes again, as with the right button elsewhere.
+      Deliver(m_road == BubbleRoad::DesktopNotification ? uint32_t{WM_RBUTTONDOWN} : uint32_t{0x207});  // 0x207: middle button down
+      break;
     default: break;
   }
 }

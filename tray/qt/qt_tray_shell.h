@@ -9,6 +9,17 @@
 // each balloon into a notification of its own that reports no click; the
 // shell then shows the balloons itself as desktop notifications, one at a
 // time (NotificationBubbles), and a click on one comes back as 1029 too.
+// There the icon has a menu, which panels open on a right click in place of
+// asking the program: its first item asks for the entry again (516), its
+// second brings the dialog back (513); the middle button (the item's
+// secondary activation) asks for the entry again at once.
+//
+// Qt chooses the icon's tray when the icon is first made and keeps that
+// choice for the life of the process, so the shell makes the icon only once
+// a tray host is there (ChooseIconMoment): until then an add fails, as
+// without a tray, and the shell calls back when a host comes that the X11
+// tray announcement does not report (a StatusNotifierWatcher's host, the end
+// of the grace given to one).
 //
 // Without any tray host the icon cannot be added; the bubbles then go out
 // as desktop notifications all the same, and go back to the icon's road
@@ -18,9 +29,13 @@
 #include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QMenu;
 
 #include "tray/notification_bubbles.h"
 #include "tray/tray_shell.h"
@@ -35,19 +50,25 @@ class QtTrayShell : public QObject, public ITrayShell {
 
   // The icon of resource 128 is the program's ":/icons/velmarind.png"; a
   // non-null icon given here is used for every icon number instead.
-  // The bubbles' road is the one Qt takes for the icon, asked of the
-  // session bus when the shell is made.
+  // The icon is made once a tray host is there; the bubbles' road is the
+  // one Qt takes for it, asked of the session bus when it is made.
   explicit QtTrayShell(QIcon icon = QIcon(), QObject* parent = nullptr);
-  // With the road given; on the notification road the bubbles go to the
-  // server given (none: the desktop's server on the session bus).
+  // With the road given, the icon made at once; on the notification road
+  // the bubbles go to the server given (none: the desktop's server on the
+  // session bus).
   QtTrayShell(QIcon icon, BubbleRoad road, INotificationServer* server = nullptr, QObject* parent = nullptr);
   ~QtTrayShell() override;
 
   void SetEventCallback(EventCallback callback) { m_callback = std::move(callback); }
-  // Replaces QSystemTrayIcon::isSystemTrayAvailable (tests without a tray host).
+  // Called (from the event loop) when a tray host came that the icon,
+  // still waiting to be made, may go to: the caller adds the icon again.
+  void SetHostReadyCallback(std::function<void()> callback) { m_hostReady = std::move(callback); }
+  // Replaces the look for a tray host and QSystemTrayIcon::isSystemTrayAvailable
+  // (tests without a tray host).
   void SetTrayAvailableQuery(std::function<bool()> query) { m_trayAvailable = std::move(query); }
   bool NotifyIcon(TrayCommand command, const NotifyIconData& data) override;
   bool BalloonsApartFromIcon() const override { return m_road == BubbleRoad::DesktopNotification; }
+  std::optional<Rect> IconRect() const override;
 
   BubbleRoad Road() const { return m_road; }
   // True while the bubbles go out as notifications for want of a tray host.
@@ -60,10 +81,21 @@ class QtTrayShell : public QObject, public ITrayShell {
 
   // True between a successful add and the delete.
   bool IconAdded() const { return m_added; }
-  QSystemTrayIcon& TrayIcon() { return m_icon; }
+  // True once the icon is made (Qt has then chosen its tray).
+  bool IconMade() const { return m_icon != nullptr; }
+  // The icon, made now if it was not yet (tests).
+  QSystemTrayIcon& TrayIcon();
+  // The icon's menu on the D-Bus tray; null elsewhere.
+  QMenu* IconMenu() const;
+  // True while the icon waits for a StatusNotifierWatcher's host.
+  bool InGrace() const { return m_grace.isActive(); }
 
   // The icon shown for an icon number of the record.
   QIcon IconFor(uint32_t iconNumber) const;
+
+ private slots:
+  // A host may have come: the icon that waits for one is added again.
+  void OnHostNews();
 
  private:
   void Apply(const NotifyIconData& data, bool adding);
@@ -74,15 +106,28 @@ class QtTrayShell : public QObject, public ITrayShell {
   // The road of the bubbles while no tray host takes the icon, and back.
   void LeaveTrayHostRoad();
   void BackToTrayHostRoad();
+  // Makes the icon when a tray host is there (see ChooseIconMoment); true
+  // when the icon exists afterwards.
+  bool MakeIconWhenHostReady();
+  void MakeIcon();
+  void StartGrace();
 
-  QSystemTrayIcon m_icon;
+  std::unique_ptr<QSystemTrayIcon> m_icon;
+  std::unique_ptr<QMenu> m_menu;
   QIcon m_injected;
   EventCallback m_callback;
+  std::function<void()> m_hostReady;
   std::function<bool()> m_trayAvailable;
+  // The road is read from the session bus when the icon is made.
+  bool m_roadFromBus = false;
+  // An add found no tray host: a host that comes later gets the grace.
+  bool m_sawNoHost = false;
+  bool m_graceOver = false;
+  QTimer m_grace;      // the grace given to a StatusNotifierWatcher's host
+  QTimer m_gracePoll;  // looks for that host while the grace runs
   uint32_t m_uID = 0;
   bool m_added = false;
   BubbleRoad m_road = BubbleRoad::TrayBalloon;
-  bool m_roadDetected = false;           // the road was asked of the session bus
   BubbleRoad m_iconRoad = BubbleRoad::TrayBalloon;  // the road given when made
   INotificationServer* m_givenServer = nullptr;
   bool m_withoutTrayHost = false;

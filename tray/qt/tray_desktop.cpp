@@ -35,8 +35,13 @@ DesktopSnapshot ReadDesktopSnapshot() {
   DesktopSnapshot snap;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen) {
-    snap.screenWidth = screen->geometry().width();
-    snap.screenHeight = screen->geometry().height();
+    const QRect all = screen->geometry();
+    snap.screenWidth = all.width();
+    snap.screenHeight = all.height();
+    // On X11 Qt reads the work area from the window manager's _NET_WORKAREA,
+    // which leaves out the struts of the panels.
+    const QRect work = screen->availableGeometry().translated(-all.topLeft());
+    snap.workArea = Rect{work.left(), work.top(), work.right() + 1, work.bottom() + 1};
   }
   if (g_iconWithoutTrayWindow) return snap;
   const std::optional<TrayHostPlace> host = ApplicationDesktop().FindTrayHost();
