@@ -1,5 +1,5 @@
 # The Qt 6 program, its window libraries and the window tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus TextToSpeech)
 find_package(X11 REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -34,9 +34,11 @@ velmarind_ui_library(skins
   DEPENDS velmarind_platform_qt PNG::PNG)
 velmarind_ui_library(about SOURCES qt/about_dialog.cpp DEPENDS velmarind_platform_qt)
 velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp DEPENDS velmarind_skins_qt velmarind_platform_qt)
+# The words are spoken by the desktop's speech service (speech-dispatcher).
+velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS velmarind_platform_qt Qt6::TextToSpeech)
 velmarind_ui_library(app
   SOURCES qt/velmarind_dlg.cpp
-  DEPENDS velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
+  DEPENDS velmarind_review_qt velmarind_tray_qt velmarind_typing_qt velmarind_skins_qt velmarind_about_qt velmarind_platform_qt)
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
 target_link_libraries(velmarind PRIVATE velmarind_app_qt)

@@ -46,6 +46,10 @@ class IDesktop {
   virtual bool BossKeyGrabbed() const = 0;
   // True for the native event that is a press of the grabbed boss key.
   virtual bool IsBossKeyPress(const void* nativeEvent) const = 0;
+  // True for the native event by which the desktop tells that the keyboard
+  // changed (another layout, another keyboard): the key below Esc is looked
+  // up and grabbed again.
+  virtual bool IsKeyboardChange(const void* /*nativeEvent*/) const { return false; }
 };
 
 // No tray host window, no announcements, no boss key.

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "review/batch.h"
+#include "review/speech.h"
 #include "words/progress.h"
 #include "words/word_list.h"
 
@@ -123,17 +124,20 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
     timeout = BalloonTimeout(time1);
   }
 
+  PartBoxes boxes;
   if (partTwo) {
     // A mastered entry (its word emptied), no entry yet, or an entry without
     // a word: no second part.
     if (g_curEntry.strWord.empty()) return;
-    m_strTip = ComposeBubble(g_curEntry, m_host.Part2(), true);
+    boxes = m_host.Part2();
   } else {
     if (!NextPartOneEntry(maxWord)) return;
-    m_strTip = ComposeBubble(g_curEntry, m_host.Part1(), false);
+    boxes = m_host.Part1();
   }
+  m_strTip = ComposeBubble(g_curEntry, boxes, partTwo);
 
   m_host.ShowBalloonTip(m_strTip, timeout);
+  if (m_speech) m_speech->OnBubble(g_curEntry, g_nCurEntryLevel, boxes);
   const auto pending = static_cast<long long>(g_listPending.size());
   m_host.SetTooltip(
       WithUnsavedNotice(FormatInts(kProgressTipFormat, {static_cast<long long>(maxWord) - pending, pending})));

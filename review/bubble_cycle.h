@@ -22,6 +22,8 @@
 
 namespace velmarind {
 
+class WordSpeech;
+
 // Part state: 0 part 1 shown last, 1 part 2 shown last, above 1 none yet.
 extern int32_t g_nPartState;  // 9 at start
 extern bool g_bRepeat;
@@ -100,6 +102,9 @@ class BubbleCycle {
   // WM_REPEAT_ENTRY (2009): the next part-1 tick shows g_curEntry again.
   long OnRepeatEntry();
 
+  // The words of the bubbles are spoken through speech (none: silent).
+  void SetSpeech(WordSpeech* speech) { m_speech = speech; }
+
   // The text of the last bubble shown (m_strTip); empty after a tick that
   // showed none.
   const Text& TipText() const { return m_strTip; }
@@ -112,6 +117,7 @@ class BubbleCycle {
   IBubbleHost& m_host;
   std::filesystem::path m_programFolder;
   Text m_strTip;
+  WordSpeech* m_speech = nullptr;
 };
 
 }  // namespace velmarind

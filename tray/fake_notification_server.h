@@ -1,5 +1,7 @@
 // Recording notification server for tests: keeps every Notify and Close,
-// answers Capabilities from a script (front first) or with `caps`.
+// answers the question of its capabilities from a script (front first) or
+// with `caps`, at once, or, while `holdCaps` is set, only when the test
+// says so (AnswerHeldCaps), as a slow or hung server does.
 #pragma once
 
 #include <deque>
@@ -18,12 +20,20 @@ class FakeNotificationServer final : public INotificationServer {
     NotificationContent content;
   };
 
-  std::optional<NotificationCaps> Capabilities() override {
+  void AskCapabilities(CapsAnswer answer) override {
     ++capsAsked;
-    if (capsAnswers.empty()) return caps;
-    auto a = capsAnswers.front();
-    capsAnswers.pop_front();
-    return a;
+    if (holdCaps) {
+      heldCaps.push_back(std::move(answer));
+      return;
+    }
+    answer(NextCaps());
+  }
+  // Answers the oldest question held back.
+  void AnswerHeldCaps() {
+    if (heldCaps.empty()) return;
+    CapsAnswer answer = std::move(heldCaps.front());
+    heldCaps.pop_front();
+    answer(NextCaps());
   }
   void Notify(uint32_t replacesId, const NotificationContent& content) override {
     calls.push_back({false, replacesId, content});
@@ -31,11 +41,19 @@ class FakeNotificationServer final : public INotificationServer {
   void Close(uint32_t id) override { calls.push_back({true, id, {}}); }
 
   const Call& Last() const { return calls.back(); }
+  std::optional<NotificationCaps> NextCaps() {
+    if (capsAnswers.empty()) return caps;
+    auto a = capsAnswers.front();
+    capsAnswers.pop_front();
+    return a;
+  }
 
   std::vector<Call> calls;
   std::optional<NotificationCaps> caps = NotificationCaps{true, true};
   std::deque<std::optional<NotificationCaps>> capsAnswers;
   int capsAsked = 0;
+  bool holdCaps = false;
+  std::deque<CapsAnswer> heldCaps;
 };
 
 }  // namespace velmarind

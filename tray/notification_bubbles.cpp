@@ -48,12 +48,6 @@ NotificationContent ComposeNotification(const NotifyIconData& data, const Notifi
   return n;
 }
 
-NotificationCaps NotificationBubbles::ReadCaps() {
-  // Asked once per server; a failed question is asked again next time.
-  if (!m_caps) m_caps = m_server.Capabilities();
-  return m_caps.value_or(NotificationCaps{});
-}
-
 void NotificationBubbles::Show(const NotifyIconData& data) {
   Request r;
   r.close = data.szInfo[0] == 0;
@@ -64,7 +58,7 @@ void NotificationBubbles::Show(const NotifyIconData& data) {
 void NotificationBubbles::Close() { Run(Request{true, {}}); }
 
 void NotificationBubbles::Run(const Request& request) {
-  if (m_awaitingReply) {
+  if (m_awaitingReply || m_askingCaps) {
     m_waiting = request;  // a later request replaces one that waits
     return;
   }
@@ -74,7 +68,35 @@ void NotificationBubbles::Run(const Request& request) {
     m_id = 0;
     return;
   }
-  const NotificationContent content = ComposeNotification(request.data, ReadCaps());
+  if (!m_caps) {
+    // Asked once per server, before its first bubble; a failed question is
+    // asked again with the next bubble. The bubble waits for the answer.
+    m_askingCaps = true;
+    m_waiting = request;
+    std::weak_ptr<int> token = m_capsToken;
+    m_server.AskCapabilities([this, token](std::optional<NotificationCaps> caps) {
+      if (!token.expired()) OnCapabilities(caps);
+    });
+    return;
+  }
+  const NotificationContent content = ComposeNotification(request.data, *m_caps);
+  m_awaitingReply = true;
+  m_server.Notify(m_id, content);
+}
+
+void NotificationBubbles::OnCapabilities(std::optional<NotificationCaps> caps) {
+  if (!m_askingCaps) return;
+  m_askingCaps = false;
+  m_caps = caps;
+  if (!m_waiting) return;
+  const Request next = *m_waiting;
+  m_waiting.reset();
+  if (next.close || m_caps) {
+    Run(next);
+    return;
+  }
+  // Not answered: this bubble goes out as plain text all the same.
+  const NotificationContent content = ComposeNotification(next.data, NotificationCaps{});
   m_awaitingReply = true;
   m_server.Notify(m_id, content);
 }
@@ -83,11 +105,14 @@ void NotificationBubbles::OnNotifyReply(bool ok, uint32_t id) {
   if (!m_awaitingReply) return;
   m_awaitingReply = false;
   if (ok) m_id = id;
-  if (m_waiting) {
-    const Request next = *m_waiting;
-    m_waiting.reset();
-    Run(next);
-  }
+  RunWaiting();
+}
+
+void NotificationBubbles::RunWaiting() {
+  if (!m_waiting) return;
+  const Request next = *m_waiting;
+  m_waiting.reset();
+  Run(next);
 }
 
 void NotificationBubbles::OnNotificationClosed(uint32_t id) {
@@ -101,6 +126,12 @@ bool NotificationBubbles::OnActionInvoked(uint32_t id, std::u16string_view actio
 void NotificationBubbles::OnServerChanged() {
   m_id = 0;
   m_caps.reset();
+  if (m_askingCaps) {
+    // The old server's answer no longer counts: the new one is asked.
+    m_askingCaps = false;
+    m_capsToken = std::make_shared<int>(0);
+    RunWaiting();
+  }
 }
 
 }  // namespace velmarind

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,7 @@ IconMoment ChooseIconMoment(bool dbusHost, bool x11Host, bool graceDue, bool gra
 struct NotificationCaps {
   bool actions = false;     // "actions": it reports a click on a notification
   bool bodyMarkup = false;  // "body-markup": the body is read as markup
+  bool operator==(const NotificationCaps&) const = default;
 };
 
 // The key of the action that a click on the notification invokes.
@@ -68,21 +71,26 @@ Text EscapeMarkup(TextView text);
 // timeout is the shortest balloon time, ten seconds).
 NotificationContent ComposeNotification(const NotifyIconData& data, const NotificationCaps& caps);
 
-// The calls made to the notification server. Notify answers later, through
-// NotificationBubbles::OnNotifyReply.
+// The calls made to the notification server. None of them waits for the
+// server, which may be slow or hung: Notify answers later, through
+// NotificationBubbles::OnNotifyReply, and the capabilities through the
+// callback given (at once or later; nothing when the server could not be
+// asked).
 class INotificationServer {
  public:
+  using CapsAnswer = std::function<void(std::optional<NotificationCaps>)>;
   virtual ~INotificationServer() = default;
-  // The server's capabilities; nothing when it could not be asked.
-  virtual std::optional<NotificationCaps> Capabilities() = 0;
+  virtual void AskCapabilities(CapsAnswer answer) = 0;
   virtual void Notify(uint32_t replacesId, const NotificationContent& content) = 0;
   virtual void Close(uint32_t id) = 0;
 };
 
 // The program's one bubble among the desktop's notifications. A new bubble
 // replaces the one on screen; an empty one closes it. While the server has
-// not yet answered a Notify, later requests wait and only the last of them is
-// sent once the answer is there, so that it can replace the right one.
+// not yet answered a Notify, or the question of its capabilities (asked
+// before the first bubble to each server), later requests wait and only the
+// last of them is sent once the answer is there, so that it can replace the
+// right one.
 class NotificationBubbles {
  public:
   explicit NotificationBubbles(INotificationServer& server) : m_server(server) {}
@@ -107,7 +115,7 @@ class NotificationBubbles {
 
   // The id of our notification on screen; 0 for none.
   uint32_t CurrentId() const { return m_id; }
-  bool AwaitingReply() const { return m_awaitingReply; }
+  bool AwaitingReply() const { return m_awaitingReply || m_askingCaps; }
   // The capabilities last read from the server.
   std::optional<NotificationCaps> Caps() const { return m_caps; }
 
@@ -117,13 +125,18 @@ class NotificationBubbles {
     NotifyIconData data;
   };
   void Run(const Request& request);
-  NotificationCaps ReadCaps();
+  void OnCapabilities(std::optional<NotificationCaps> caps);
+  void RunWaiting();
 
   INotificationServer& m_server;
   uint32_t m_id = 0;
   bool m_awaitingReply = false;
+  bool m_askingCaps = false;
   std::optional<Request> m_waiting;
   std::optional<NotificationCaps> m_caps;
+  // The answer to a question asked of an earlier server, or after this
+  // object is gone, finds its token expired.
+  std::shared_ptr<int> m_capsToken = std::make_shared<int>(0);
 };
 
 }  // namespace velmarind

@@ -1,6 +1,7 @@
 #include "typing/type_drill.h"
 
 #include "review/batch.h"
+#include "review/speech.h"
 #include "words/levels.h"
 #include "words/progress.h"
 #include "words/word_list.h"
@@ -107,6 +108,10 @@ void TypeDrill::OnCheckInput() {
     m_view.RepaintWordArea();
     return;
   }
+
+  // Every answer to an entry on screen is judged below: the entry is said
+  // first, before a mastered mark empties its word or the next one is drawn.
+  if (m_speech && m_bHasEntry) m_speech->OnAnswerJudged(g_curEntry, g_nCurEntryLevel);
 
   // Known: typed exactly; explained, not marked mastered.
   if (input == word) {

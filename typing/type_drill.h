@@ -12,6 +12,8 @@
 
 namespace velmarind {
 
+class WordSpeech;
+
 // Entries shown in the word line since the typing window opened.
 extern int32_t g_nTypeShown;
 // The typing window is in its full layout (set each time it opens, changed by
@@ -67,6 +69,9 @@ class TypeDrill {
   // empty).
   void ShowExplanation();
 
+  // A judged answer has its entry spoken through speech (none: silent).
+  void SetSpeech(WordSpeech* speech) { m_speech = speech; }
+
   // Whether the word line holds a drawn entry (false once the level has
   // nothing left to practise).
   bool HasEntry() const { return m_bHasEntry; }
@@ -86,6 +91,7 @@ class TypeDrill {
   uint32_t m_nMaxWord;
   std::filesystem::path m_programFolder;
   bool m_bHasEntry = false;
+  WordSpeech* m_speech = nullptr;
 };
 
 // The explanation text of an entry: word, reading (when not empty and not

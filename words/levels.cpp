@@ -8,19 +8,41 @@ namespace velmarind {
 int g_nLevelCount = 0;
 int g_nCurLevel = 0;
 
-LevelLabels LabelsForLevelName(TextView name) {
+LevelLanguage LanguageForLevelName(TextView name) {
   struct Row {
     const char16_t* language;
-    LevelLabels labels;
+    LevelLanguage code;
   };
   static constexpr Row kRows[] = {
-      {u"英语", {u"英文", u"音标", u"注释", u"词性"}},
-      {u"法语", {u"法文", u"音标", u"注释", u"词性"}},
-      {u"德语", {u"德文", u"音标", u"注释", u"词性"}},
-      {u"韩语", {u"韩文", u"读音", u"注释", u"词性"}},
+      {u"英语", LevelLanguage::kEnglish},
+      {u"法语", LevelLanguage::kFrench},
+      {u"德语", LevelLanguage::kGerman},
+      {u"韩语", LevelLanguage::kKorean},
   };
   for (const Row& row : kRows) {
-    if (name.find(row.language) != TextView::npos) return row.labels;
+    if (name.find(row.language) != TextView::npos) return row.code;
+  }
+  return LevelLanguage::kJapanese;
+}
+
+const char* LanguageCode(LevelLanguage language) {
+  switch (language) {
+    case LevelLanguage::kEnglish: return "en";
+    case LevelLanguage::kFrench: return "fr";
+    case LevelLanguage::kGerman: return "de";
+    case LevelLanguage::kKorean: return "ko";
+    case LevelLanguage::kJapanese: break;
+  }
+  return "ja";
+}
+
+LevelLabels LabelsForLevelName(TextView name) {
+  switch (LanguageForLevelName(name)) {
+    case LevelLanguage::kEnglish: return {u"英文", u"音标", u"注释", u"词性"};
+    case LevelLanguage::kFrench: return {u"法文", u"音标", u"注释", u"词性"};
+    case LevelLanguage::kGerman: return {u"德文", u"音标", u"注释", u"词性"};
+    case LevelLanguage::kKorean: return {u"韩文", u"读音", u"注释", u"词性"};
+    case LevelLanguage::kJapanese: break;
   }
   return {u"日文", u"假名", u"注释", u"词性"};
 }

@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <unistd.h>
 
+#include <optional>
+
 #include "about/qt/about_dialog.h"
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
@@ -28,6 +30,7 @@
 #include "core/files.h"
 #include "core/random.h"
 #include "review/batch.h"
+#include "review/qt/qt_speaker.h"
 #include "platform/qt/boss_key_filter.h"
 #include "skins/qt/skin_background.h"
 #include "skins/skin_choice.h"
@@ -132,8 +135,20 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
     shell = m_qtTrayShell.get();
   }
   m_tray = std::make_unique<CSystemTray>(*shell);
+  m_speaker = m_env.speaker;
+  if (!m_speaker) {
+    // Made idle: the speech service is asked for only when the option is on
+    // or its menu item is shown.
+    m_qtSpeaker = std::make_unique<QtSpeaker>();
+    m_speaker = m_qtSpeaker.get();
+  }
+  m_speech = std::make_unique<WordSpeech>(*m_speaker);
+  m_cycle.SetSpeech(m_speech.get());
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
+  m_storeTimer.setSingleShot(true);
+  m_storeTimer.setInterval(kStoreDelayMs);
+  connect(&m_storeTimer, &QTimer::timeout, this, [this] { StoreNow(); });
 }
 
 CVelmarindDlg::~CVelmarindDlg() = default;
@@ -237,7 +252,15 @@ void CVelmarindDlg::BuildControls() {
   connect(static_cast<QCheckBox*>(m_controls[IDC_AUTORUN]), &QCheckBox::clicked, this,
           [this] { OnAutoRun(); });
   connect(static_cast<QComboBox*>(m_controls[IDC_LEVEL]), QOverload<int>::of(&QComboBox::activated),
-          this, [this](int) { OnSelchangeLevel(); });
+          this, [this](int) { OnLevelChosen(); });
+  // What the user changes is stored soon after the change.
+  for (int id : {IDC_TIME1, IDC_TIME2, IDC_MAXWORD}) {
+    connect(static_cast<QLineEdit*>(m_controls[id]), &QLineEdit::textEdited, this, [this, id] { OnEditChanged(id); });
+  }
+  for (int id : {IDC_TWO_PARTS, IDC_P1_WORD, IDC_P1_READING, IDC_P1_NOTE, IDC_P1_POS, IDC_P2_WORD, IDC_P2_READING,
+                 IDC_P2_NOTE, IDC_P2_POS}) {
+    connect(static_cast<QCheckBox*>(m_controls[id]), &QCheckBox::clicked, this, [this] { OnDisplayBoxChanged(); });
+  }
 }
 
 QWidget* CVelmarindDlg::Control(int id) const {
@@ -289,7 +312,33 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   // the dialog's context menu and reaches the same command.
   QMenu menu(this);
   QAction* about = menu.addAction(QStringLiteral("关于 Velmarind(&A)..."));
-  if (menu.exec(event->globalPos()) == about) OnSysCommand(kAboutCommand);
+  // Beside it the option of speaking the words; showing it asks for the
+  // speech service, whose answer may change the item while it shows.
+  QAction* speak = menu.addAction(QString());
+  speak->setCheckable(true);
+  speak->setChecked(m_speech->Enabled());
+  auto showState = [this, speak] {
+    const SpeakMenuItem item = SpeakItem();
+    speak->setText(Q(item.text));
+    speak->setEnabled(item.enabled);
+  };
+  showState();
+  m_speaker->Open();
+  if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
+  QAction* chosen = menu.exec(event->globalPos());
+  if (chosen == about) OnSysCommand(kAboutCommand);
+  else if (chosen == speak) OnSpeak(speak->isChecked());
+}
+
+SpeakMenuItem CVelmarindDlg::SpeakItem() const {
+  const LevelLanguage language = m_speech->LanguageOfLevel(g_nCurLevel);
+  return SpeakMenuItemFor(m_speaker->Service(), m_speaker->HasVoice(language), language);
+}
+
+void CVelmarindDlg::OnSpeak(bool on) {
+  m_speech->SetEnabled(on);
+  if (on) m_speaker->Open();
+  m_profile.WriteInt(kSetting, u"Speak", on ? 1 : 0);
 }
 
 void CVelmarindDlg::OnSysCommand(int command) {
@@ -332,6 +381,9 @@ void CVelmarindDlg::OnEndSession() {
 
 void CVelmarindDlg::OnCommitData() {
   if (m_ended) return;
+  // Everything is written below; nothing waits any more.
+  m_storeTimer.stop();
+  m_pending.Clear();
   ReadEditsQuietly();
   SaveFlags();
   StoreLevelAndNumbers();
@@ -358,7 +410,12 @@ bool CVelmarindDlg::OnInitDialog() {
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
   m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
   m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
+  m_nBatchMaxWord = m_nMaxWord;
   UpdateData(false);
+  // Speaking the words: the speech service starts on a thread of its own,
+  // so the first show does not wait for it.
+  m_speech->SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
+  if (m_speech->Enabled()) m_speaker->Open();
   // Run at log-on: a ticked box writes the entry again at every start.
   if (m_bAutoRun != 0) {
     SetChecked(IDC_AUTORUN, true);
@@ -406,6 +463,9 @@ bool CVelmarindDlg::StoreLevelAndNumbers() {
 void CVelmarindDlg::OnDestroy() {
   if (m_ended) return;
   m_ended = true;
+  // Everything is written below, in its order; nothing waits any more.
+  m_storeTimer.stop();
+  m_pending.Clear();
   // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
   // numbers.
   bool saved = SaveFlags();
@@ -418,6 +478,7 @@ void CVelmarindDlg::OnDestroy() {
   m_bSaveFailed = !saved;
   m_levelFiles.clear();
   m_timer1.stop();
+  m_speech->Silence();
 }
 
 void CVelmarindDlg::LoadFlags() {
@@ -439,15 +500,58 @@ bool CVelmarindDlg::SaveFlags() {
   // Boxes never filled from the settings would overwrite them with the
   // template's blanks.
   if (!m_flagsLoaded) return true;
+  const auto [f1, f2] = FlagsFromBoxes();
+  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
+  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
+  return ok1 && ok2;
+}
+
+std::pair<int32_t, int32_t> CVelmarindDlg::FlagsFromBoxes() const {
   DisplayBoxes b;
   b.twoParts = IsChecked(IDC_TWO_PARTS);
   b.part1 = Part1();
   b.part2 = Part2();
   int32_t f1 = 0, f2 = 0;
   PackFlags(b, f1, f2);
-  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
-  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
-  return ok1 && ok2;
+  return {f1, f2};
+}
+
+// ---- settings stored on change --------------------------------------------
+
+void CVelmarindDlg::StoreSoon(std::initializer_list<SettingValue> values) {
+  if (m_ended) return;
+  m_pending.Note(values);
+  m_storeTimer.start();  // again from the last change
+}
+
+void CVelmarindDlg::StoreNow() {
+  // A failed write (a full disk) stays noted and is tried again with the
+  // next change; Exit reports what it cannot store.
+  if (!m_ended) m_pending.Store(m_profile, kSetting);
+}
+
+void CVelmarindDlg::OnEditChanged(int id) {
+  // Stored as Exit stores it, but quietly: a text that is no number (yet),
+  // or a batch size out of its range, is not stored and not reported.
+  auto* edit = static_cast<QLineEdit*>(m_controls[id]);
+  const std::optional<uint32_t> value = ReadUnsignedLikeScanf(T(edit->text()));
+  if (!value) return;
+  const auto stored = static_cast<int32_t>(*value);
+  if (id == IDC_TIME1) StoreSoon({{u"Time1", stored}});
+  if (id == IDC_TIME2) StoreSoon({{u"Time2", stored}});
+  if (id == IDC_MAXWORD && *value >= kMaxWordMin && *value <= kMaxWordMax) StoreSoon({{u"MaxWord", stored}});
+}
+
+void CVelmarindDlg::OnDisplayBoxChanged() {
+  // Boxes never filled from the settings are not stored (as in SaveFlags).
+  if (!m_flagsLoaded) return;
+  const auto [f1, f2] = FlagsFromBoxes();
+  StoreSoon({{u"Flag1", f1}, {u"Flag2", f2}});
+}
+
+void CVelmarindDlg::OnLevelChosen() {
+  OnSelchangeLevel();
+  if (m_levelChosen) StoreSoon({{u"CurWord", g_nCurLevel + 1}});
 }
 
 // ---- levels --------------------------------------------------------------
@@ -458,10 +562,12 @@ void CVelmarindDlg::LoadLevelList() {
   const int32_t count = m_profile.GetInt(kWord, u"Count", 0);
   // The flag arrays have room for 256 levels: only the first 256 are listed.
   g_nLevelCount = std::clamp<int32_t>(count, 0, kMaxLevels);
+  m_speech->ClearLevels();
   for (int n = 1; n <= g_nLevelCount; ++n) {
     Text name = m_profile.GetString(kWord, FormatInts(u"WA%d", {n}), u"", 256);
     Text file = m_profile.GetString(kWord, FormatInts(u"WB%d", {n}), u"", 256);
     combo->addItem(Q(name));
+    m_speech->AddLevel(name);
     m_levelFiles.push_back(Q(file));
     LoadProgressFile(ProgressFilePath(n - 1, m_szCurDir), n - 1);
   }
@@ -527,11 +633,15 @@ void CVelmarindDlg::OnResetMastered() {
 
 void CVelmarindDlg::PrepareBatchForRun() {
   UpdateData(true);  // goes on with whatever values it got
-  const auto stored = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
+  // The size the batch has, not the file's MaxWord: an edit's value is
+  // stored soon after it is typed, before Start builds the batch.
   bool storeMaxWord = false;
   int mastered = 0;
-  if (PrepareBatch(stored, m_nMaxWord, storeMaxWord, mastered)) {
-    if (storeMaxWord) m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+  if (PrepareBatch(m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered)) {
+    if (storeMaxWord) {
+      m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+      m_nBatchMaxWord = m_nMaxWord;
+    }
     ShowMasteredStatus(mastered);
   }
 }
@@ -593,6 +703,8 @@ Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 // ---- tray, boss key, run at log-on, the other windows ------------------
 
 void CVelmarindDlg::AnimateFromTray() {
+  // The dialog comes back: nothing is said while it shows.
+  m_speech->Silence();
   velmarind::AnimateFromTray(this, [this] {
     if (m_pTypeDlg) {
       // The drill stays in front of the disabled dialog.
@@ -644,6 +756,7 @@ void CVelmarindDlg::OnShowRequest() {
 long CVelmarindDlg::OnHotKey() {
   if (!g_bBossHidden) {
     StopTimer1();
+    m_speech->Silence();
     m_tray->DeleteIcon();
   } else {
     m_tray->InsertIcon();
@@ -670,6 +783,7 @@ void CVelmarindDlg::OnAutoRun() {
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_nMaxWord, m_env.folder);
+  dlg.SetSpeech(m_speech.get());
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a
@@ -693,6 +807,7 @@ void CVelmarindDlg::OnTyping() {
   setEnabled(true);
   if (m_ended) return;  // the session ended while the drill ran
   if (focus) focus->setFocus();
+  m_speech->Silence();  // the dialog comes back
   ShowAfterHide(this);
   ShowMasteredStatus(FinishTypingDrill(m_szCurDir));
 }

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
+#include "app/pending_settings.h"
 #include "app/profile.h"
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
+#include "review/speech.h"
 #include "tray/system_tray.h"
 
 class QCheckBox;
@@ -24,6 +27,7 @@ class QPushButton;
 
 namespace velmarind {
 
+class QtSpeaker;
 class QtTrayShell;
 class TrayHostWatcher;
 class SkinBackground;
@@ -36,6 +40,7 @@ struct AppEnvironment {
   // are looked for (ChooseProgramFolder; made ready by the caller).
   ProgramFolder folder;
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
+  ISpeaker* speaker = nullptr;       // none: the desktop's speech service (QtSpeaker)
   bool enableBossKey = true;
 };
 
@@ -84,6 +89,14 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // Shows the dialog for the first time, its frame centred on the screen.
   void ShowCentred();
 
+  // A change the user made, stored in [Setting] soon (kStoreDelayMs after
+  // the last of a burst of changes) rather than only by Exit, so that no way
+  // of ending the process loses it. Each caller names the keys it stores.
+  void StoreSoon(std::initializer_list<SettingValue> values);
+  static constexpr int kStoreDelayMs = 400;
+  // True while changes wait for their store.
+  bool StorePending() const { return m_storeTimer.isActive(); }
+
   // Exchange with the three edits: showing (false) or reading (true).
   bool UpdateData(bool saveAndValidate);
 
@@ -97,6 +110,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnResetMastered();
   void OnTyping();
   void OnAutoRun();
+  // The option "朗读单词" of the context menu was ticked or unticked.
+  void OnSpeak(bool on);
   long OnHotKey();
   void OnTimer();
   long OnIconNotify(uint32_t wParam, uint32_t lParam);
@@ -106,6 +121,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool IsChecked(int id) const;
   void SetChecked(int id, bool on);
   const CProfile& Profile() const { return m_profile; }
+  const WordSpeech& Speech() const { return *m_speech; }
   CSystemTray& Tray() { return *m_tray; }
   bool Timer1Active() const { return m_timer1.isActive(); }
   bool TypingDrillRunning() const { return m_pTypeDlg != nullptr; }
@@ -150,6 +166,14 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool StoreLevelAndNumbers();
   void LoadFlags();
   bool SaveFlags();
+  // Flag1 and Flag2 as the display boxes are ticked now.
+  std::pair<int32_t, int32_t> FlagsFromBoxes() const;
+  // The user changed an edit's text, a display box or the level: the value
+  // is stored soon (an edit's only when it reads as a valid number).
+  void OnEditChanged(int id);
+  void OnDisplayBoxChanged();
+  void OnLevelChosen();
+  void StoreNow();
   void LoadLevelList();
   void SelectStartLevel();
   void RelabelLevel(TextView levelName);
@@ -160,6 +184,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // Before the dialog first goes away without a tray icon to bring it back:
   // tells the user, once, how it comes back.
   void TellNoTrayOnce();
+  // The option's menu item as the speech service and the selected level's
+  // language allow it.
+  SpeakMenuItem SpeakItem() const;
 
   AppEnvironment m_env;
   std::filesystem::path m_szCurDir;
@@ -170,8 +197,17 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   Text m_strTip;
   std::unique_ptr<SkinBackground> m_background;
   std::unique_ptr<BossKeyFilter> m_bossKey;
+  std::unique_ptr<QtSpeaker> m_qtSpeaker;
+  ISpeaker* m_speaker = nullptr;
+  std::unique_ptr<WordSpeech> m_speech;
   BubbleCycle m_cycle;
   QTimer m_timer1;
+  // The changes not yet stored, and the single-shot wait before they are.
+  PendingSettings m_pending;
+  QTimer m_storeTimer;
+  // The batch size the batch was last built with by Start or the typing
+  // drill (or read at start-up): a Start with another size builds a new one.
+  uint32_t m_nBatchMaxWord = 30;
   std::map<int, QWidget*> m_controls;
   QList<QString> m_levelFiles;  // item data of 1015: each level's file name
   bool m_trayCreated = false;

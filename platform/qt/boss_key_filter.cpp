@@ -25,10 +25,12 @@ bool BossKeyFilter::Register() {
                                                [this] { ReleaseGrab(); });
     m_portal->Start();
   }
-  if (!Desktop().GrabBossKey()) return false;
+  // Listening also while the grab is refused: a later keyboard may have the
+  // key, or the grab may be free by then.
   QCoreApplication::instance()->installNativeEventFilter(this);
-  m_registered = true;
-  return true;
+  m_listening = true;
+  m_registered = Desktop().GrabBossKey();
+  return m_registered;
 }
 
 void BossKeyFilter::Unregister() {
@@ -37,7 +39,8 @@ void BossKeyFilter::Unregister() {
 }
 
 void BossKeyFilter::ReleaseGrab() {
-  if (!m_registered) return;
+  if (!m_listening) return;
+  m_listening = false;
   m_registered = false;
   // Without the application its desktop, and the grab with the display, is
   // gone already.
@@ -47,8 +50,14 @@ void BossKeyFilter::ReleaseGrab() {
 }
 
 bool BossKeyFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (!m_registered || eventType != "xcb_generic_event_t") return false;
-  if (!Desktop().IsBossKeyPress(message)) return false;
+  if (!m_listening || eventType != "xcb_generic_event_t") return false;
+  if (Desktop().IsKeyboardChange(message)) {
+    // The grab is by key code: the key below Esc and Num Lock's modifier
+    // are looked up anew and grabbed again (GrabBossKey first lets go).
+    m_registered = Desktop().GrabBossKey();
+    return false;
+  }
+  if (!m_registered || !Desktop().IsBossKeyPress(message)) return false;
   if (m_onBossKey) m_onBossKey();
   return true;
 }

@@ -3,8 +3,10 @@
 // Wayland session it also asks the desktop's global-shortcuts portal for
 // the key (platform/qt/portal_boss_key.h); once the portal has bound it,
 // the X11 grab, which would only see keys while an X11 window has the
-// focus, is given up, so that one road alone delivers the key. Without
-// X11 and without a portal it does nothing.
+// focus, is given up, so that one road alone delivers the key. When the
+// keyboard changes (another layout or keyboard, setxkbmap), the key below
+// Esc is looked up and grabbed again. Without X11 and without a portal it
+// does nothing.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -25,19 +27,22 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   BossKeyFilter(const BossKeyFilter&) = delete;
   BossKeyFilter& operator=(const BossKeyFilter&) = delete;
 
-  // Grabs the key and starts listening; on a Wayland session the portal is
-  // asked too. False without X11 or when the grab is refused; the boss key
-  // then does nothing unless the portal binds it.
+  // Grabs the key and starts listening. False without X11 or when the grab
+  // is refused; the boss key then does nothing until a change of the
+  // keyboard lets the grab succeed.
+  // On a Wayland session the portal is asked too.
   bool Register();
   // Releases the grab and the portal's shortcut and stops listening;
   // harmless when not registered.
   void Unregister();
+  // True while the key is grabbed.
   bool Registered() const { return m_registered; }
   // The portal's shortcut, while it is asked for or bound; else null.
   const PortalBossKey* Portal() const { return m_portal.get(); }
 
   // Catches the key press of the grabbed key on the root window, calls the
-  // callback and swallows the event.
+  // callback and swallows the event; grabs again after a change of the
+  // keyboard (that event goes on to Qt).
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
@@ -46,7 +51,8 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
 
   std::function<void()> m_onBossKey;
   IDesktop* m_desktop;
-  bool m_registered = false;
+  bool m_listening = false;   // the filter is installed
+  bool m_registered = false;  // the key is grabbed
   std::unique_ptr<PortalBossKey> m_portal;
 };
 

@@ -2,31 +2,82 @@
 
 #include "platform/x11/x_error_trap.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <array>
+#include <cstring>
 
 namespace velmarind {
 namespace {
 
-unsigned FindNumLockMask(Display* display) {
+// The keyboard's symbols as the server has them now. (Xlib's own lookups,
+// XKeysymToKeycode among them, read a copy that only Xlib's event handling
+// refreshes, and Qt reads the events of its connection itself.)
+class KeySyms {
+ public:
+  explicit KeySyms(Display* display) {
+    XDisplayKeycodes(display, &m_min, &m_max);
+    m_syms = XGetKeyboardMapping(display, static_cast<KeyCode>(m_min), m_max - m_min + 1, &m_perKey);
+  }
+  ~KeySyms() {
+    if (m_syms) XFree(m_syms);
+  }
+  KeySyms(const KeySyms&) = delete;
+  KeySyms& operator=(const KeySyms&) = delete;
+
+  bool Carries(unsigned keycode, KeySym sym) const {
+    if (m_syms == nullptr || keycode < unsigned(m_min) || keycode > unsigned(m_max)) return false;
+    const KeySym* row = m_syms + (keycode - unsigned(m_min)) * unsigned(m_perKey);
+    for (int i = 0; i < m_perKey; ++i) {
+      if (row[i] == sym) return true;
+    }
+    return false;
+  }
+  KeyCode Find(KeySym sym) const {
+    for (int k = m_min; k <= m_max; ++k) {
+      if (Carries(unsigned(k), sym)) return static_cast<KeyCode>(k);
+    }
+    return 0;
+  }
+
+ private:
+  int m_min = 0, m_max = 0, m_perKey = 0;
+  KeySym* m_syms = nullptr;
+};
+
+// The modifier bit that a key carrying Num_Lock sets (Mod2 on most
+// keyboards, and Mod2 when none does).
+unsigned FindNumLockMask(Display* display, const KeySyms& syms) {
   unsigned mask = 0;
   XModifierKeymap* map = XGetModifierMapping(display);
   if (map == nullptr) return Mod2Mask;
-  const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
-  if (numLock != 0) {
-    for (int mod = 0; mod < 8 && mask == 0; ++mod) {
-      for (int k = 0; k < map->max_keypermod; ++k) {
-        if (map->modifiermap[mod * map->max_keypermod + k] == numLock) {
-          mask = 1u << mod;
-          break;
-        }
+  for (int mod = 0; mod < 8 && mask == 0; ++mod) {
+    for (int k = 0; k < map->max_keypermod; ++k) {
+      const KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
+      if (code != 0 && syms.Carries(code, XK_Num_Lock)) {
+        mask = 1u << mod;
+        break;
       }
     }
   }
   XFreeModifiermap(map);
   return mask != 0 ? mask : Mod2Mask;
+}
+
+bool SameKeyName(const char* a, const char* b) { return std::strncmp(a, b, XkbKeyNameLength) == 0; }
+
+constexpr unsigned kKeyboardChanges = XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbNamesNotifyMask;
+
+// Asks the server to tell this client when the keyboard changes: a new
+// keyboard (setxkbmap loads one), new symbols or modifiers, new key names.
+// The selection only adds to what the client (Qt) selected already.
+void SelectKeyboardChanges(Display* display) {
+  XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                  XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+  XkbSelectEventDetails(display, XkbUseCoreKbd, XkbNamesNotify, XkbKeyNamesMask | XkbKeyAliasesMask,
+                        XkbKeyNamesMask | XkbKeyAliasesMask);
 }
 
 std::array<unsigned, 4> Combinations(unsigned numLock) {
@@ -35,12 +86,50 @@ std::array<unsigned, 4> Combinations(unsigned numLock) {
 
 }  // namespace
 
+uint8_t BossKey::KeycodeOfKeyName(_XDisplay* display, const char* name) {
+  if (display == nullptr || name == nullptr) return 0;
+  XkbDescPtr desc = XkbGetMap(display, 0, XkbUseCoreKbd);
+  if (desc == nullptr) return 0;
+  KeyCode found = 0;
+  if (XkbGetNames(display, XkbKeyNamesMask | XkbKeyAliasesMask, desc) == Success && desc->names &&
+      desc->names->keys) {
+    auto find = [&](const char* wanted) -> KeyCode {
+      for (int k = desc->min_key_code; k <= desc->max_key_code; ++k) {
+        if (SameKeyName(desc->names->keys[k].name, wanted)) return static_cast<KeyCode>(k);
+      }
+      return 0;
+    };
+    found = find(name);
+    for (int i = 0; found == 0 && desc->names->key_aliases && i < desc->names->num_key_aliases; ++i) {
+      if (SameKeyName(desc->names->key_aliases[i].alias, name)) found = find(desc->names->key_aliases[i].real);
+    }
+  }
+  XkbFreeKeyboard(desc, 0, True);
+  return found;
+}
+
+bool BossKey::IsKeyboardChange(const xcb_generic_event_t* event, int xkbEventBase) {
+  if (event == nullptr) return false;
+  const int type = event->response_type & 0x7F;
+  if (type == XCB_MAPPING_NOTIFY) {
+    const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
+    return mapping->request == XCB_MAPPING_KEYBOARD || mapping->request == XCB_MAPPING_MODIFIER;
+  }
+  if (xkbEventBase < 0 || type != xkbEventBase) return false;
+  // Every XKB event carries its own kind in the byte after the type.
+  const uint8_t xkbType = reinterpret_cast<const uint8_t*>(event)[1];
+  return xkbType < 32 && (kKeyboardChanges & (1u << xkbType)) != 0;
+}
+
 bool BossKey::Register(_XDisplay* display) {
   Unregister();
   if (display == nullptr) return false;
-  const KeyCode keycode = XKeysymToKeycode(display, XK_grave);
+  SelectKeyboardChanges(display);
+  const KeySyms syms(display);
+  KeyCode keycode = KeycodeOfKeyName(display, "TLDE");
+  if (keycode == 0) keycode = syms.Find(XK_grave);  // a keyboard without key names
   if (keycode == 0) return false;
-  const unsigned numLock = FindNumLockMask(display);
+  const unsigned numLock = FindNumLockMask(display, syms);
   const Window root = DefaultRootWindow(display);
 
   // Each combination is asked for on its own: one held by another client

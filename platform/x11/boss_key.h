@@ -1,7 +1,10 @@
-// The boss key on X11: a passive grab of Shift + the key of "grave" (the key
-// below Esc) on the root window, also with Caps Lock and Num Lock on, so
-// that the key reaches the program wherever the focus is. Without an X11
-// display the boss key does nothing.
+// The boss key on X11: a passive grab of Shift + the key below Esc on the
+// root window, also with Caps Lock and Num Lock on, so that the key reaches
+// the program wherever the focus is. The key is the one the keyboard
+// description names TLDE, whatever symbol the layout gives it (the dead
+// circumflex on a German layout, the superscript two on a French one);
+// only a keyboard without key names falls back to the key of "grave".
+// Without an X11 display the boss key does nothing.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -23,8 +26,10 @@ class BossKey {
 
   // Grabs the key on the display's default root window, each of the four
   // combinations on its own, and keeps every grab the server grants. False
-  // when there is no display, no key for "grave", or other clients hold all
-  // four combinations (nothing is reported).
+  // when there is no display, no key below Esc, or other clients hold all
+  // four combinations (nothing is reported). Also asks the server to report
+  // changes of the keyboard (IsKeyboardChange), after which Register is
+  // called again: the key below Esc and Num Lock may have moved.
   bool Register(_XDisplay* display);
   // Releases the grab; harmless when nothing is grabbed. Call it before the
   // display is closed.
@@ -41,6 +46,16 @@ class BossKey {
   // Lock aside) delivered for the root window.
   bool IsBossKeyEvent(const xcb_generic_event_t* event) const;
   bool IsBossKeyEvent(const _XEvent& event) const;
+
+  // True for an event by which the server tells that the keyboard's
+  // mapping changed: the core MappingNotify of the keys or the modifiers,
+  // and XKB's NewKeyboardNotify, MapNotify and NamesNotify (xkbEventBase:
+  // the XKB extension's first event, or a negative number without XKB).
+  static bool IsKeyboardChange(const xcb_generic_event_t* event, int xkbEventBase);
+
+  // The key the display's keyboard description names (four characters at
+  // most, "TLDE"), also through an alias; 0 when it names none.
+  static uint8_t KeycodeOfKeyName(_XDisplay* display, const char* name);
 
   uint8_t Keycode() const { return m_keycode; }
   uint32_t Root() const { return m_root; }

@@ -8,6 +8,7 @@
 #include "platform/x11/x_error_trap.h"
 
 // Xlib last: its macros (None, Bool, Status...) clash with other names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace velmarind {
@@ -103,6 +104,8 @@ X11Desktop::X11Desktop(_XDisplay* display, xcb_connection_t* connection)
   }
   m_managerAtom = static_cast<uint32_t>(XInternAtom(m_display, "MANAGER", False));
   m_selectionAtom = static_cast<uint32_t>(XInternAtom(m_display, TraySelectionName(m_display).c_str(), False));
+  int opcode = 0, eventBase = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(m_display, &opcode, &eventBase, &errorBase, &major, &minor)) m_xkbEventBase = eventBase;
 }
 
 X11Desktop::~X11Desktop() { m_bossKey.Unregister(); }
@@ -163,6 +166,10 @@ void X11Desktop::ReleaseBossKey() { m_bossKey.Unregister(); }
 
 bool X11Desktop::IsBossKeyPress(const void* nativeEvent) const {
   return m_bossKey.IsBossKeyEvent(static_cast<const xcb_generic_event_t*>(nativeEvent));
+}
+
+bool X11Desktop::IsKeyboardChange(const void* nativeEvent) const {
+  return BossKey::IsKeyboardChange(static_cast<const xcb_generic_event_t*>(nativeEvent), m_xkbEventBase);
 }
 
 }  // namespace velmarind

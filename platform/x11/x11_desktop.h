@@ -25,6 +25,7 @@ class X11Desktop final : public IDesktop {
   void ReleaseBossKey() override;
   bool BossKeyGrabbed() const override { return m_bossKey.Registered(); }
   bool IsBossKeyPress(const void* nativeEvent) const override;
+  bool IsKeyboardChange(const void* nativeEvent) const override;
 
   // Whether an xcb event is the MANAGER client message by which a tray host
   // announces that it took the given selection.
@@ -35,6 +36,7 @@ class X11Desktop final : public IDesktop {
   uint32_t m_resourceIdMask;
   uint32_t m_managerAtom = 0;
   uint32_t m_selectionAtom = 0;
+  int m_xkbEventBase = -1;  // the XKB extension's first event; -1 without XKB
   BossKey m_bossKey;
 };
 

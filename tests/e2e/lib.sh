@@ -404,11 +404,57 @@ press_after_tabs() {
 }
 
 # The boss key pressed twice: everything of the program hides (the icon
-# leaves the tray host), then comes back.
+# leaves the tray host), then comes back. The key is Shift with the grave of
+# a US layout unless told (xdotool's name for it: shift+49 is Shift with the
+# key of key code 49, whatever symbol the layout gives it).
+#   boss_key_round_trip [key]
 boss_key_round_trip() {
-  xdotool key --clearmodifiers shift+grave
-  wait_until 100 eval '! icon_docked' || fail "the boss key did not hide the icon"
-  xdotool key --clearmodifiers shift+grave
+  xdotool key --clearmodifiers "${1:-shift+grave}"
+  wait_until 100 eval '! icon_docked' || fail "the boss key (${1:-shift+grave}) did not hide the icon"
+  xdotool key --clearmodifiers "${1:-shift+grave}"
+}
+
+# Loads a layout on the key codes of old Macintosh keyboards, where the key
+# below Esc has key code 58 instead of 49 (setxkbmap's own -keycodes gives
+# way to the rules' choice).
+#   macintosh_keycodes <layout>
+macintosh_keycodes() {
+  setxkbmap -print -layout "$1" \
+    | sed 's/xkb_keycodes *{[^}]*}/xkb_keycodes { include "macintosh(old)+aliases(qwertz)" }/' \
+    | xkbcomp -w0 - "$DISPLAY"
+}
+
+# True when another client holds a passive grab of Shift with the key of
+# the key code on the root window: a grab of our own is refused then.
+#   key_grabbed <keycode>
+key_grabbed() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int]
+x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+refused = []
+handler = HANDLER(lambda d, e: refused.append(1) or 0)
+x.XSetErrorHandler(handler)
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+root = x.XDefaultRootWindow(d)
+x.XGrabKey(d, int(sys.argv[1]), 1, root, 0, 1, 1)  # ShiftMask, GrabModeAsync
+x.XSync(d, 0)
+if not refused:
+    x.XUngrabKey(d, int(sys.argv[1]), 1, root)
+    x.XSync(d, 0)
+x.XCloseDisplay(d)
+sys.exit(0 if refused else 1)
+PY
 }
 
 # "退出" from the focus at start ("开始") with the part-2 boxes enabled:
@@ -677,6 +723,49 @@ click_panel_icon() {
   wait_until 30 eval 'box=$(panel_icon_box)' || { screenshot no-panel-icon; fail "the panel shows no icon of the program"; }
   read -r x y w h <<<"$box"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "$1"
+}
+
+# A speech service of the test's own: speech-dispatcher with its espeak-ng
+# module alone, playing into a private PulseAudio whose only sink is a null
+# sink (without a sound server the module waits for one), on sockets in the
+# test folder; SPEECHD_ADDRESS and PULSE_SERVER lead the program there. Its
+# protocol log, $E2E_SPEECH_LOG, holds every command and text a client sent,
+# each line stamped with the time. Skips the test (77) without the service.
+start_speech_service() {
+  command -v speech-dispatcher >/dev/null && [ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ] \
+    || { echo "skip: speech-dispatcher with espeak-ng is not installed"; exit 77; }
+  export PULSE_SERVER="unix:$E2E_TMP/pulse.sock"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-native-protocol-unix socket=$E2E_TMP/pulse.sock auth-anonymous=1" -L module-null-sink \
+    >"$E2E_TMP/pulse.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 100 test -S "$E2E_TMP/pulse.sock" || fail "pulseaudio did not start: $(cat "$E2E_TMP/pulse.log")"
+  local conf="$E2E_TMP/speechd"
+  mkdir -p "$conf/modules"
+  ln -s /etc/speech-dispatcher/modules/espeak-ng.conf "$conf/modules/espeak-ng.conf"
+  E2E_SPEECH_LOG="$E2E_TMP/speechd-protocol.log"
+  cat >"$conf/speechd.conf" <<CONF
+LogLevel 3
+CustomLogFile "protocol" "$E2E_SPEECH_LOG"
+AudioOutputMethod "pulse"
+AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
+DefaultModule espeak-ng
+CONF
+  speech-dispatcher -s -t 0 -c unix_socket -S "$E2E_TMP/speechd.sock" -C "$conf" -L "$E2E_TMP/speechd-log" \
+    -P "$E2E_TMP/speechd.pid" >"$E2E_TMP/speechd.out" 2>&1 &
+  E2E_PIDS+=($!)
+  export SPEECHD_ADDRESS="unix_socket:$E2E_TMP/speechd.sock"
+  wait_until 300 test -S "$E2E_TMP/speechd.sock" || fail "speech-dispatcher did not start: $(cat "$E2E_TMP/speechd.out")"
+}
+
+# The lines of text and commands clients sent to the speech service, as
+# "<epoch seconds.microseconds> <line>" (the log keeps each line's CR LF).
+speech_sent() {
+  grep -a 'DATA:|' "$E2E_SPEECH_LOG" 2>/dev/null | tr -d '\r' \
+    | sed -n 's/^\[\(.*\) : \([0-9]*\)\] speechd: *[0-9]*:DATA:|\(.*\)$/\1|\2|\3/p' \
+    | while IFS='|' read -r when usec line; do
+        printf '%s.%06d %s\n' "$(date -d "$when" +%s)" "$usec" "$line"
+      done
 }
 
 # Waits until the program has sent at least n bubbles as notifications,

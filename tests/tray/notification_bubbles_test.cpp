@@ -124,6 +124,11 @@ TEST(NotificationContentTest, LongTextArrivesAsTheRecordHoldsIt) {
 
 // --- One bubble on screen ----------------------------------------------------
 
+// "notify <replaces id> <body>" or "close <id>".
+std::string Describe(const FakeNotificationServer::Call& c) {
+  return (c.close ? "close " : "notify ") + std::to_string(c.id) + (c.close ? "" : " " + ToUtf8(c.content.body));
+}
+
 class NotificationBubblesTest : public ::testing::Test {
  protected:
   // Shows a bubble and lets the server answer with the id.
@@ -134,8 +139,7 @@ class NotificationBubblesTest : public ::testing::Test {
   }
   std::vector<std::string> Log() const {
     std::vector<std::string> out;
-    for (const auto& c : server.calls)
-      out.push_back((c.close ? "close " : "notify ") + std::to_string(c.id) + (c.close ? "" : " " + ToUtf8(c.content.body)));
+    for (const auto& c : server.calls) out.push_back(Describe(c));
     return out;
   }
 
@@ -260,6 +264,64 @@ TEST_F(NotificationBubblesTest, CapabilitiesAreAskedOncePerServer) {
   ShowAnswered(u"a&b", 1);
   EXPECT_EQ(server.capsAsked, 3);
   EXPECT_EQ(Log().back(), "notify 0 a&amp;b");
+}
+
+// The question of the capabilities is never waited for: a slow or hung
+// server holds back its bubbles, not the caller; the last one goes out with
+// the answer, whatever it is.
+TEST_F(NotificationBubblesTest, BubblesWaitForTheCapabilitiesNotTheCaller) {
+  struct Case {
+    const char* name;
+    std::optional<NotificationCaps> answer;
+    const char* sent;  // the one Notify after the answer
+  } cases[] = {
+      {"markup", NotificationCaps{true, true}, "notify 0 a&amp;3"},
+      {"plain text", NotificationCaps{true, false}, "notify 0 a&3"},
+      {"no answer (timed out)", std::nullopt, "notify 0 a&3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeNotificationServer hung;
+    hung.holdCaps = true;
+    hung.capsAnswers = {c.answer};
+    NotificationBubbles b(hung);
+    b.Show(Balloon(u"a&1"));
+    b.Show(Balloon(u"a&2"));
+    b.Show(Balloon(u"a&3"));
+    EXPECT_EQ(hung.capsAsked, 1);  // asked once, not at every bubble
+    EXPECT_TRUE(hung.calls.empty());
+    EXPECT_TRUE(b.AwaitingReply());
+    hung.AnswerHeldCaps();
+    ASSERT_EQ(hung.calls.size(), 1u);
+    EXPECT_EQ(Describe(hung.Last()), c.sent);
+    EXPECT_EQ(b.Caps(), c.answer);
+  }
+}
+
+TEST_F(NotificationBubblesTest, AnAnswerOfTheServerBeforeIsIgnored) {
+  server.holdCaps = true;
+  bubbles.Show(Balloon(u"w01"));
+  ASSERT_EQ(server.heldCaps.size(), 1u);
+  bubbles.OnServerChanged();  // the new server is asked at once
+  EXPECT_EQ(server.capsAsked, 2);
+  server.capsAnswers = {NotificationCaps{false, false}, NotificationCaps{true, true}};
+  server.AnswerHeldCaps();  // the old server's answer
+  EXPECT_TRUE(server.calls.empty());
+  EXPECT_FALSE(bubbles.Caps().has_value());
+  server.AnswerHeldCaps();
+  ASSERT_EQ(server.calls.size(), 1u);
+  EXPECT_EQ(bubbles.Caps(), (NotificationCaps{true, true}));
+}
+
+TEST_F(NotificationBubblesTest, AnAnswerAfterTheBubblesAreGoneIsHarmless) {
+  FakeNotificationServer hung;
+  hung.holdCaps = true;
+  {
+    NotificationBubbles b(hung);
+    b.Show(Balloon(u"w01"));
+  }
+  hung.AnswerHeldCaps();
+  EXPECT_TRUE(hung.calls.empty());
 }
 
 TEST_F(NotificationBubblesTest, ClosingWithNothingOnScreenSendsNothing) {

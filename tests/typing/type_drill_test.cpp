@@ -11,6 +11,8 @@
 #include "core/codec.h"
 #include "core/random.h"
 #include "review/batch.h"
+#include "review/fake_speaker.h"
+#include "review/speech.h"
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -461,6 +463,65 @@ TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
   drill.OnCheckInput();
   EXPECT_EQ(m_view.marks, (std::vector<int>{kMarkRight, kMarkWrong}));
   EXPECT_EQ(m_view.input, Text(u"nope"));
+}
+
+// A drill over the view whose answers are spoken, the option on, on one
+// level of the given name.
+struct SpeakingDrill {
+  SpeakingDrill(ITypeView& view, const char16_t* levelName) : drill(view, 30) {
+    speech.AddLevel(levelName);
+    speech.SetEnabled(true);
+    drill.SetSpeech(&speech);
+  }
+  FakeSpeaker speaker;
+  WordSpeech speech{speaker};
+  TypeDrill drill;
+};
+
+TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
+  struct Case {
+    const char* name;
+    Text (*typed)(const Text& word);
+    bool said;
+  } cases[] = {
+      {"known", [](const Text& w) { return w; }, true},
+      {"mastered", [](const Text& w) { return w + u" "; }, true},
+      {"wrong", [](const Text&) { return Text(u"zzz"); }, true},
+      {"explanation asked", [](const Text&) { return Text(u" "); }, true},
+      {"skipped", [](const Text&) { return Text(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    m_view = FakeTypeView();
+    SpeakingDrill d(m_view, u"英语四级(CET-4)");
+    d.drill.Open();
+    EXPECT_TRUE(d.speaker.calls.empty());  // showing a word says nothing
+    const Text shown = m_view.word;
+    m_view.input = c.typed(shown);
+    d.drill.OnCheckInput();
+    if (c.said) {
+      // The judged entry, not the one drawn after it.
+      EXPECT_EQ(d.speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(shown, LevelLanguage::kEnglish)});
+    } else {
+      EXPECT_TRUE(d.speaker.calls.empty());
+    }
+    TearDown();
+  }
+}
+
+TEST_F(TypeDrillTest, AJapaneseEntryIsSaidByItsReadingAndNothingOnceThePracticeRanOut) {
+  UseLevel({MakeEntry(1, u"猫", u"ねこ", u"猫", u"")});
+  SpeakingDrill d(m_view, u"日语初级(JLPT N5)");
+  TypeDrill& drill = d.drill;
+  FakeSpeaker& speaker = d.speaker;
+  drill.Open();
+  m_view.input = u"猫 ";  // mastered: nothing is left
+  drill.OnCheckInput();
+  ASSERT_FALSE(drill.HasEntry());
+  m_view.input = u"x";
+  drill.OnCheckInput();  // judged against an empty word line: no entry to say
+  EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(u"ねこ", LevelLanguage::kJapanese)});
 }
 
 }  // namespace

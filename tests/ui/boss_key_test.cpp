@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include "platform/x11/x_error_trap.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with other headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -53,6 +55,92 @@ xcb_key_press_event_t KeyEvent(uint8_t type, uint8_t keycode, uint32_t window, u
   return e;
 }
 
+// The key codes of the key below Esc (TLDE): 49 with the usual evdev key
+// codes, 58 with the Macintosh ones.
+constexpr unsigned kTldeEvdev = 49;
+constexpr unsigned kTldeMacintosh = 58;
+
+// A German layout on the key codes of old Macintosh keyboards, where the
+// key below Esc has key code 58 (setxkbmap's own -keycodes gives way to the
+// rules' choice).
+const std::string kMacintoshGerman =
+    "setxkbmap -print -layout de | sed 's/xkb_keycodes *{[^}]*}/xkb_keycodes { include "
+    "\"macintosh(old)+aliases(qwertz)\" }/' | xkbcomp -w0 - \"$DISPLAY\"";
+
+bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Loads a keyboard on the test's X server for the rest of a scope (a shell
+// command), and the US keyboard again at its end.
+class Keyboard {
+ public:
+  explicit Keyboard(const std::string& command) { m_ok = std::system(command.c_str()) == 0; }
+  ~Keyboard() { (void)std::system("setxkbmap -keycodes evdev -layout us"); }
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+  bool Loaded() const { return m_ok; }
+
+ private:
+  bool m_ok = false;
+};
+
+// The symbols a key code carries now, asked of the server (not Xlib's copy).
+bool KeyCarries(Display* d, unsigned keycode, KeySym sym) {
+  int per = 0;
+  KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(keycode), 1, &per);
+  bool found = false;
+  for (int i = 0; syms && i < per; ++i) found = found || syms[i] == sym;
+  if (syms) XFree(syms);
+  return found;
+}
+
+TEST(BossKeyTest, KeyboardChangesAreTheMappingAndXkbKeyboardEvents) {
+  constexpr int kXkbBase = 85;
+  auto xkb = [](uint8_t xkbType) {
+    xcb_generic_event_t e{};
+    e.response_type = kXkbBase;
+    e.pad0 = xkbType;
+    return e;
+  };
+  auto mapping = [](uint8_t request) {
+    xcb_mapping_notify_event_t e{};
+    e.response_type = XCB_MAPPING_NOTIFY;
+    e.request = request;
+    return e;
+  };
+  const xcb_mapping_notify_event_t keys = mapping(XCB_MAPPING_KEYBOARD), mods = mapping(XCB_MAPPING_MODIFIER),
+                                   pointer = mapping(XCB_MAPPING_POINTER);
+  const xcb_generic_event_t newKeyboard = xkb(XkbNewKeyboardNotify), map = xkb(XkbMapNotify),
+                            names = xkb(XkbNamesNotify), state = xkb(XkbStateNotify), bell = xkb(XkbBellNotify);
+  xcb_generic_event_t sent = newKeyboard;
+  sent.response_type = static_cast<uint8_t>(sent.response_type | 0x80);  // a copy sent by a client
+  xcb_generic_event_t other{};
+  other.response_type = XCB_PROPERTY_NOTIFY;
+  struct Case {
+    const char* name;
+    const void* event;
+    int xkbBase;
+    bool change;
+  } cases[] = {
+      {"core: keys changed", &keys, kXkbBase, true},
+      {"core: modifiers changed", &mods, kXkbBase, true},
+      {"core: pointer buttons", &pointer, kXkbBase, false},
+      {"xkb: new keyboard", &newKeyboard, kXkbBase, true},
+      {"xkb: new map", &map, kXkbBase, true},
+      {"xkb: new key names", &names, kXkbBase, true},
+      {"xkb: sent new keyboard", &sent, kXkbBase, true},
+      {"xkb: state (group, latches)", &state, kXkbBase, false},
+      {"xkb: bell", &bell, kXkbBase, false},
+      {"xkb event on a server without xkb", &newKeyboard, -1, false},
+      {"another extension's first event", &newKeyboard, kXkbBase + 1, false},
+      {"property change", &other, kXkbBase, false},
+      {"no event", nullptr, kXkbBase, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BossKey::IsKeyboardChange(static_cast<const xcb_generic_event_t*>(c.event), c.xkbBase), c.change)
+        << c.name;
+  }
+}
+
 TEST(BossKeyFilterTest, WithoutX11NothingIsGrabbedOrCaught) {
   if (ApplicationX11Display() != nullptr) GTEST_SKIP() << "Qt runs on X11 here";
   int calls = 0;
@@ -73,7 +161,7 @@ TEST(BossKeyTest, RecognisesOnlyShiftWithTheGrabbedKeyOnTheRoot) {
   ASSERT_TRUE(key.Register(d.get()));
   ASSERT_TRUE(key.Registered());
   const uint8_t kc = key.Keycode();
-  EXPECT_EQ(kc, XKeysymToKeycode(d.get(), XK_grave));
+  EXPECT_EQ(kc, kTldeEvdev);
   const uint32_t root = key.Root();
   const uint16_t num = key.NumLockMask();
   struct Case {
@@ -122,7 +210,7 @@ TEST(BossKeyTest, ACombinationHeldByAnotherClientCostsOnlyThatOne) {
   DisplayPtr ours = OpenDisplay();
   DisplayPtr third = OpenDisplay();
   if (!holder || !ours || !third) SkipOrFail("no X server");
-  const unsigned kc = XKeysymToKeycode(holder.get(), XK_grave);
+  const unsigned kc = kTldeEvdev;
   // Another program holds one of the four combinations: Shift + Caps Lock.
   ASSERT_TRUE(GrabAsOtherClient(holder.get(), kc, ShiftMask | LockMask));
 
@@ -199,6 +287,43 @@ TEST(BossKeyFilterTest, OnX11APressReachesTheCallbackAndAHeldKeyIsRefused) {
   EXPECT_EQ(calls, 1);
 }
 
+// The key below Esc is found by its place, whatever the layout puts on it:
+// on German and French layouts it carries no grave at all, and with the
+// Macintosh key codes it is another key code.
+TEST(BossKeyTest, TheKeyBelowEscIsGrabbedOnEveryLayout) {
+  DisplayPtr d = OpenDisplay();
+  if (!d) SkipOrFail("no X server");
+  if (!HaveTool("setxkbmap") || !HaveTool("xkbcomp")) SkipOrFail("no setxkbmap or xkbcomp");
+  const bool presses = HaveTool("xdotool");
+  struct Case {
+    std::string keyboard;
+    unsigned keycode;
+    KeySym carries;  // a symbol of the key there
+  } cases[] = {
+      {"setxkbmap -layout us", kTldeEvdev, XK_grave},
+      {"setxkbmap -layout de", kTldeEvdev, XK_dead_circumflex},
+      {"setxkbmap -layout fr", kTldeEvdev, XK_twosuperior},
+      {kMacintoshGerman, kTldeMacintosh, XK_dead_circumflex},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyboard);
+    Keyboard keyboard(c.keyboard);
+    ASSERT_TRUE(keyboard.Loaded());
+    ASSERT_TRUE(KeyCarries(d.get(), c.keycode, c.carries));
+    BossKey key;
+    ASSERT_TRUE(key.Register(d.get()));
+    EXPECT_EQ(key.Keycode(), c.keycode);
+    EXPECT_EQ(BossKey::KeycodeOfKeyName(d.get(), "TLDE"), c.keycode);
+    EXPECT_EQ(key.Granted(), 0b1111);
+    if (presses) {
+      ASSERT_EQ(std::system(("xdotool key shift+" + std::to_string(c.keycode)).c_str()), 0);
+      EXPECT_TRUE(PressArrives(d.get(), key));
+    }
+  }
+  EXPECT_EQ(BossKey::KeycodeOfKeyName(d.get(), "NONE"), 0);
+  EXPECT_EQ(BossKey::KeycodeOfKeyName(d.get(), "HZTG"), kTldeEvdev);  // an alias of TLDE
+}
+
 // A real key press through the server (xdotool's XTEST), wherever the focus is.
 TEST(BossKeyTest, ARealShiftGravePressArrives) {
   DisplayPtr d = OpenDisplay();
@@ -208,6 +333,51 @@ TEST(BossKeyTest, ARealShiftGravePressArrives) {
   ASSERT_TRUE(key.Register(d.get()));
   ASSERT_EQ(std::system("xdotool key shift+grave"), 0);
   EXPECT_TRUE(PressArrives(d.get(), key));
+}
+
+// True when another client holds Shift + the key code on the root window.
+bool HeldByAnother(unsigned keycode) {
+  DisplayPtr probe = OpenDisplay();
+  if (!probe || !GrabAsOtherClient(probe.get(), keycode, ShiftMask)) return true;
+  XUngrabKey(probe.get(), static_cast<int>(keycode), ShiftMask, DefaultRootWindow(probe.get()));
+  XSync(probe.get(), False);
+  return false;
+}
+
+// The program runs while the keyboard changes (setxkbmap): the key below Esc
+// moves to another key code, and the grab follows it.
+TEST(BossKeyFilterTest, OnX11AChangedKeyboardIsGrabbedAgain) {
+  if (ApplicationX11Display() == nullptr) SkipOrFail("Qt does not run on X11 here");
+  if (!HaveTool("setxkbmap") || !HaveTool("xdotool")) SkipOrFail("no setxkbmap or xdotool");
+  int calls = 0;
+  BossKeyFilter filter([&] { ++calls; });
+  ASSERT_TRUE(filter.Register());
+  ASSERT_TRUE(HeldByAnother(kTldeEvdev));
+  auto settle = [](unsigned held, unsigned free) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (HeldByAnother(held) && !HeldByAnother(free)) return true;
+    }
+    return false;
+  };
+  {
+    Keyboard mac(kMacintoshGerman);
+    ASSERT_TRUE(mac.Loaded());
+    // The new place is grabbed and the old one let go.
+    ASSERT_TRUE(settle(kTldeMacintosh, kTldeEvdev));
+    EXPECT_TRUE(filter.Registered());
+    ASSERT_EQ(std::system("xdotool key shift+58"), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (calls == 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(calls, 1);
+  }
+  // Back on the usual key codes: back on 49.
+  EXPECT_TRUE(settle(kTldeEvdev, kTldeMacintosh));
+  filter.Unregister();
+  EXPECT_FALSE(HeldByAnother(kTldeEvdev));
 }
 
 }  // namespace

@@ -9,16 +9,19 @@
 #include <functional>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/dialog_state.h"
+#include "core/codec.h"
 #include "core/files.h"
 #include "app/qt/velmarind_dlg.h"
 #include "platform/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "review/batch.h"
+#include "review/fake_speaker.h"
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
 #include "ui/ui_wait.h"
@@ -430,6 +433,90 @@ TEST_F(MainDialogTest, TheFocusedPushButtonIsTheDefault) {
   }
 }
 
+// A key typed into a control as the user types it.
+void TypeKey(QWidget* w, int key, const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &release);
+}
+
+// Replaces an edit's text by typing: all selected, then each character.
+void TypeInto(QWidget* w, const QString& text) {
+  qobject_cast<QLineEdit*>(w)->selectAll();
+  TypeKey(w, Qt::Key_Backspace);
+  for (QChar c : text) TypeKey(w, Qt::Key_unknown, QString(c));
+}
+
+// Runs the event loop until the dialog has stored what waits (at most 5 s).
+bool WaitForStore(const CVelmarindDlg& dlg) {
+  QElapsedTimer waited;
+  waited.start();
+  while (dlg.StorePending() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return !dlg.StorePending();
+}
+
+// Whatever ends the program later (a display that goes away kills it without
+// a word), the changes are in the file soon after they were made.
+TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
+  WriteSettings(
+      "[Setting]\nAutoRun=0\nTime1=5\nTime2=5\nMaxWord=2\nFlag1=0\nFlag2=0\nCurWord=1\n"
+      "[Word]\nCount=2\nWA1=a\nWB1=a.txt\nWA2=b\nWB2=b.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n"));
+  WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tcat\tc\n2\tdog\td\n3\tsun\ts\n"));
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  const std::string before = Settings();
+  EXPECT_FALSE(dlg.StorePending());  // nothing waits at start: no timer runs
+
+  TypeInto(dlg.Control(1000), QStringLiteral("17"));
+  TypeInto(dlg.Control(1014), QStringLiteral("9"));
+  TypeInto(dlg.Control(1019), QStringLiteral("1"));
+  qobject_cast<QCheckBox*>(dlg.Control(1011))->click();
+  qobject_cast<QCheckBox*>(dlg.Control(1009))->click();
+  TypeKey(dlg.Control(1015), Qt::Key_Down);  // the next level, b
+  ASSERT_EQ(g_nCurLevel, 1);
+  // One store for the whole burst, after it.
+  EXPECT_TRUE(dlg.StorePending());
+  EXPECT_EQ(Settings(), before);
+  ASSERT_TRUE(WaitForStore(dlg));
+  CProfile stored(dir.path() / "dat/Velmarind.ini");
+  const struct {
+    const char16_t* key;
+    int32_t value;
+  } expected[] = {{u"Time1", 17}, {u"Time2", 9}, {u"MaxWord", 1}, {u"Flag1", 1}, {u"Flag2", 16}, {u"CurWord", 2}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(stored.GetInt(u"Setting", e.key, -1), e.value) << ToUtf8(e.key) << "\n" << Settings();
+  }
+  EXPECT_EQ(boxes.shown.size(), 0u);
+
+  // Texts that are no valid value are neither stored nor reported; a valid
+  // one in another edit meanwhile is.
+  const struct {
+    int id;
+    const char* text;
+  } invalid[] = {{1000, "abc"}, {1014, ""}, {1019, "0"}, {1019, "-5"}};  // -5 reads as 4294967291
+  for (const auto& e : invalid) TypeInto(dlg.Control(e.id), QString::fromUtf8(e.text));
+  TypeInto(dlg.Control(1014), QStringLiteral("+12"));
+  ASSERT_TRUE(WaitForStore(dlg));
+  CProfile again(dir.path() / "dat/Velmarind.ini");
+  EXPECT_EQ(again.GetInt(u"Setting", u"Time1", -1), 17);
+  EXPECT_EQ(again.GetInt(u"Setting", u"Time2", -1), 12);
+  EXPECT_EQ(again.GetInt(u"Setting", u"MaxWord", -1), 1);
+  EXPECT_EQ(boxes.shown.size(), 0u);
+
+  // The batch size stored already still builds a new batch at Start: level
+  // b's batch was built for 2 entries at the level switch.
+  TypeInto(dlg.Control(1000), QStringLiteral("17"));
+  TypeInto(dlg.Control(1014), QStringLiteral("9"));
+  TypeInto(dlg.Control(1019), QStringLiteral("1"));
+  ASSERT_EQ(g_listPending.size(), 2u);
+  dlg.OnOK();
+  EXPECT_EQ(g_listPending.size(), 1u);
+  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  dlg.StopTimer1();
+}
+
 TEST_F(MainDialogTest, TwoPartsEnablesThePartTwoBoxes) {
   CVelmarindDlg dlg(env);
   dlg.SetChecked(1011, false);
@@ -591,6 +678,60 @@ TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_EQ(dlg.m_bAutoRun, 0);
   EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
+}
+
+// Speaking the words: Speak is read at start-up and stored alone when the
+// option changes; the bubbles speak; hiding and the dialog's return stop it.
+TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) {
+  const std::string settings =
+      "[Setting]\r\nAutoRun=0\r\nTime1=1\r\nFlag1=2\r\n\r\n[Word]\r\nCount=1\r\nWA1=英语四级\r\nWB1=en.txt\r\n";
+  WriteSettings(settings);
+  WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n"));
+  FakeSpeaker speaker;
+  env.speaker = &speaker;
+  g_bBossHidden = false;
+  {
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_FALSE(dlg.Speech().Enabled());
+    EXPECT_EQ(speaker.opens, 0);  // off: the service is not even asked
+
+    dlg.OnSpeak(true);
+    EXPECT_TRUE(dlg.Speech().Enabled());
+    EXPECT_EQ(speaker.opens, 1);
+    std::string stored = Settings();
+    const size_t at = stored.find("Speak=1\r\n");
+    ASSERT_NE(at, std::string::npos) << stored;
+    EXPECT_EQ(stored.erase(at, 9), settings);  // nothing else changed
+
+    dlg.show();
+    dlg.OnOK();
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    QElapsedTimer waited;
+    waited.start();
+    while (speaker.calls.empty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(u"cat", LevelLanguage::kEnglish)});
+
+    speaker.calls.clear();
+    dlg.OnHotKey();  // hides everything
+    EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Stopped()});
+    speaker.calls.clear();
+    dlg.OnHotKey();  // the dialog comes back
+    EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Stopped()});
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+
+    dlg.OnSpeak(false);
+    EXPECT_NE(Settings().find("Speak=0\r\n"), std::string::npos);
+  }
+  // The next start reads it.
+  std::string on = settings;
+  on.insert(on.find("Flag1"), "Speak=1\r\n");
+  WriteSettings(on);
+  speaker.opens = 0;
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_TRUE(dlg.Speech().Enabled());
+  EXPECT_EQ(speaker.opens, 1);  // the service starts with the program
 }
 
 }  // namespace

@@ -153,14 +153,23 @@ TEST_F(SplitWordTextTest, EmptyTextsGiveNoEntriesAndCallsAppend) {
 }
 
 TEST(LevelLabels, FirstMatchingLanguageWins) {
+  // The labels and the language of the words come from one rule.
   struct Case {
     const char16_t* name;
     const char16_t* word;
     const char16_t* reading;
+    const char* language;
   } cases[] = {
-      {u"英语四级", u"英文", u"音标"}, {u"法语", u"法文", u"音标"},       {u"德语入门", u"德文", u"音标"},
-      {u"韩语", u"韩文", u"读音"},     {u"日语N5", u"日文", u"假名"},     {u"", u"日文", u"假名"},
-      {u"韩语和英语", u"英文", u"音标"}, {u"德语 法语", u"法文", u"音标"},
+      {u"英语四级", u"英文", u"音标", "en"},
+      {u"法语", u"法文", u"音标", "fr"},
+      {u"德语入门", u"德文", u"音标", "de"},
+      {u"韩语", u"韩文", u"读音", "ko"},
+      {u"日语N5", u"日文", u"假名", "ja"},
+      {u"", u"日文", u"假名", "ja"},
+      {u"韩语和英语", u"英文", u"音标", "en"},
+      {u"德语 法语", u"法文", u"音标", "fr"},
+      {u"English", u"日文", u"假名", "ja"},
+      {u"英语考研/雅思词汇", u"英文", u"音标", "en"},
   };
   for (const Case& c : cases) {
     const LevelLabels l = LabelsForLevelName(c.name);
@@ -168,6 +177,7 @@ TEST(LevelLabels, FirstMatchingLanguageWins) {
     EXPECT_EQ(Text(l.reading), c.reading) << ToUtf8(c.name);
     EXPECT_EQ(Text(l.note), u"注释");
     EXPECT_EQ(Text(l.pos), u"词性");
+    EXPECT_STREQ(LanguageCode(LanguageForLevelName(c.name)), c.language) << ToUtf8(c.name);
   }
 }
 

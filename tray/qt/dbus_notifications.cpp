@@ -7,7 +7,6 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QImage>
@@ -113,15 +112,37 @@ DBusNotificationServer::DBusNotificationServer(std::function<QIcon(uint32_t)> ic
   connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { emit ServerChanged(); });
 }
 
-std::optional<NotificationCaps> DBusNotificationServer::Capabilities() {
-  if (!m_bus.isConnected()) return std::nullopt;
+DBusNotificationServer::~DBusNotificationServer() {
+  if (!m_closeSent || !m_bus.isConnected()) return;
+  // Calls leave in the order they were made: once the bus has answered this
+  // one, it has the CloseNotification made before it.
+  const QDBusMessage ping = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  m_bus.call(ping, QDBus::Block, kCloseTimeoutMs);
+}
+
+void DBusNotificationServer::AskCapabilities(CapsAnswer answer) {
+  if (!m_bus.isConnected()) {
+    // Answered at once, but not from inside the caller's request.
+    QMetaObject::invokeMethod(this, [answer = std::move(answer)] { answer(std::nullopt); }, Qt::QueuedConnection);
+    return;
+  }
   const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-  const QDBusReply<QStringList> reply = m_bus.call(call, QDBus::Block, kCapabilitiesTimeoutMs);
-  if (!reply.isValid()) return std::nullopt;
-  NotificationCaps caps;
-  caps.actions = reply.value().contains(QStringLiteral("actions"));
-  caps.bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
-  return caps;
+  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCapabilitiesTimeoutMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
+            const QDBusPendingReply<QStringList> reply = *finished;
+            finished->deleteLater();
+            if (reply.isError()) {
+              answer(std::nullopt);
+              return;
+            }
+            NotificationCaps caps;
+            caps.actions = reply.value().contains(QStringLiteral("actions"));
+            caps.bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+            answer(caps);
+          });
 }
 
 void DBusNotificationServer::Notify(uint32_t replacesId, const NotificationContent& content) {
@@ -161,7 +182,8 @@ void DBusNotificationServer::Close(uint32_t id) {
   if (!m_bus.isConnected()) return;
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
   call << QVariant::fromValue(static_cast<uint>(id));
-  m_bus.call(call, QDBus::Block, kCloseTimeoutMs);
+  // Sent without waiting: the answer tells nothing the program needs.
+  m_closeSent = m_bus.send(call) || m_closeSent;
 }
 
 void DBusNotificationServer::OnActionInvoked(uint id, const QString& actionKey) { emit ActionInvoked(id, actionKey); }

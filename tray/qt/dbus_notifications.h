@@ -41,13 +41,20 @@ class DBusNotificationServer : public QObject, public INotificationServer {
  public:
   // iconFor: the picture of an icon number, sent as the notification's image.
   explicit DBusNotificationServer(std::function<QIcon(uint32_t)> iconFor, QObject* parent = nullptr);
+  // Makes sure that the calls sent have left for the bus (see Close).
+  ~DBusNotificationServer() override;
 
-  // GetCapabilities, waiting for the answer (at most a few seconds).
-  std::optional<NotificationCaps> Capabilities() override;
+  // No call waits for the notification server on the window's thread: a
+  // hung server would freeze the program.
+  // GetCapabilities, answered later (nothing after a few seconds without
+  // an answer).
+  void AskCapabilities(CapsAnswer answer) override;
   // Notify, answered later through NotifyAnswered.
   void Notify(uint32_t replacesId, const NotificationContent& content) override;
-  // CloseNotification, waiting for the answer, so that it is delivered even
-  // when the program ends right after.
+  // CloseNotification, without waiting for the server. So that it reaches
+  // the bus even when the program ends right after, the destructor makes a
+  // round trip to the bus itself, which answers at once whatever the
+  // notification server does.
   void Close(uint32_t id) override;
 
  signals:
@@ -66,6 +73,7 @@ class DBusNotificationServer : public QObject, public INotificationServer {
 
   QDBusConnection m_bus;
   std::function<QIcon(uint32_t)> m_iconFor;
+  bool m_closeSent = false;  // a CloseNotification has gone out
 };
 
 }  // namespace velmarind

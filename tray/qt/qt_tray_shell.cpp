@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QString>
 #include <climits>
 
@@ -31,6 +32,18 @@ QSystemTrayIcon::MessageIcon BalloonIcon(uint32_t kind) {
     default: return QSystemTrayIcon::NoIcon;
   }
 }
+
+// The desktop's balloon (Qt's own, on an X11 tray) is a new window each
+// time, with a palette and a close button of its own. Painting it puts
+// pictures into Qt's pixmap cache under names made from that palette and
+// that button, which no later paint asks for again: some 2.7 kB a bubble
+// that piled up until the cache's 10 MB of pictures were full. Clearing the
+// cache does not help: the cache keeps every name it was ever given (Qt 6.4
+// forgets a name only when the same name is stored again), some 500 bytes a
+// bubble. A cache of no size stores nothing and so keeps no name; the
+// style then paints the few buttons of the program's windows afresh each
+// time, which costs next to nothing.
+void KeepNoPicturesInTheCache() { QPixmapCache::setCacheLimit(0); }
 
 }  // namespace
 
@@ -159,7 +172,10 @@ void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
   }
   // Without a tray window the notification area is the screen's corner.
   SetIconWithoutTrayWindow(road == BubbleRoad::DesktopNotification);
-  if (road != BubbleRoad::DesktopNotification) return;
+  if (road != BubbleRoad::DesktopNotification) {
+    KeepNoPicturesInTheCache();  // the desktop's balloons come on this road
+    return;
+  }
   if (server == nullptr) {
     auto own = std::make_unique<DBusNotificationServer>([this](uint32_t n) { return IconFor(n); });
     connect(own.get(), &DBusNotificationServer::NotifyAnswered, this, &QtTrayShell::OnNotifyAnswered);

@@ -58,6 +58,9 @@ class CTypeDlg : public QDialog, private ITypeView {
   CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folder = {});
   ~CTypeDlg() override;
 
+  // The judged answers' entries are spoken through speech (none: silent).
+  void SetSpeech(WordSpeech* speech) { m_drill.SetSpeech(speech); }
+
   // Controls by number: 2, 1018, 1020..1024; 0 is the help text.
   QWidget* Control(int id) const;
   QLineEdit* InputLine() const { return m_editInput; }

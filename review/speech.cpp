@@ -1,0 +1,71 @@
+#include "review/speech.h"
+
+#include "review/bubble_cycle.h"
+
+namespace velmarind {
+
+TextView SpokenText(const WordEntry& entry, LevelLanguage language) {
+  if (language == LevelLanguage::kJapanese && !entry.strReading.empty()) return entry.strReading;
+  return entry.strWord;
+}
+
+bool BubbleShowsSpokenText(const WordEntry& entry, const PartBoxes& boxes, LevelLanguage language) {
+  const TextView spoken = SpokenText(entry, language);
+  if (spoken.empty()) return false;
+  // ComposeBubble shows the word for its box and the reading for its box
+  // (the reading even when it is the word's text and nothing came before).
+  return (boxes.word && entry.strWord == spoken) || (boxes.reading && entry.strReading == spoken);
+}
+
+SpeakMenuItem SpeakMenuItemFor(SpeechService service, bool hasVoice, LevelLanguage language) {
+  if (service == SpeechService::kMissing) {
+    return {false, Text(kSpeakItemText) +
+                       u"(没有语音服务:请安装 speech-dispatcher 和 speech-dispatcher-espeak-ng)"};
+  }
+  if (service == SpeechService::kReady && !hasVoice) {
+    const char16_t* name = u"日语";
+    switch (language) {
+      case LevelLanguage::kEnglish: name = u"英语"; break;
+      case LevelLanguage::kFrench: name = u"法语"; break;
+      case LevelLanguage::kGerman: name = u"德语"; break;
+      case LevelLanguage::kKorean: name = u"韩语"; break;
+      case LevelLanguage::kJapanese: break;
+    }
+    return {false, Text(kSpeakItemText) + u"(没有" + name + u"语音:请安装 speech-dispatcher-espeak-ng)"};
+  }
+  return {true, Text(kSpeakItemText)};
+}
+
+void WordSpeech::SetEnabled(bool on) {
+  if (m_bEnabled && !on) m_speaker.Stop();
+  m_bEnabled = on;
+}
+
+void WordSpeech::AddLevel(TextView name) { m_languages.push_back(LanguageForLevelName(name)); }
+
+LevelLanguage WordSpeech::LanguageOfLevel(int level) const {
+  if (level < 0 || static_cast<size_t>(level) >= m_languages.size()) return LevelLanguage::kJapanese;
+  return m_languages[static_cast<size_t>(level)];
+}
+
+void WordSpeech::Say(const WordEntry& entry, LevelLanguage language) {
+  const TextView spoken = SpokenText(entry, language);
+  if (!spoken.empty()) m_speaker.Say(spoken, language);
+}
+
+void WordSpeech::OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes) {
+  if (!m_bEnabled) return;
+  const LevelLanguage language = LanguageOfLevel(level);
+  if (BubbleShowsSpokenText(entry, boxes, language)) Say(entry, language);
+}
+
+void WordSpeech::OnAnswerJudged(const WordEntry& entry, int level) {
+  if (!m_bEnabled) return;
+  Say(entry, LanguageOfLevel(level));
+}
+
+void WordSpeech::Silence() {
+  if (m_bEnabled) m_speaker.Stop();
+}
+
+}  // namespace velmarind
