@@ -1,5 +1,6 @@
 #include "platform/instance_lock.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace velmarind {
 namespace {
@@ -43,6 +46,47 @@ bool HeldByThisUser(const sockaddr_un& addr, socklen_t len) {
   return !known || cred.uid == ::geteuid();
 }
 
+// The user the process at the other end of a connected socket runs as.
+bool PeerIsThisUser(int fd) {
+  ucred cred{};
+  socklen_t credLen = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0 && cred.uid == ::geteuid();
+}
+
+// One line (without its line feed) read from a non-blocking socket within
+// timeoutMs; nothing when the peer closed first, sent too much or was slow.
+std::optional<std::string> ReadLine(int fd, int timeoutMs) {
+  constexpr size_t kMaxLine = 64;
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    char buf[kMaxLine];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      line.append(buf, static_cast<size_t>(n));
+      if (const size_t nl = line.find('\n'); nl != std::string::npos) return line.substr(0, nl);
+      if (line.size() > kMaxLine) return std::nullopt;
+      continue;
+    }
+    if (n == 0) return std::nullopt;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
+  }
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 InstanceLock::~InstanceLock() {
@@ -57,8 +101,9 @@ bool InstanceLock::Acquire(std::string_view name) {
   if (m_fd >= 0) return true;
   sockaddr_un addr;
   const socklen_t len = AbstractAddress(SocketNameFor(name), addr);
-  // Not inherited by programs this one starts.
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not inherited by programs this one starts; a request that went away
+  // before it was accepted never blocks the accept.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return true;
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
     // Listening lets a later start ask who holds the name.
@@ -73,6 +118,51 @@ bool InstanceLock::Acquire(std::string_view name) {
   ::close(fd);
   if (err != EADDRINUSE) return true;
   return !HeldByThisUser(addr, len);
+}
+
+bool InstanceLock::AnswerRequest(const std::function<bool(std::string_view)>& handle, int timeoutMs) {
+  if (m_fd < 0) return false;
+  int fd;
+  do {
+    fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  bool handled = false;
+  // Another user's process may reach the name; it has no say here.
+  if (PeerIsThisUser(fd)) {
+    if (const auto line = ReadLine(fd, timeoutMs)) {
+      handled = handle && handle(*line);
+      WriteAll(fd, handled ? "ok\n" : "unknown\n");
+    }
+  }
+  ::close(fd);
+  return handled;
+}
+
+InstanceLock::RequestOutcome InstanceLock::SendRequest(std::string_view name, std::string_view request, int timeoutMs) {
+  sockaddr_un addr;
+  const socklen_t len = AbstractAddress(SocketNameFor(name), addr);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return RequestOutcome::NoCopy;
+  int rc;
+  do {
+    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
+  } while (rc != 0 && errno == EINTR);
+  // A full queue (EAGAIN) is a copy too busy to answer.
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err == EAGAIN ? RequestOutcome::Refused : RequestOutcome::NoCopy;
+  }
+  // A name held by another user's process is not this user's copy.
+  if (!PeerIsThisUser(fd)) {
+    ::close(fd);
+    return RequestOutcome::NoCopy;
+  }
+  WriteAll(fd, std::string(request) + "\n");
+  const std::optional<std::string> answer = ReadLine(fd, timeoutMs);
+  ::close(fd);
+  return answer && *answer == "ok" ? RequestOutcome::Done : RequestOutcome::Refused;
 }
 
 }  // namespace velmarind

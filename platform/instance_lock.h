@@ -4,8 +4,13 @@
 // user alone, not on the environment the copy was started with (a login,
 // cron, su, a bare X session), and the kernel releases it however the
 // process ends, so a crashed copy never keeps later starts out.
+//
+// The same socket carries requests to the running copy (velmarind --toggle,
+// --show): one line from a process of the same user, answered with one
+// line. A peer of another user is neither listened to nor believed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,10 +32,28 @@ class InstanceLock {
 
   // True while this object holds the lock.
   bool Held() const { return m_fd >= 0; }
+  // The listening socket while the lock is held (for an event loop to watch
+  // for requests), else -1.
+  int ListeningFd() const { return m_fd; }
+
+  // Answers one waiting request, if any: reads its one line (at most
+  // timeoutMs for it to arrive) and, when the peer runs as this user, hands
+  // it to handle, whose result decides the answer ("ok" or "unknown"). A
+  // peer of another user is closed unread. False when nothing was handled.
+  bool AnswerRequest(const std::function<bool(std::string_view request)>& handle, int timeoutMs = 1000);
 
   // The socket's abstract name (without the leading zero byte):
   // "<name>-<user id>".
   static std::string SocketNameFor(std::string_view name);
+
+  enum class RequestOutcome {
+    Done,      // the running copy did what was asked
+    NoCopy,    // no copy of this user holds the lock
+    Refused,   // a copy holds it but did not answer "ok" in time
+  };
+  // Sends one request line to the copy of this user that holds the lock
+  // called name, and waits (at most timeoutMs) for its answer.
+  static RequestOutcome SendRequest(std::string_view name, std::string_view request, int timeoutMs = 5000);
 
  private:
   int m_fd = -1;

@@ -7,7 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libx11-dev libxcb1-dev zlib1g-dev libpng-dev
-  xvfb xauth openbox trayer xdotool x11-utils x11-xkb-utils imagemagick
+  xvfb xauth openbox trayer xdotool x11-utils x11-xkb-utils x11-xserver-utils imagemagick
+  sway xwayland wtype
   dbus dbus-bin python3 python3-dbus python3-gi dunst jq
   fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream file dpkg-dev librsvg2-bin

@@ -44,6 +44,7 @@ constexpr int kExitUsage = 2;
 void PrintHelp(FILE* out) {
   std::fprintf(out,
       "Usage: velmarind-words <command> [options]\n"
+      "       velmarind-words --help | --version\n"
       "\n"
       "Commands:\n"
       "  import --input FILE --output FILE [--header] [--delimiter tab|comma]\n"
@@ -641,6 +642,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     PrintHelp(stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::printf("velmarind-words %s\n", VELMARIND_VERSION);
     return kExitOk;
   }
   for (int i = 2; i < argc; ++i) {

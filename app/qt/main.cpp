@@ -1,6 +1,8 @@
 // Velmarind: one copy per user. The main dialog shows, and the program runs
 // in the application's event loop until the dialog ends (Exit, or the end of
-// the session); nothing runs after that.
+// the session); nothing runs after that. The command line is read first:
+// help, the version and requests to the running copy touch no file and no
+// display.
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -9,9 +11,11 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "app/level_setup.h"
 #include "app/qt/velmarind_dlg.h"
 #include "core/codec.h"
@@ -19,12 +23,80 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_translation.h"
 #include "platform/signal_pipe.h"
 
+namespace {
+
+constexpr char kLockName[] = "Velmarind1";
+
+std::optional<std::string> Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::optional<std::string>(v) : std::nullopt;
+}
+
+// Answers what the command line asks for without starting the program:
+// the exit status, or nothing when the program is to start.
+std::optional<int> AnswerCommandLine(const velmarind::CommandLine& line) {
+  using velmarind::CommandAction;
+  using velmarind::InstanceLock;
+  switch (line.action) {
+    case CommandAction::Help:
+      std::fputs(velmarind::UsageText().c_str(), stdout);
+      return 0;
+    case CommandAction::Version:
+      std::fputs(velmarind::VersionText().c_str(), stdout);
+      return 0;
+    case CommandAction::UsageError:
+      std::fprintf(stderr, "velmarind: %s\n\n%s", line.error.c_str(), velmarind::UsageText().c_str());
+      return 2;
+    case CommandAction::Toggle:
+    case CommandAction::Show:
+      switch (InstanceLock::SendRequest(kLockName, velmarind::RequestFor(line.action))) {
+        case InstanceLock::RequestOutcome::Done: return 0;
+        case InstanceLock::RequestOutcome::Refused:
+          std::fputs("velmarind: the running copy did not answer\n", stderr);
+          return 1;
+        case InstanceLock::RequestOutcome::NoCopy:
+          if (line.action == CommandAction::Show) return std::nullopt;  // starts, and so shows
+          std::fputs("velmarind: no running copy to toggle; start velmarind first\n", stderr);
+          return 1;
+      }
+      return 1;
+    case CommandAction::Run:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Chooses the window system before Qt does, so that a session without a
+// display gets one line and an exit status instead of Qt's abort. False
+// when there is none to run on.
+bool ChooseWindowSystem(const velmarind::CommandLine& line) {
+  const velmarind::DisplayChoice choice = velmarind::ChooseDisplay(Env, line.platform);
+  if (!choice.error.empty()) {
+    std::fprintf(stderr, "%s\n", choice.error.c_str());
+    return false;
+  }
+  if (!choice.platform.empty()) ::setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+  if (choice.probeX11 && !velmarind::CanOpenX11Display()) {
+    std::fprintf(stderr, "%s\n", velmarind::X11DisplayError(Env("DISPLAY").value_or("")).c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const velmarind::CommandLine commandLine =
+      velmarind::ParseCommandLine(std::span<const char* const>(argv, static_cast<size_t>(argc)));
+  if (const std::optional<int> status = AnswerCommandLine(commandLine)) return *status;
+  if (!ChooseWindowSystem(commandLine)) return 1;
+
   // Log-out, Ctrl+C and a closed terminal are read by the event loop, which
   // stores the settings before the program ends.
   const int signalFd = velmarind::SignalPipe::Install({SIGTERM, SIGINT, SIGHUP});
@@ -46,7 +118,7 @@ int main(int argc, char** argv) {
 
   // The lock is held until the process ends, however it ends.
   velmarind::InstanceLock lock;
-  if (!lock.Acquire("Velmarind1")) {
+  if (!lock.Acquire(kLockName)) {
     messageBoxes.Show(u"Tobrelun(Velmarind)已经运行啦!\n\t--Quenmarl", u"", velmarind::MessageIcon::Warning,
                       velmarind::MessageButtons::Ok);
     return 0;
@@ -85,6 +157,24 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &dlg, [&dlg] { dlg.OnEndSession(); });
   // The program ends with the dialog.
   QObject::connect(&dlg, &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
+
+  // Requests of later starts: velmarind --toggle and --show.
+  std::unique_ptr<QSocketNotifier> requestNotifier;
+  if (lock.ListeningFd() >= 0) {
+    requestNotifier = std::make_unique<QSocketNotifier>(lock.ListeningFd(), QSocketNotifier::Read);
+    QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg, &lock] {
+      lock.AnswerRequest([&dlg](std::string_view request) {
+        if (request == velmarind::RequestFor(velmarind::CommandAction::Toggle)) {
+          dlg.OnHotKey();
+        } else if (request == velmarind::RequestFor(velmarind::CommandAction::Show)) {
+          dlg.OnShowRequest();
+        } else {
+          return false;
+        }
+        return true;
+      });
+    });
+  }
 
   dlg.OnInitDialog();
   dlg.ShowCentred();

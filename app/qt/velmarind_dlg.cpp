@@ -109,6 +109,7 @@ constexpr ControlSpec kTemplate102[] = {
 const QColor kLabelColour(128, 0, 255);
 constexpr char16_t kSetting[] = u"Setting";
 constexpr char16_t kWord[] = u"Word";
+constexpr char16_t kNoTrayCaption[] = u"没有找到系统托盘";
 
 }  // namespace
 
@@ -434,18 +435,18 @@ bool CVelmarindDlg::OnInitDialog() {
     SetChecked(IDC_AUTORUN, true);
     OnAutoRun();
   }
-  // The tray icon; without it the start-up stops here until a tray host
-  // appears.
-  if (!m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10)) {
-    return false;
-  }
+  // The tray icon. Without a tray host (log-on before the panel, a desktop
+  // without a tray) the icon waits for one, and the rest of the start-up
+  // goes on: the bubbles need no icon, and the boss key and --show bring
+  // the dialog back.
+  const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
   FinishStartUp();
-  return true;
+  return iconAdded;
 }
 
 bool CVelmarindDlg::OnTrayHostAppeared() {
   m_tray->OnTaskbarCreated();
-  if (!m_trayCreated && !m_ended && !m_tray->IconDeleted()) FinishStartUp();
+  if (!m_trayCreated && !m_ended) FinishStartUp();
   return m_trayCreated;
 }
 
@@ -666,6 +667,7 @@ void CVelmarindDlg::PrepareBatchForRun() {
 void CVelmarindDlg::OnOK() {
   if (m_pTypeDlg) return;  // Start waits for the drill to end
   PrepareBatchForRun();
+  TellNoTrayOnce();
   // The cycle starts once the window has gone into the tray.
   velmarind::AnimateToTray(this, [this] {
     if (!m_ended && !m_pTypeDlg) m_cycle.Start(m_nTime1);
@@ -740,6 +742,34 @@ void CVelmarindDlg::RegisterBossKey() {
 
 void CVelmarindDlg::UnregisterBossKey() {
   if (m_bossKey) m_bossKey->Unregister();
+}
+
+void CVelmarindDlg::TellNoTrayOnce() {
+  // The icon is due but no tray host took it (taken away by the boss key,
+  // it is not due).
+  if (m_noTrayTold || !m_tray->IconDeleted() || !m_tray->ReinsertDue()) return;
+  m_noTrayTold = true;
+  MessageBoxes().Show(
+      u"没有找到系统托盘,窗口隐藏后不会有托盘图标。\n"
+      u"单词泡泡照样以桌面通知出现,点一下通知就算掌握了这个单词。\n\n"
+      u"要让窗口回来:连按两次老板键Shift+~ (Esc下面那个键),"
+      u"或在终端运行 velmarind --show,或从应用程序菜单再打开 Velmarind。",
+      kNoTrayCaption, MessageIcon::Information, MessageButtons::Ok);
+}
+
+void CVelmarindDlg::OnShowRequest() {
+  if (m_ended) return;
+  if (g_bBossHidden) {
+    OnHotKey();
+    return;
+  }
+  if (isVisible() && !(windowState() & Qt::WindowMinimized) && windowHandle() && windowHandle()->isVisible()) {
+    raise();
+    activateWindow();
+  } else {
+    AnimateFromTray();
+  }
+  StopTimer1();
 }
 
 long CVelmarindDlg::OnHotKey() {

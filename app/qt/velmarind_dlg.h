@@ -66,14 +66,18 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   ~CVelmarindDlg() override;
 
   // The start-up in its fixed order; false when the tray icon could not be
-  // created (the rest of the start-up is then skipped until a tray host
-  // appears, see OnTrayHostAppeared).
+  // created. Without a tray host the start-up goes on all the same (the
+  // bubbles go out as desktop notifications, the boss key and --show bring
+  // the dialog back); the icon is added once a tray host appears, see
+  // OnTrayHostAppeared.
   bool OnInitDialog();
-  // A tray host took the system tray: the icon is put back, and when the
-  // start-up had stopped at the icon, it goes on from there (icon target,
-  // seed, boss key, levels, display boxes, start level). True when the
-  // start-up is complete afterwards.
+  // A tray host took the system tray: the icon is put back (or added for
+  // the first time). True when the start-up is complete afterwards.
   bool OnTrayHostAppeared();
+  // velmarind --show: the dialog comes back as a left click on the icon
+  // brings it (513), or, while the boss key has hidden everything, as the
+  // boss key's second press does.
+  void OnShowRequest();
   bool StartUpComplete() const { return m_trayCreated; }
   // The shutdown in its fixed order (after a successful Exit). Settings that
   // were never read (the start-up stopped before them) are not written.
@@ -179,6 +183,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void UnregisterBossKey();
   // The batch steps shared by Start and the typing drill.
   void PrepareBatchForRun();
+  // Before the dialog first goes away without a tray icon to bring it back:
+  // tells the user, once, how it comes back.
+  void TellNoTrayOnce();
   // The option's menu item as the speech service and the selected level's
   // language allow it.
   SpeakMenuItem SpeakItem() const;
@@ -212,6 +219,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool m_levelChosen = false;   // CurWord was read and its level selected
   bool m_ended = false;         // the shutdown has run
   bool m_centrePending = false; // waiting for the frame to centre the first show
+  bool m_noTrayTold = false;    // the user was told that there is no tray
   // The typing window while the drill runs: the drill then owns the batch.
   QWidget* m_pTypeDlg = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <utility>
 
+#include "platform/qt/portal_boss_key.h"
 #include "platform/qt/qt_desktop.h"
 
 namespace velmarind {
@@ -19,6 +20,11 @@ IDesktop& BossKeyFilter::Desktop() const { return m_desktop != nullptr ? *m_desk
 bool BossKeyFilter::Register() {
   Unregister();
   if (QCoreApplication::instance() == nullptr) return false;
+  if (PortalBossKey::WantedHere()) {
+    m_portal = std::make_unique<PortalBossKey>([this] { if (m_onBossKey) m_onBossKey(); },
+                                               [this] { ReleaseGrab(); });
+    m_portal->Start();
+  }
   // Listening also while the grab is refused: a later keyboard may have the
   // key, or the grab may be free by then.
   QCoreApplication::instance()->installNativeEventFilter(this);
@@ -28,6 +34,11 @@ bool BossKeyFilter::Register() {
 }
 
 void BossKeyFilter::Unregister() {
+  m_portal.reset();
+  ReleaseGrab();
+}
+
+void BossKeyFilter::ReleaseGrab() {
   if (!m_listening) return;
   m_listening = false;
   m_registered = false;

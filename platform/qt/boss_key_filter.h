@@ -1,17 +1,23 @@
 // Qt glue of the boss key: grabs the key on the application's desktop
-// (platform/qt/qt_desktop.h) and calls back for each press of it. When the
+// (platform/qt/qt_desktop.h) and calls back for each press of it. On a
+// Wayland session it also asks the desktop's global-shortcuts portal for
+// the key (platform/qt/portal_boss_key.h); once the portal has bound it,
+// the X11 grab, which would only see keys while an X11 window has the
+// focus, is given up, so that one road alone delivers the key. When the
 // keyboard changes (another layout or keyboard, setxkbmap), the key below
-// Esc is looked up and grabbed again. Without X11 (Wayland, offscreen) it
+// Esc is looked up and grabbed again. Without X11 and without a portal it
 // does nothing.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 
 #include <functional>
+#include <memory>
 
 namespace velmarind {
 
 class IDesktop;
+class PortalBossKey;
 
 class BossKeyFilter : public QAbstractNativeEventFilter {
  public:
@@ -24,11 +30,15 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   // Grabs the key and starts listening. False without X11 or when the grab
   // is refused; the boss key then does nothing until a change of the
   // keyboard lets the grab succeed.
+  // On a Wayland session the portal is asked too.
   bool Register();
-  // Releases the grab and stops listening; harmless when not registered.
+  // Releases the grab and the portal's shortcut and stops listening;
+  // harmless when not registered.
   void Unregister();
   // True while the key is grabbed.
   bool Registered() const { return m_registered; }
+  // The portal's shortcut, while it is asked for or bound; else null.
+  const PortalBossKey* Portal() const { return m_portal.get(); }
 
   // Catches the key press of the grabbed key on the root window, calls the
   // callback and swallows the event; grabs again after a change of the
@@ -37,11 +47,13 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
 
  private:
   IDesktop& Desktop() const;
+  void ReleaseGrab();
 
   std::function<void()> m_onBossKey;
   IDesktop* m_desktop;
   bool m_listening = false;   // the filter is installed
   bool m_registered = false;  // the key is grabbed
+  std::unique_ptr<PortalBossKey> m_portal;
 };
 
 }  // namespace velmarind

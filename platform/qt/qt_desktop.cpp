@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/x11/display_probe.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace velmarind {
@@ -31,6 +32,8 @@ _XDisplay* ApplicationX11Display() {
   auto* x11 = X11Interface();
   return x11 != nullptr ? x11->display() : nullptr;
 }
+
+bool CanOpenX11Display() { return X11DisplayOpens(nullptr); }
 
 IDesktop& ApplicationDesktop() {
   static DummyDesktop dummy;

@@ -18,4 +18,8 @@ IDesktop& ApplicationDesktop();
 // The application's X11 display, or null when Qt does not run on X11.
 _XDisplay* ApplicationX11Display();
 
+// Whether the X11 display that DISPLAY names can be opened; asked before
+// the application is made.
+bool CanOpenX11Display();
+
 }  // namespace velmarind

@@ -802,3 +802,48 @@ speech_sent() {
         printf '%s.%06d %s\n' "$(date -d "$when" +%s)" "$usec" "$line"
       done
 }
+
+# Waits until the program has sent at least n bubbles as notifications,
+# looking at dunst meanwhile: fails unless there was never more than one of
+# them on screen.
+#   bubbles_one_at_a_time <n>
+bubbles_one_at_a_time() {
+  local most=0 d
+  for _ in $(seq 1 300); do
+    d=$(dunst_count displayed)
+    [ "$d" -gt "$most" ] && most=$d
+    notify_calls_at_least "$1" && break
+    sleep 0.1
+  done
+  notify_calls_at_least "$1" || fail "fewer than $1 bubbles: $(cat "$E2E_NOTES")"
+  [ "$most" = 1 ] || fail "expected one bubble on screen at a time, saw $most"
+}
+
+# Runs a command that masters the bubble on screen (a click, an action) and
+# checks that the progress file then marks one entry of n, and that it is
+# the word of a bubble sent shortly before (a loaded machine lets the
+# notification server show a bubble some ticks after it was sent); entries
+# are named w01, w02... Prints the word.
+#   master_bubble_by <progress file> <n> <command...>
+master_bubble_by() {
+  local file=$1 n=$2 word flagged recent
+  shift 2
+  "$@"
+  wait_until 100 test -s "$file" || fail "no progress file after: $*"
+  recent=$(jq -r -s '[.[] | select(.call == "Notify") | .body | split("\n")[0]] | .[-10:] | join(" ")' "$E2E_NOTES")
+  mapfile -t flagged < <(mastered_slots "$file" "$n")
+  [ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
+  word=$(printf 'w%02d' "${flagged[0]}")
+  [[ " $recent " == *" $word "* ]] || fail "mastered $word, not among the last bubbles: $recent"
+  echo "$word"
+}
+
+# True when no bubble goes out for a while: half a second for one on its
+# way, then more than two ticks of one second.
+no_more_bubbles() {
+  local shown
+  sleep 0.5
+  shown=$(notify_calls)
+  sleep 2.5
+  [ "$(notify_calls)" = "$shown" ]
+}

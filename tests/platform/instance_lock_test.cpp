@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -192,9 +195,100 @@ TEST_F(InstanceLockTest, TheNameHeldByAnotherUserIsNotHonoured) {
   InstanceLock lock;
   EXPECT_TRUE(lock.Acquire(name));  // the start goes on
   EXPECT_FALSE(lock.Held());
+  // Nor is a request handed to that process.
+  EXPECT_EQ(InstanceLock::SendRequest(name, "toggle", 500), InstanceLock::RequestOutcome::NoCopy);
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
+}
+
+// Serves requests on the lock until `count` connections were answered
+// (or refused), recording each request handed over.
+std::vector<std::string> Serve(InstanceLock& lock, int count, int timeoutMs = 1000) {
+  std::vector<std::string> seen;
+  for (int done = 0; done < count;) {
+    pollfd p{lock.ListeningFd(), POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) break;
+    lock.AnswerRequest(
+        [&](std::string_view request) {
+          seen.emplace_back(request);
+          return request == "toggle" || request == "show";
+        },
+        timeoutMs);
+    ++done;
+  }
+  return seen;
+}
+
+TEST_F(InstanceLockTest, RequestsReachTheHolderAndAreAnswered) {
+  const std::string name = Name("Velmarind1");
+  EXPECT_EQ(InstanceLock::SendRequest(name, "show", 500), InstanceLock::RequestOutcome::NoCopy);
+  InstanceLock lock;
+  ASSERT_TRUE(lock.Acquire(name));
+  ASSERT_TRUE(lock.Held());
+  std::vector<InstanceLock::RequestOutcome> outcomes;
+  std::thread client([&] {
+    for (const char* r : {"toggle", "show", "quit"}) outcomes.push_back(InstanceLock::SendRequest(name, r, 5000));
+  });
+  const std::vector<std::string> seen = Serve(lock, 3);
+  client.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{"toggle", "show", "quit"}));
+  using O = InstanceLock::RequestOutcome;
+  EXPECT_EQ(outcomes, (std::vector<O>{O::Done, O::Done, O::Refused}));
+}
+
+TEST_F(InstanceLockTest, ARequestToAKilledHolderFindsNoCopy) {
+  const std::string name = Name("Velmarind1");
+  LockHolder holder(name.c_str());
+  ASSERT_TRUE(holder.gotLock());
+  // The holder never answers: a copy is there, but it said nothing.
+  EXPECT_EQ(InstanceLock::SendRequest(name, "toggle", 200), InstanceLock::RequestOutcome::Refused);
+  holder.Kill();
+  EXPECT_EQ(InstanceLock::SendRequest(name, "toggle", 200), InstanceLock::RequestOutcome::NoCopy);
+}
+
+TEST_F(InstanceLockTest, ASilentOrOverlongPeerIsDroppedUnheard) {
+  const std::string name = Name("Velmarind1");
+  InstanceLock lock;
+  ASSERT_TRUE(lock.Acquire(name));
+  // Connects and says nothing (as a second start asking who holds the
+  // lock), then a line far too long.
+  std::thread client([&] {
+    InstanceLock probe;
+    EXPECT_FALSE(probe.Acquire(name));
+    EXPECT_EQ(InstanceLock::SendRequest(name, std::string(500, 't'), 2000), InstanceLock::RequestOutcome::Refused);
+  });
+  EXPECT_TRUE(Serve(lock, 2, 300).empty());
+  client.join();
+}
+
+TEST_F(InstanceLockTest, ARequestOfAnotherUserIsNotHeard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  const std::string name = Name("Velmarind1");
+  InstanceLock lock;
+  ASSERT_TRUE(lock.Acquire(name));
+  const std::string address = InstanceLock::SocketNameFor(name);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Another user reaches this user's name and asks anyway.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, address.data(), address.size());
+    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) ::_exit(3);
+    // (A socket closed before the line went is as deaf.)
+    if (::send(fd, "toggle\n", 7, MSG_NOSIGNAL) != 7) ::_exit(0);
+    char answer[16];
+    // Closed unanswered: end of file, or a reset for the line left unread.
+    ::_exit(::read(fd, answer, sizeof answer) <= 0 ? 0 : 5);
+  }
+  EXPECT_TRUE(Serve(lock, 1).empty());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -313,61 +313,109 @@ TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
   dlg.OnExit();
 }
 
-TEST_F(MainDialogTest, FailedTrayStopsTheStartUpAndExitKeepsWhatWasNotRead) {
-  WriteSettings("[Setting]\nTime1=8\nAutoRun=0\nFlag1=3\nFlag2=12\nCurWord=2\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
-  shell.defaultAnswer = false;
-  CVelmarindDlg dlg(env);
-  EXPECT_FALSE(dlg.OnInitDialog());
-  EXPECT_FALSE(dlg.StartUpComplete());
-  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1000))->text(), QStringLiteral("8"));
-  EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 0);
-  EXPECT_EQ(g_nCurLevel, 0);
-  EXPECT_TRUE(dlg.Control(1006)->isEnabled());  // boxes as the template has them
-  qobject_cast<QLineEdit*>(dlg.Control(1000))->setText(QStringLiteral("6"));
-  dlg.OnExit();
-  const std::string ini = Settings();
-  EXPECT_NE(ini.find("Time1=6"), std::string::npos) << ini;
-  // Flag1, Flag2 and CurWord were never read: they stay as stored.
-  EXPECT_NE(ini.find("Flag1=3\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("Flag2=12\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("CurWord=2\n"), std::string::npos) << ini;
-}
-
-TEST_F(MainDialogTest, ATrayHostThatComesLateFinishesTheStartUp) {
+TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
   WriteSettings(
-      "[Setting]\nAutoRun=0\nFlag1=3\nFlag2=12\nCurWord=2\n"
+      "[Setting]\nTime1=8\nAutoRun=0\nFlag1=3\nFlag2=12\nCurWord=2\n"
       "[Word]\nCount=2\nWA1=a\nWB1=a.txt\nWA2=b\nWB2=b.txt\n");
   WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0", 8));
   shell.defaultAnswer = false;
   CVelmarindDlg dlg(env);
-  ASSERT_FALSE(dlg.OnInitDialog());
-  // A broadcast while still no host can take the icon changes nothing.
-  EXPECT_FALSE(dlg.OnTrayHostAppeared());
-  EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 0);
-  shell.defaultAnswer = true;
-  ASSERT_TRUE(dlg.OnTrayHostAppeared());
+  // The icon is not there, the rest of the start-up is.
+  EXPECT_FALSE(dlg.OnInitDialog());
   EXPECT_TRUE(dlg.StartUpComplete());
-  EXPECT_FALSE(dlg.Tray().IconDeleted());
-  EXPECT_EQ(shell.Last().command, TrayCommand::Add);
-  // The icon answers: a left click reaches the dialog.
+  EXPECT_TRUE(dlg.Tray().IconDeleted());
   EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
-  // Levels with their progress, the display boxes and the start level.
-  EXPECT_EQ(g_nLevelCount, 2);
+  EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 2);
   EXPECT_EQ(g_nCurLevel, 1);
   EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:1"));
   EXPECT_TRUE(dlg.IsChecked(1011));
-  EXPECT_TRUE(dlg.IsChecked(1001));
   EXPECT_TRUE(dlg.IsChecked(1008));
-  // A later broadcast does not run the start-up twice.
-  const size_t adds = shell.calls.size();
+
+  // The first Start says that there is no tray and how the dialog comes
+  // back; later ones say nothing.
+  dlg.OnOK();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, u"没有找到系统托盘");
+  EXPECT_NE(boxes.shown[0].text.find(u"velmarind --show"), Text::npos);
+  EXPECT_NE(boxes.shown[0].text.find(u"老板键"), Text::npos);
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Information);
+  dlg.OnShowRequest();
+  dlg.OnOK();
+  EXPECT_EQ(boxes.shown.size(), 1u);
+
+  qobject_cast<QLineEdit*>(dlg.Control(1000))->setText(QStringLiteral("6"));
+  dlg.OnExit();
+  const std::string ini = Settings();
+  EXPECT_NE(ini.find("Time1=6"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Flag1=3\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Flag2=12\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("CurWord=2\n"), std::string::npos) << ini;
+}
+
+TEST_F(MainDialogTest, ShowRequestEndsTheBossKeysHidingAndStopsTheBubbles) {
+  g_bBossHidden = false;
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.ArmTimer1(5);
+  dlg.OnShowRequest();
+  EXPECT_FALSE(dlg.Timer1Active());
+  EXPECT_FALSE(g_bBossHidden);
+  dlg.OnHotKey();
+  ASSERT_TRUE(g_bBossHidden);
+  ASSERT_TRUE(dlg.Tray().IconDeleted());
+  dlg.ArmTimer1(5);
+  dlg.OnShowRequest();
+  EXPECT_FALSE(g_bBossHidden);
+  EXPECT_FALSE(dlg.Tray().IconDeleted());
+  EXPECT_FALSE(dlg.Timer1Active());
+  dlg.OnExit();
+}
+
+TEST_F(MainDialogTest, StartWithTheIconOrAfterTheBossKeyTellsNothing) {
+  g_bBossHidden = false;
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  {
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.OnOK();
+    EXPECT_TRUE(boxes.shown.empty());
+    dlg.OnExit();
+  }
+  // The icon taken away by the boss key is not a missing tray.
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.OnHotKey();
+  dlg.OnOK();
+  EXPECT_TRUE(boxes.shown.empty());
+  dlg.OnHotKey();
+  dlg.OnExit();
+}
+
+TEST_F(MainDialogTest, ATrayHostThatComesLateGetsTheIcon) {
+  WriteSettings(
+      "[Setting]\nAutoRun=0\nFlag1=3\nFlag2=12\nCurWord=2\n"
+      "[Word]\nCount=2\nWA1=a\nWB1=a.txt\nWA2=b\nWB2=b.txt\n");
+  WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+  shell.defaultAnswer = false;
+  CVelmarindDlg dlg(env);
+  ASSERT_FALSE(dlg.OnInitDialog());
+  // A broadcast while still no host can take the icon changes nothing.
+  EXPECT_TRUE(dlg.OnTrayHostAppeared());
+  EXPECT_TRUE(dlg.Tray().IconDeleted());
+  shell.defaultAnswer = true;
+  ASSERT_TRUE(dlg.OnTrayHostAppeared());
+  EXPECT_FALSE(dlg.Tray().IconDeleted());
+  EXPECT_EQ(shell.Last().command, TrayCommand::Add);
+  EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
+  // The start-up does not run twice: the levels are listed once.
   dlg.OnTrayHostAppeared();
   EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 2);
-  EXPECT_LE(shell.calls.size(), adds + 1);
+  EXPECT_EQ(g_nCurLevel, 1);
   dlg.OnExit();
   const std::string ini = Settings();
   EXPECT_NE(ini.find("Flag1=3\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("Flag2=12\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("CurWord=2\n"), std::string::npos) << ini;
 }
 

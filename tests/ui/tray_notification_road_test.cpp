@@ -206,5 +206,46 @@ TEST(IconMoment, WithoutATrayHostTheIconIsNotMade) {
   EXPECT_EQ(hostReady, 0);
 }
 
+// No tray host at all: the icon cannot be added, and the bubbles go out as
+// notifications, whose click masters the entry wherever the cursor is; once
+// a tray host takes the icon, its own road (here balloons) is back.
+TEST(NoTrayHostRoad, BubblesGoOutAsNotificationsUntilATrayHostTakesTheIcon) {
+  FakeNotificationServer server;
+  QtTrayShell shell(RedIcon(), BubbleRoad::TrayBalloon, &server);
+  bool available = false;
+  shell.SetTrayAvailableQuery([&] { return available; });
+  CSystemTray tray(shell);
+  FakeTrayTarget target;
+  target.cursor = Point{910, 750};  // on the notification area: a notification is apart from it
+  shell.SetEventCallback([&](uint32_t w, uint32_t l) { tray.OnIconNotify(w, l); });
+  tray.SetNotifyTarget(&target);
+  ASSERT_EQ(tray.Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false), 0);
+  EXPECT_TRUE(shell.WithoutTrayHost());
+  EXPECT_FALSE(shell.IconAdded());
+
+  ASSERT_EQ(tray.ShowBalloonTip(u"w01", nullptr, 0, 10), 1);
+  ASSERT_EQ(server.calls.size(), 1u);
+  EXPECT_EQ(server.Last().content.body, u"w01");
+  shell.OnNotifyAnswered(true, 7);
+  shell.OnNotificationAction(7, QStringLiteral("default"));
+  EXPECT_EQ(target.log, (std::vector<std::string>{"send 2008"}));
+  // A click on another program's notification is not ours.
+  shell.OnNotificationAction(8, QStringLiteral("default"));
+  EXPECT_EQ(target.log.size(), 1u);
+
+  // The tray host comes: the icon is added and the balloons are back.
+  available = true;
+  tray.OnTaskbarCreated();
+  EXPECT_FALSE(tray.IconDeleted());
+  EXPECT_FALSE(shell.WithoutTrayHost());
+  EXPECT_EQ(shell.Road(), BubbleRoad::TrayBalloon);
+  EXPECT_FALSE(shell.BalloonsApartFromIcon());
+  ASSERT_FALSE(server.calls.empty());
+  EXPECT_TRUE(server.Last().close);  // the notification left on screen goes
+  const size_t calls = server.calls.size();
+  EXPECT_EQ(tray.ShowBalloonTip(u"w02", nullptr, 0, 10), 1);
+  EXPECT_EQ(server.calls.size(), calls);
+}
+
 }  // namespace
 }  // namespace velmarind

@@ -76,7 +76,7 @@ QtTrayShell::QtTrayShell(QIcon icon, QObject* parent)
 }
 
 QtTrayShell::QtTrayShell(QIcon icon, BubbleRoad road, INotificationServer* server, QObject* parent)
-    : QObject(parent), m_injected(std::move(icon)) {
+    : QObject(parent), m_injected(std::move(icon)), m_iconRoad(road), m_givenServer(server) {
   MakeIcon();
   UseRoad(road, server);
 }
@@ -188,6 +188,23 @@ void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
   m_bubbles = std::make_unique<NotificationBubbles>(*server);
 }
 
+void QtTrayShell::LeaveTrayHostRoad() {
+  if (m_withoutTrayHost) return;
+  m_withoutTrayHost = true;
+  if (m_road != BubbleRoad::DesktopNotification) UseRoad(BubbleRoad::DesktopNotification, m_givenServer);
+}
+
+void QtTrayShell::BackToTrayHostRoad() {
+  if (!m_withoutTrayHost) return;
+  m_withoutTrayHost = false;
+  // The tray host that came decides, as it would have at the start.
+  const BubbleRoad road = m_roadFromBus ? DetectBubbleRoad() : m_iconRoad;
+  if (road != m_road) {
+    if (m_bubbles) m_bubbles->Close();
+    UseRoad(road, m_givenServer);
+  }
+}
+
 void QtTrayShell::OnNotifyAnswered(bool ok, uint32_t id) {
   if (m_bubbles) m_bubbles->OnNotifyReply(ok, id);
 }
@@ -245,13 +262,22 @@ bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
     case TrayCommand::Add:
       // The shell refuses a second add of an icon that is already there.
       if (m_added) return false;
-      if (!MakeIconWhenHostReady()) return false;
-      if (!(m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) return false;
       m_uID = data.uID;
+      if (!MakeIconWhenHostReady() ||
+          !(m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) {
+        LeaveTrayHostRoad();
+        return false;
+      }
+      BackToTrayHostRoad();
       m_added = true;
       Apply(data, true);
       return true;
     case TrayCommand::Modify:
+      if (!m_added && m_withoutTrayHost && (data.uFlags & NIF_INFO) && data.uID == m_uID && m_bubbles) {
+        // No icon to show it over: the bubble goes out as a notification.
+        m_bubbles->Show(data);
+        return true;
+      }
       if (!m_added || data.uID != m_uID) return false;
       Apply(data, false);
       return true;

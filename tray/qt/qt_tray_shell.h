@@ -20,6 +20,10 @@
 // without a tray, and the shell calls back when a host comes that the X11
 // tray announcement does not report (a StatusNotifierWatcher's host, the end
 // of the grace given to one).
+//
+// Without any tray host the icon cannot be added; the bubbles then go out
+// as desktop notifications all the same, and go back to the icon's road
+// once an add succeeds.
 #pragma once
 
 #include <QIcon>
@@ -67,6 +71,8 @@ class QtTrayShell : public QObject, public ITrayShell {
   std::optional<Rect> IconRect() const override;
 
   BubbleRoad Road() const { return m_road; }
+  // True while the bubbles go out as notifications for want of a tray host.
+  bool WithoutTrayHost() const { return m_withoutTrayHost; }
   // The notification server's news (the D-Bus server's signals land here).
   void OnNotifyAnswered(bool ok, uint32_t id);
   void OnNotificationClosed(uint32_t id);
@@ -97,6 +103,9 @@ class QtTrayShell : public QObject, public ITrayShell {
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void Deliver(uint32_t event);
   void UseRoad(BubbleRoad road, INotificationServer* server);
+  // The road of the bubbles while no tray host takes the icon, and back.
+  void LeaveTrayHostRoad();
+  void BackToTrayHostRoad();
   // Makes the icon when a tray host is there (see ChooseIconMoment); true
   // when the icon exists afterwards.
   bool MakeIconWhenHostReady();
@@ -119,6 +128,9 @@ class QtTrayShell : public QObject, public ITrayShell {
   uint32_t m_uID = 0;
   bool m_added = false;
   BubbleRoad m_road = BubbleRoad::TrayBalloon;
+  BubbleRoad m_iconRoad = BubbleRoad::TrayBalloon;  // the road given when made
+  INotificationServer* m_givenServer = nullptr;
+  bool m_withoutTrayHost = false;
   std::unique_ptr<INotificationServer> m_ownServer;
   std::unique_ptr<NotificationBubbles> m_bubbles;
 };

@@ -1,0 +1,168 @@
+#include "platform/qt/portal_boss_key.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QList>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// One entry of BindShortcuts' list: (sa{sv}).
+struct PortalShortcut {
+  QString id;
+  QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const PortalShortcut& s) {
+  arg.beginStructure();
+  arg << s.id << s.properties;
+  arg.endStructure();
+  return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, PortalShortcut& s) {
+  arg.beginStructure();
+  arg >> s.id >> s.properties;
+  arg.endStructure();
+  return arg;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+namespace velmarind {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+bool EnvIs(const char* name, std::string_view value) {
+  const char* v = std::getenv(name);
+  return v != nullptr && (value.empty() ? *v != 0 : std::string_view(v) == value);
+}
+
+// A path given as a string or as an object path.
+QString PathOf(const QVariant& v) {
+  if (v.canConvert<QDBusObjectPath>()) {
+    const QString p = v.value<QDBusObjectPath>().path();
+    if (!p.isEmpty()) return p;
+  }
+  return v.toString();
+}
+
+}  // namespace
+
+PortalBossKey::PortalBossKey(std::function<void()> onActivated, std::function<void()> onBound, QDBusConnection bus,
+                             QObject* parent)
+    : QObject(parent), m_onActivated(std::move(onActivated)), m_onBound(std::move(onBound)), m_bus(std::move(bus)) {
+  qDBusRegisterMetaType<PortalShortcut>();
+  qDBusRegisterMetaType<QList<PortalShortcut>>();
+}
+
+PortalBossKey::~PortalBossKey() {
+  if (!m_sessionPath.isEmpty() && m_bus.isConnected()) {
+    // Waited for, so that it is delivered even when the program ends right
+    // after.
+    m_bus.call(QDBusMessage::createMethodCall(kService, m_sessionPath, kSessionInterface, QStringLiteral("Close")),
+               QDBus::Block, 2000);
+  }
+}
+
+bool PortalBossKey::WantedHere() { return EnvIs("WAYLAND_DISPLAY", "") || EnvIs("XDG_SESSION_TYPE", "wayland"); }
+
+void PortalBossKey::Start() {
+  if (m_step != Step::Idle || !m_bus.isConnected()) return;
+  m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+                SLOT(OnActivated(QDBusMessage)));
+  m_step = Step::CreatingSession;
+  QVariantMap options;
+  options.insert(QStringLiteral("session_handle_token"), QStringLiteral("velmarind"));
+  CallWithRequest(QStringLiteral("CreateSession"), {}, options);
+}
+
+void PortalBossKey::WatchRequest(const QString& path) {
+  if (path == m_requestPath) return;
+  if (!m_requestPath.isEmpty()) {
+    m_bus.disconnect(kService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
+                     SLOT(OnResponse(uint, QVariantMap)));
+  }
+  m_requestPath = path;
+  m_bus.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this,
+                SLOT(OnResponse(uint, QVariantMap)));
+}
+
+void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args, QVariantMap options) {
+  // The request's path is known before the call, so that its answer cannot
+  // come before the program listens: .../request/<sender>/<token>.
+  const QString token = QStringLiteral("velmarind%1").arg(++m_tokens);
+  QString sender = m_bus.baseService();
+  sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
+  WatchRequest(kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token);
+  options.insert(QStringLiteral("handle_token"), token);
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+  args.push_back(options);
+  call.setArguments(args);
+  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    const QDBusPendingReply<QDBusObjectPath> reply = *w;
+    if (reply.isError()) {
+      // No portal, or one without global shortcuts: the command stays.
+      m_step = Step::Failed;
+      return;
+    }
+    // An older portal may name another request object.
+    WatchRequest(reply.value().path());
+  });
+}
+
+void PortalBossKey::OnResponse(uint response, const QVariantMap& results) {
+  if (response != 0) {  // refused by the user or the desktop
+    m_step = Step::Failed;
+    return;
+  }
+  if (m_step == Step::CreatingSession) {
+    m_sessionPath = PathOf(results.value(QStringLiteral("session_handle")));
+    if (m_sessionPath.isEmpty()) {
+      m_step = Step::Failed;
+      return;
+    }
+    Bind();
+  } else if (m_step == Step::Binding) {
+    m_step = Step::Bound;
+    m_bound = true;
+    if (m_onBound) m_onBound();
+  }
+}
+
+void PortalBossKey::Bind() {
+  m_step = Step::Binding;
+  PortalShortcut shortcut;
+  shortcut.id = QString::fromLatin1(kShortcutId);
+  shortcut.properties.insert(QStringLiteral("description"), QStringLiteral("老板键: 隐藏或显示 Velmarind"));
+  shortcut.properties.insert(QStringLiteral("preferred_trigger"), QString::fromLatin1(kPreferredTrigger));
+  const QList<PortalShortcut> shortcuts{shortcut};
+  CallWithRequest(QStringLiteral("BindShortcuts"),
+                  {QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariant::fromValue(shortcuts), QString()},
+                  {});
+}
+
+void PortalBossKey::OnActivated(const QDBusMessage& message) {
+  // (o session, s shortcut id, t timestamp, a{sv} options)
+  const QList<QVariant> args = message.arguments();
+  if (!m_bound || args.size() < 2) return;
+  if (PathOf(args[0]) != m_sessionPath || args[1].toString() != QLatin1String(kShortcutId)) return;
+  if (m_onActivated) m_onActivated();
+}
+
+}  // namespace velmarind

@@ -1,0 +1,69 @@
+// The boss key on a Wayland session, where an X11 grab only sees keys while
+// an X11 window has the focus: bound through the desktop's global-shortcuts
+// portal (org.freedesktop.portal.GlobalShortcuts on the session bus), which
+// KDE Plasma 5.27 and later, GNOME 48 and later and Hyprland offer. The
+// program asks for its one shortcut with Shift + the key below Esc as the
+// preferred trigger; the desktop may ask the user, who can change it in the
+// desktop's shortcut settings. Each Activated signal of the shortcut is one
+// press of the boss key. Where no portal answers, nothing happens: the
+// command `velmarind --toggle`, bound by the user, stays the way.
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class QDBusMessage;
+
+namespace velmarind {
+
+class PortalBossKey : public QObject {
+  Q_OBJECT
+ public:
+  // The shortcut's id, what the desktop lists it as, and the trigger asked
+  // for (the names of the shortcuts specification).
+  static constexpr const char* kShortcutId = "boss-key";
+  static constexpr const char* kPreferredTrigger = "SHIFT+grave";
+
+  // onActivated: a press; onBound: the desktop bound the shortcut.
+  PortalBossKey(std::function<void()> onActivated, std::function<void()> onBound = {},
+                QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+  // Closes the portal's session, which releases the shortcut.
+  ~PortalBossKey() override;
+  PortalBossKey(const PortalBossKey&) = delete;
+  PortalBossKey& operator=(const PortalBossKey&) = delete;
+
+  // Creates the portal session and then binds the shortcut; every step
+  // answers later. Nothing happens without a portal.
+  void Start();
+  bool Bound() const { return m_bound; }
+
+  // True on a Wayland session (WAYLAND_DISPLAY or XDG_SESSION_TYPE say so),
+  // the one place the portal is wanted: on X11 the program grabs the key.
+  static bool WantedHere();
+
+ private slots:
+  void OnResponse(uint response, const QVariantMap& results);
+  void OnActivated(const QDBusMessage& message);
+
+ private:
+  enum class Step { Idle, CreatingSession, Binding, Bound, Failed };
+  // Calls a portal method whose answer comes as a Response signal of a
+  // request object; options get a fresh handle_token.
+  void CallWithRequest(const QString& method, QList<QVariant> args, QVariantMap options);
+  void WatchRequest(const QString& path);
+  void Bind();
+
+  std::function<void()> m_onActivated;
+  std::function<void()> m_onBound;
+  QDBusConnection m_bus;
+  Step m_step = Step::Idle;
+  QString m_requestPath;
+  QString m_sessionPath;
+  int m_tokens = 0;
+  bool m_bound = false;
+};
+
+}  // namespace velmarind
