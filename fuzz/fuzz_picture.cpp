@@ -14,26 +14,13 @@
 #include <string>
 
 #include "skins/qt/skin_picture.h"
+#include "fuzz/scratch_file.h"
 
 using namespace velmarind;
 
 namespace {
 
-std::filesystem::path File() {
-  static const std::filesystem::path file = [] {
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    return dir / ("velmarind-fuzz-picture-" + std::to_string(::getpid()));
-  }();
-  static const bool cleanup = [] {
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove(file, ec);
-    });
-    return true;
-  }();
-  (void)cleanup;
-  return file;
-}
+const std::filesystem::path& File() { return fuzz::ScratchFile("picture-"); }
 
 }  // namespace
 

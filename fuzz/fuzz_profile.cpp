@@ -15,26 +15,13 @@
 
 #include "app/profile.h"
 #include "core/codec.h"
+#include "fuzz/scratch_file.h"
 
 using namespace velmarind;
 
 namespace {
 
-std::filesystem::path File() {
-  static const std::filesystem::path file = [] {
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    return dir / ("velmarind-fuzz-profile-" + std::to_string(::getpid()) + ".ini");
-  }();
-  static const bool cleanup = [] {
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove(file, ec);
-    });
-    return true;
-  }();
-  (void)cleanup;
-  return file;
-}
+const std::filesystem::path& File() { return fuzz::ScratchFile("profile-", ".ini"); }
 
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);

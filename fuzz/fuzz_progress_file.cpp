@@ -16,26 +16,13 @@
 
 #include "core/files.h"
 #include "words/progress.h"
+#include "fuzz/scratch_file.h"
 
 using namespace velmarind;
 
 namespace {
 
-std::filesystem::path File() {
-  static const std::filesystem::path file = [] {
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    return dir / ("velmarind-fuzz-progress-" + std::to_string(::getpid()) + ".dat");
-  }();
-  static const bool cleanup = [] {
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove(file, ec);
-    });
-    return true;
-  }();
-  (void)cleanup;
-  return file;
-}
+const std::filesystem::path& File() { return fuzz::ScratchFile("progress-", ".dat"); }
 
 void Put(std::string_view bytes) {
   std::ofstream f(File(), std::ios::binary | std::ios::trunc);

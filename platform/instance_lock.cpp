@@ -24,21 +24,33 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un& addr) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
 }
 
-// Whether the process listening on the address runs as this user. A name
-// held without listening, or by another user, is not a copy of ours.
-bool HeldByThisUser(const sockaddr_un& addr, socklen_t len) {
+// A non-blocking connection to the address, or -1 with the connect's errno
+// in *err (0 when no socket could be made at all). A full queue of waiting
+// starts (EAGAIN) means a listener that is there.
+int Connect(const sockaddr_un& addr, socklen_t len, int* err) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return true;  // cannot ask: assume the name is held as it says
+  if (fd < 0) {
+    *err = 0;
+    return -1;
+  }
   int rc;
   do {
     rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    const int err = errno;
+    *err = errno;
     ::close(fd);
-    // A full queue of waiting starts means a listener that is there.
-    return err == EAGAIN;
+    return -1;
   }
+  return fd;
+}
+
+// Whether the process listening on the address runs as this user. A name
+// held without listening, or by another user, is not a copy of ours.
+bool HeldByThisUser(const sockaddr_un& addr, socklen_t len) {
+  int err = 0;
+  const int fd = Connect(addr, len, &err);
+  if (fd < 0) return err == EAGAIN || err == 0;  // 0: cannot ask, so the name is held as it says
   ucred cred{};
   socklen_t credLen = sizeof cred;
   const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0;
@@ -142,18 +154,10 @@ bool InstanceLock::AnswerRequest(const std::function<bool(std::string_view)>& ha
 InstanceLock::RequestOutcome InstanceLock::SendRequest(std::string_view name, std::string_view request, int timeoutMs) {
   sockaddr_un addr;
   const socklen_t len = AbstractAddress(SocketNameFor(name), addr);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return RequestOutcome::NoCopy;
-  int rc;
-  do {
-    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
-  } while (rc != 0 && errno == EINTR);
+  int err = 0;
+  const int fd = Connect(addr, len, &err);
   // A full queue (EAGAIN) is a copy too busy to answer.
-  if (rc != 0) {
-    const int err = errno;
-    ::close(fd);
-    return err == EAGAIN ? RequestOutcome::Refused : RequestOutcome::NoCopy;
-  }
+  if (fd < 0) return err == EAGAIN ? RequestOutcome::Refused : RequestOutcome::NoCopy;
   // A name held by another user's process is not this user's copy.
   if (!PeerIsThisUser(fd)) {
     ::close(fd);

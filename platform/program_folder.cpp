@@ -123,6 +123,16 @@ bool IsHash(std::string_view h) {
   return h.empty() || (h.size() == 64 && h.find_first_not_of("0123456789abcdef") == std::string_view::npos);
 }
 
+// Calls f with each line of text, without its line feed.
+template <typename F>
+void ForEachLine(std::string_view text, F f) {
+  while (!text.empty()) {
+    const size_t lf = text.find('\n');
+    f(text.substr(0, lf));
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+  }
+}
+
 // A name that fits on a line of the record.
 bool RecordableName(std::string_view name) {
   return !name.empty() && name.find_first_of("\t\n\r") == std::string_view::npos;
@@ -134,14 +144,10 @@ std::set<std::string> FormerHashes(const std::filesystem::path& file) {
   std::set<std::string> hashes;
   const std::optional<std::string> bytes = ReadWholeFile(file);
   if (!bytes) return hashes;
-  std::string_view rest = *bytes;
-  while (!rest.empty()) {
-    const size_t lf = rest.find('\n');
-    const std::string_view line = rest.substr(0, lf);
-    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  ForEachLine(*bytes, [&](std::string_view line) {
     const std::string_view hash = line.substr(0, line.find(' '));
     if (hash.size() == 64 && IsHash(hash)) hashes.emplace(hash);
-  }
+  });
   return hashes;
 }
 
@@ -151,18 +157,14 @@ ShippedRecord ReadShippedRecord(const std::filesystem::path& file) {
   ShippedRecord record;
   const std::optional<std::string> bytes = ReadWholeFile(file);
   if (!bytes) return record;
-  std::string_view rest = *bytes;
-  while (!rest.empty()) {
-    const size_t lf = rest.find('\n');
-    const std::string_view line = rest.substr(0, lf);
-    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  ForEachLine(*bytes, [&](std::string_view line) {
     const std::vector<std::string_view> parts = SplitTabs(line);
     if (parts[0] == "file" && parts.size() == 4 && RecordableName(parts[1]) && IsHash(parts[2]) && IsHash(parts[3])) {
       record.files[std::string(parts[1])] = {std::string(parts[2]), std::string(parts[3])};
     } else if (parts[0] == "level" && parts.size() == 2 && RecordableName(parts[1])) {
       record.levels.emplace(parts[1]);
     }
-  }
+  });
   return record;
 }
 
