@@ -80,6 +80,13 @@ class TrayAnimator : public QObject {
     QObject::connect(&m_anim, &QVariantAnimation::finished, this, [this] { Finish(); });
   }
 
+  // Ends with the application object. An outline still in flight then is
+  // not deleted: its window went with the application's windows, and
+  // deleting the widget afterwards would touch what is gone.
+  ~TrayAnimator() override {
+    if (QCoreApplication::closingDown()) (void)m_outline.release();
+  }
+
   static TrayAnimator& Instance() {
     static QPointer<TrayAnimator> animator;
     if (!animator) animator = new TrayAnimator;
