@@ -55,6 +55,8 @@ pass "older version started as $(stat -c %U "$E2E_HOME"): $count levels"
 python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<7i", 6, 0, 1, 0, 0, 1, 0))' \
   "$user_dat/WordK$french.dat"
 printf '1\tHaus\thaʊs\t房子(我的)\tn.\n' | write_word_file "$user_dat/German.txt"
+# His own files, as his own programs would have written them.
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dat/WordK$french.dat" "$user_dat/German.txt"
 cp "$user_dat/WordK$french.dat" "$user_dat/German.txt" "$E2E_TMP/"
 
 # The newer version over it, with a new level at the end.
