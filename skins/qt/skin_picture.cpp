@@ -89,6 +89,9 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
     if (scaledJpeg) QImageReader::setAllocationLimit(limit);
   }
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
+  // A reader may decode more than its header said (a GIF frame outside its
+  // screen grows the picture): the bound holds for what came out too.
+  if (Pixels(image.size()) > kMaxPicturePixels) return false;
   m_pPicture = std::move(image);
   return true;
 }

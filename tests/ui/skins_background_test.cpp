@@ -414,6 +414,21 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
     EXPECT_EQ(CSkinPicture::DecodeCount(), decodes + c.decodes);  // refused from the header
   }
 
+  // A GIF whose frame lies far outside the screen its header declares: the
+  // reader grows the picture to hold the frame, past what the header said,
+  // so the bound holds for what was decoded too.
+  {
+    const char bytes[] =
+        "\x47\x49\x46\x38\x39\x61\x42\x00\x00\xff\x00\x00\x00\x2c\x00\x51\x00\x00\x40\x00\x2c\x00\x82\x00\x00\x01"
+        "\x00\x01\x00\x44\x00\x00\x00\x00\x51\x00\x00\x40\x00\x2c\x00\x82\x00\x00\x01\x00\x01\x00\x44\x01\x00\x3b";
+    WriteBytes("pics/frame.gif", std::string(bytes, sizeof bytes - 1));
+    CSkinPicture gif;
+    if (gif.Load(fs::path("pics/frame.gif"), QSize(64, 48))) {
+      const QSize got = gif.GetImageSize();
+      EXPECT_LE(int64_t{got.width()} * got.height(), kMaxPicturePixels);
+    }
+  }
+
   // Within the bounds the same kinds still load: a camera-sized JPEG scaled
   // while decoded, and a picture at its own size up to the bound.
   WriteBytes("pics/photo.jpg", JpegClaiming(6000, 4000));
