@@ -255,6 +255,31 @@ TEST(TrayDesktop, WithoutTrayHostTheCornerOfThePrimaryScreen) {
 
 // --- Animations ------------------------------------------------------------
 
+// A window that goes while its outline is on the way gets no continuation:
+// the next animation, which ends the old one at once, must not call into it.
+TEST(TrayAnimation, AWindowGoneBeforeItsOutlineArrivesGetsNoContinuation) {
+  int ran = 0;
+  for (bool toTray : {true, false}) {
+    SCOPED_TRACE(toTray ? "to the tray" : "from the tray");
+    {
+      QWidget window;
+      window.setGeometry(100, 120, 300, 200);
+      window.show();
+      if (toTray) {
+        AnimateToTray(&window, [&] { ++ran; });
+      } else {
+        AnimateFromTray(&window, [&] { ++ran; });
+      }
+      ASSERT_TRUE(TrayAnimationRunning());
+    }
+    QWidget next;
+    next.show();
+    AnimateToTray(&next);
+    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    EXPECT_EQ(ran, 0);
+  }
+}
+
 TEST(TrayAnimation, ToTrayHidesAndFromTrayShowsAtTheSamePlace) {
   QWidget window;
   window.setGeometry(100, 120, 300, 200);

@@ -146,11 +146,11 @@ void FinishTrayAnimation() { TrayAnimator::Instance().Finish(); }
 void AnimateToTray(QWidget* window, std::function<void()> done) {
   if (!window) return;
   QPointer<QWidget> guard(window);
+  // The continuation is the window's: it runs only while the window lives.
   PlayTrayAnimation(window->frameGeometry(), NotifyAreaQRect(), [guard, done = std::move(done)] {
-    if (guard) {
-      if (guard->isVisible()) guard->setProperty(kTrayPlace, guard->pos());
-      HideKeepingModalRun(guard);
-    }
+    if (!guard) return;
+    if (guard->isVisible()) guard->setProperty(kTrayPlace, guard->pos());
+    HideKeepingModalRun(guard);
     if (done) done();
   });
 }
@@ -163,17 +163,16 @@ void AnimateFromTray(QWidget* window, std::function<void()> done) {
   if (place.isValid()) to.moveTopLeft(place.toPoint());
   QPointer<QWidget> guard(window);
   PlayTrayAnimation(NotifyAreaQRect(), to, [guard, done = std::move(done)] {
-    if (guard) {
-      QWidget* w = guard;
-      // A window the window manager minimised comes back as a normal one.
-      if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-      ShowAfterHide(w);
-      const QVariant stored = w->property(kTrayPlace);
-      if (stored.isValid() && w->pos() != stored.toPoint()) w->move(stored.toPoint());
-      w->raise();
-      w->activateWindow();
-      w->repaint();
-    }
+    if (!guard) return;  // the continuation is the window's, as above
+    QWidget* w = guard;
+    // A window the window manager minimised comes back as a normal one.
+    if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    ShowAfterHide(w);
+    const QVariant stored = w->property(kTrayPlace);
+    if (stored.isValid() && w->pos() != stored.toPoint()) w->move(stored.toPoint());
+    w->raise();
+    w->activateWindow();
+    w->repaint();
     if (done) done();
   });
 }

@@ -33,7 +33,8 @@ bool TrayAnimationRunning();
 void FinishTrayAnimation();
 
 // Outline from the window to the notification area, then the window is
-// hidden and done runs. The window's place is kept for AnimateFromTray.
+// hidden and done runs (done is the window's: it runs only if the window
+// still lives when the outline arrives or is ended). The window's place is kept for AnimateFromTray.
 void AnimateToTray(QWidget* window, std::function<void()> done = {});
 // Outline from the notification area to the place the window had, then the
 // window is shown where it was, no longer minimised, raised, activated and
