@@ -88,4 +88,9 @@ foreach(script IN LISTS _e2e)
   add_test(NAME e2e.${_name}
            COMMAND bash ${script} $<TARGET_FILE:velmarind> ${VELMARIND_PROGRAM_DIR})
   set_tests_properties(e2e.${_name} PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+  # speech-dispatcher lists espeak-ng's voices before it answers a new
+  # client: tens of seconds alone, minutes on a busy machine.
+  if(_name STREQUAL "test_speech")
+    set_tests_properties(e2e.${_name} PROPERTIES TIMEOUT 600)
+  endif()
 endforeach()

@@ -56,7 +56,7 @@ win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
 # The service answers the program's speech thread in its own time (it lists
 # its voices first); the bubbles start meanwhile, and their words wait.
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
-wait_until 1200 eval '[ -n "$(spoken)" ]' || { screenshot no-speech; fail "no word reached the service"; }
+wait_until 4800 eval '[ -n "$(spoken)" ]' || { screenshot no-speech; fail "no word reached the service"; }
 said=$(spoken | head -n1)
 case "$said" in いく|みる) ;; *) fail "said '$said', not a reading" ;; esac
 # The language set before that text is Japanese (Qt names it ja-Jpan-JP).
