@@ -6,6 +6,9 @@
 # service. Ticking the option in the dialog's context menu stores Speak=1 and
 # changes nothing else in the settings file. The service's own protocol log
 # shows what it received.
+# Under the sanitizers the speech client never reached the service within
+# minutes (seen in the ASan run): this test runs in the plain build only.
+[ -n "${ASAN_OPTIONS:-}" ] && { echo "skipped under the sanitizers"; exit 77; }
 source "$(dirname "$0")/lib.sh" "$@"
 start_speech_service
 pass "speech-dispatcher with espeak-ng runs"
