@@ -23,7 +23,7 @@ class PortalBossKey : public QObject {
   Q_OBJECT
  public:
   // The shortcut's id, what the desktop lists it as, and the trigger asked
-  // for (the names of the shortcuts specification).
+  // for, in the names the global-shortcuts portal uses for triggers.
   static constexpr const char* kShortcutId = "boss-key";
   static constexpr const char* kPreferredTrigger = "SHIFT+grave";
 
