@@ -20,12 +20,15 @@ void PendingSettings::Note(std::initializer_list<SettingValue> values) {
 
 bool PendingSettings::Store(const CProfile& profile, TextView section) {
   std::vector<std::pair<Text, int32_t>> failed;
+  // One write of the file for all of them.
+  profile.BeginBatch();
   for (const auto& [key, value] : m_values) {
     const Text text = FromUtf8(std::to_string(value));
     // A key the file lacks reads as the one text no decimal number has.
     if (profile.GetString(section, key, u"-") == text) continue;
     if (!profile.WriteInt(section, key, value)) failed.emplace_back(key, value);
   }
+  if (!profile.EndBatch()) failed = m_values;  // nothing reached the disk
   m_values = std::move(failed);
   return m_values.empty();
 }

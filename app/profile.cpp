@@ -56,15 +56,23 @@ bool HasLineBreak(TextView s) {
 // One converter of glibc's iconv for the life of a call.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+  // Opened at the first use: most settings files never need it.
+  Converter(const char* to, const char* from) : m_to(to), m_from(from) {}
   ~Converter() {
-    if (Ok()) ::iconv_close(m_cd);
+    if (m_opened && m_cd != kClosed) ::iconv_close(m_cd);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
-  bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  bool Ok() {
+    if (!m_opened) {
+      m_cd = ::iconv_open(m_to, m_from);
+      m_opened = true;
+    }
+    return m_cd != kClosed;
+  }
   // Converts all of in; false (output undefined) when any of it fails.
   bool Convert(std::string_view in, char* out, size_t outSize, size_t* written) {
+    if (!Ok()) return false;
     ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
@@ -76,7 +84,11 @@ class Converter {
   }
 
  private:
-  iconv_t m_cd;
+  inline static const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
+  const char* m_to;
+  const char* m_from;
+  iconv_t m_cd = kClosed;
+  bool m_opened = false;
 };
 
 // Length of the GB18030 character at bytes[i]: 1, 2 or 4; 0 when the bytes

@@ -45,24 +45,26 @@ int Connect(const sockaddr_un& addr, socklen_t len, int* err) {
   return fd;
 }
 
+// The user the process at the other end of a connected socket runs as;
+// nothing when the kernel does not say.
+std::optional<uid_t> PeerUid(int fd) {
+  ucred cred{};
+  socklen_t credLen = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) return std::nullopt;
+  return cred.uid;
+}
+
+bool PeerIsThisUser(int fd) { return PeerUid(fd) == ::geteuid(); }
+
 // Whether the process listening on the address runs as this user. A name
 // held without listening, or by another user, is not a copy of ours.
 bool HeldByThisUser(const sockaddr_un& addr, socklen_t len) {
   int err = 0;
   const int fd = Connect(addr, len, &err);
   if (fd < 0) return err == EAGAIN || err == 0;  // 0: cannot ask, so the name is held as it says
-  ucred cred{};
-  socklen_t credLen = sizeof cred;
-  const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0;
+  const std::optional<uid_t> uid = PeerUid(fd);
   ::close(fd);
-  return !known || cred.uid == ::geteuid();
-}
-
-// The user the process at the other end of a connected socket runs as.
-bool PeerIsThisUser(int fd) {
-  ucred cred{};
-  socklen_t credLen = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0 && cred.uid == ::geteuid();
+  return !uid || *uid == ::geteuid();  // unknown: held as it says
 }
 
 // One line (without its line feed) read from a non-blocking socket within

@@ -396,8 +396,11 @@ void CVelmarindDlg::OnCommitData() {
   m_storeTimer.stop();
   m_pending.Clear();
   ReadEditsQuietly();
+  // The settings file is written once, with all of them.
+  m_profile.BeginBatch();
   SaveFlags();
   StoreLevelAndNumbers();
+  m_profile.EndBatch();
   SaveAllProgress(g_nLevelCount, m_szCurDir);
 }
 
@@ -446,7 +449,6 @@ bool CVelmarindDlg::OnInitDialog() {
 
 bool CVelmarindDlg::OnTrayHostAppeared() {
   m_tray->OnTaskbarCreated();
-  if (!m_trayCreated && !m_ended) FinishStartUp();
   return m_trayCreated;
 }
 

@@ -72,15 +72,15 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // OnTrayHostAppeared.
   bool OnInitDialog();
   // A tray host took the system tray: the icon is put back (or added for
-  // the first time). True when the start-up is complete afterwards.
+  // the first time). True once the start-up has run.
   bool OnTrayHostAppeared();
   // velmarind --show: the dialog comes back as a left click on the icon
   // brings it (513), or, while the boss key has hidden everything, as the
   // boss key's second press does.
   void OnShowRequest();
   bool StartUpComplete() const { return m_trayCreated; }
-  // The shutdown in its fixed order (after a successful Exit). Settings that
-  // were never read (the start-up stopped before them) are not written.
+  // The shutdown in its fixed order (after a successful Exit). Before the
+  // start-up has read the settings, none are written.
   void OnDestroy();
   // The session ends (a termination signal, the session manager): stores
   // what Exit stores, without asking anything, then ends the program. Runs
