@@ -44,8 +44,10 @@ class IDesktop {
   // Releases the grab; harmless when nothing is grabbed.
   virtual void ReleaseBossKey() = 0;
   virtual bool BossKeyGrabbed() const = 0;
-  // True for the native event that is a press of the grabbed boss key.
-  virtual bool IsBossKeyPress(const void* nativeEvent) const = 0;
+  // True for the native event that is a new press of the grabbed boss key;
+  // the keyboard's repeats of the key held down are not (the desktop notes
+  // the key's releases to tell them, so every event goes through here).
+  virtual bool IsBossKeyPress(const void* nativeEvent) = 0;
   // True for the native event by which the desktop tells that the keyboard
   // changed (another layout, another keyboard): the key below Esc is looked
   // up and grabbed again.
@@ -61,7 +63,7 @@ class DummyDesktop final : public IDesktop {
   bool GrabBossKey() override { return false; }
   void ReleaseBossKey() override {}
   bool BossKeyGrabbed() const override { return false; }
-  bool IsBossKeyPress(const void*) const override { return false; }
+  bool IsBossKeyPress(const void*) override { return false; }
 };
 
 }  // namespace velmarind

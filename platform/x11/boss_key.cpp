@@ -86,6 +86,20 @@ std::array<unsigned, 4> Combinations(unsigned numLock) {
 
 }  // namespace
 
+bool KeyRepeatGuard::Press(uint32_t time) {
+  const bool pairedWithRelease = m_released && time == m_lastRelease;
+  const bool stillDown = m_down && time - m_lastPress < kRepeatGapMs;
+  m_down = true;
+  m_lastPress = time;
+  return !pairedWithRelease && !stillDown;
+}
+
+void KeyRepeatGuard::Release(uint32_t time) {
+  m_down = false;
+  m_released = true;
+  m_lastRelease = time;
+}
+
 uint8_t BossKey::KeycodeOfKeyName(_XDisplay* display, const char* name) {
   if (display == nullptr || name == nullptr) return 0;
   XkbDescPtr desc = XkbGetMap(display, 0, XkbUseCoreKbd);
@@ -162,6 +176,7 @@ void BossKey::Unregister() {
   XFlush(m_display);
   m_display = nullptr;
   m_granted = 0;
+  m_repeats.Reset();
 }
 
 bool BossKey::Matches(int type, uint32_t window, unsigned keycode, unsigned state) const {
@@ -177,6 +192,18 @@ bool BossKey::IsBossKeyEvent(const xcb_generic_event_t* event) const {
   if (event == nullptr || (event->response_type & 0x7F) != XCB_KEY_PRESS) return false;
   const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
   return Matches(KeyPress, press->event, press->detail, press->state);
+}
+
+bool BossKey::IsNewBossKeyPress(const xcb_generic_event_t* event) {
+  if (event == nullptr || m_display == nullptr) return false;
+  if ((event->response_type & 0x7F) == XCB_KEY_RELEASE) {
+    // Whatever the modifiers: Shift may go up before the key.
+    const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+    if (release->event == m_root && release->detail == m_keycode) m_repeats.Release(release->time);
+    return false;
+  }
+  if (!IsBossKeyEvent(event)) return false;
+  return m_repeats.Press(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
 }
 
 bool BossKey::IsBossKeyEvent(const _XEvent& event) const {

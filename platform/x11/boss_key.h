@@ -17,6 +17,31 @@ union _XEvent;
 
 namespace velmarind {
 
+// Tells a new press of a key from the keyboard's repeats while it is held
+// down. A repeat comes either as a press with no release since the last
+// press (a client that asked for detectable auto-repeat, as Qt does) or as
+// a release and a press with the same time stamp (any other client). A
+// press long after the last one counts as new even without a release seen
+// in between: a lost release must not leave the key dead. Times are the
+// server's milliseconds, which wrap around.
+class KeyRepeatGuard {
+ public:
+  // True when a press at this time is a new press, false for a repeat.
+  bool Press(uint32_t time);
+  void Release(uint32_t time);
+  void Reset() { *this = KeyRepeatGuard(); }
+
+  // Longer than the first repeat's delay that desktops let users choose
+  // (up to 2 s), after which repeats come every few tens of milliseconds.
+  static constexpr uint32_t kRepeatGapMs = 2500;
+
+ private:
+  bool m_down = false;
+  bool m_released = false;
+  uint32_t m_lastPress = 0;
+  uint32_t m_lastRelease = 0;
+};
+
 class BossKey {
  public:
   BossKey() = default;
@@ -40,6 +65,9 @@ class BossKey {
   // Lock aside) delivered for the root window.
   bool IsBossKeyEvent(const xcb_generic_event_t* event) const;
   bool IsBossKeyEvent(const _XEvent& event) const;
+  // True for a boss key event (as above) that is a new press, not a repeat
+  // of the key held down; notes the releases of the key on the way.
+  bool IsNewBossKeyPress(const xcb_generic_event_t* event);
 
   // True for an event by which the server tells that the keyboard's
   // mapping changed: the core MappingNotify of the keys or the modifiers,
@@ -67,6 +95,7 @@ class BossKey {
   uint8_t m_keycode = 0;
   uint16_t m_numLockMask = 0;
   uint8_t m_granted = 0;
+  KeyRepeatGuard m_repeats;
 };
 
 }  // namespace velmarind

@@ -164,8 +164,8 @@ bool X11Desktop::GrabBossKey() { return m_bossKey.Register(m_display); }
 
 void X11Desktop::ReleaseBossKey() { m_bossKey.Unregister(); }
 
-bool X11Desktop::IsBossKeyPress(const void* nativeEvent) const {
-  return m_bossKey.IsBossKeyEvent(static_cast<const xcb_generic_event_t*>(nativeEvent));
+bool X11Desktop::IsBossKeyPress(const void* nativeEvent) {
+  return m_bossKey.IsNewBossKeyPress(static_cast<const xcb_generic_event_t*>(nativeEvent));
 }
 
 bool X11Desktop::IsKeyboardChange(const void* nativeEvent) const {

@@ -24,7 +24,7 @@ class X11Desktop final : public IDesktop {
   bool GrabBossKey() override;
   void ReleaseBossKey() override;
   bool BossKeyGrabbed() const override { return m_bossKey.Registered(); }
-  bool IsBossKeyPress(const void* nativeEvent) const override;
+  bool IsBossKeyPress(const void* nativeEvent) override;
   bool IsKeyboardChange(const void* nativeEvent) const override;
 
   // Whether an xcb event is the MANAGER client message by which a tray host

@@ -752,11 +752,26 @@ panel_icon_box() {
   echo "$((x + bx)) $((y + by)) $bw $bh"
 }
 
+# The program's icon where the panel shows it, once the panel has stopped
+# moving it: two looks a moment apart agree (another client's icon docking
+# in the panel, as lxqt-notificationd's may at any time, shifts ours).
+settled_panel_icon_box() {
+  local box again
+  for _ in $(seq 1 30); do
+    if box=$(panel_icon_box) && sleep 0.3 && again=$(panel_icon_box) && [ "$box" = "$again" ]; then
+      echo "$box"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # Clicks the program's icon where the panel shows it: click_panel_icon <button>
+# (E2E_PANEL_ICON_CLICKED: the icon's box, where it was clicked).
 click_panel_icon() {
-  local box="" x y w h
-  wait_until 30 eval 'box=$(panel_icon_box)' || { screenshot no-panel-icon; fail "the panel shows no icon of the program"; }
-  read -r x y w h <<<"$box"
+  local x y w h
+  E2E_PANEL_ICON_CLICKED=$(settled_panel_icon_box) || { screenshot no-panel-icon; fail "the panel shows no icon of the program"; }
+  read -r x y w h <<<"$E2E_PANEL_ICON_CLICKED"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 click "$1"
 }
 

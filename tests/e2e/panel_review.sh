@@ -122,8 +122,7 @@ pass "the right click's menu showed the entry again"
 
 # (The look for the icon takes a picture of the screen: the entry on screen
 # is counted after it, right before the click.)
-box=""
-wait_until 30 eval 'box=$(panel_icon_box)' || fail "the panel no longer shows the icon"
+box=$(settled_panel_icon_box) || fail "the panel no longer shows the icon"
 read -r ix iy iw ih <<<"$box"
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) sleep 0.1
 shown=$(notify_calls)
@@ -176,8 +175,16 @@ clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) 
 pass "a click on the bubble mastered its entry, $word"
 
 # The left button brings the dialog back and stops the bubbles.
+# (lxqt-notificationd may dock an icon of its own in the panel's X11 tray
+# around a bubble's click, which moves ours aside: when the dialog did not
+# come back and the icon is no longer where it was clicked, the click missed
+# it and is made again where the icon now is.)
 click_panel_icon 1
-win=$(wait_window "Tobrelunv1.3") || { screenshot no-dialog; fail "a left click on the icon did not bring the dialog back"; }
+if ! win=$(wait_window "Tobrelunv1.3") && [ "$(settled_panel_icon_box)" != "$E2E_PANEL_ICON_CLICKED" ]; then
+  click_panel_icon 1
+  win=$(wait_window "Tobrelunv1.3")
+fi
+[ -n "$win" ] || { screenshot no-dialog; fail "a left click on the icon did not bring the dialog back"; }
 # No bubble after that: nothing to wait for, so a fixed time tells. Half a
 # second for a bubble already on its way, then more than two ticks (Time1
 # and Time2 are 1 s).

@@ -4,6 +4,7 @@
 # ^ and ° on one, ² on the other). Layouts set before the program starts,
 # and changes of the keyboard while it runs: another layout, and key codes
 # that put the key below Esc on another key code (as Macintosh ones do).
+# A held key acts once, whatever the keyboard's repeat.
 source "$(dirname "$0")/lib.sh" "$@"
 start_session
 make_program_dir
@@ -48,5 +49,20 @@ setxkbmap -keycodes evdev -layout us || fail "setxkbmap us"
 wait_until 100 key_grabbed 49 || fail "back on us: the key below Esc is not grabbed again"
 round_trip "$win" shift+grave "back to us"
 pass "back on the US layout, Shift+grave is the boss key again"
+
+# A key held down repeats; the boss key acts once per press all the same.
+# With the first repeat after 0.3 s and one a second after that, a hold of
+# 0.8 s makes one repeat: taken as a press it would bring the dialog back,
+# and the press after the hold would hide it again.
+xset r rate 300 1
+xdotool keydown shift+grave
+sleep 0.8  # the hold is the case under test
+xdotool keyup shift+grave
+xset r rate 660 25
+wait_until 100 eval '! icon_docked' || fail "a held boss key did not hide the icon"
+xdotool key --clearmodifiers shift+grave
+wait_window "Tobrelunv1.3" >/dev/null || fail "after a held boss key the next press did not bring the dialog back"
+wait_until 100 icon_docked || fail "after a held boss key the next press did not bring the icon back"
+pass "a held boss key acts once"
 kill -TERM "$E2E_APP_PID"
 wait_gone "$E2E_APP_PID" || fail "the program did not end"

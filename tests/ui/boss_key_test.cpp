@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -138,6 +139,44 @@ TEST(BossKeyTest, KeyboardChangesAreTheMappingAndXkbKeyboardEvents) {
   for (const Case& c : cases) {
     EXPECT_EQ(BossKey::IsKeyboardChange(static_cast<const xcb_generic_event_t*>(c.event), c.xkbBase), c.change)
         << c.name;
+  }
+}
+
+// A key held down repeats: one toggle per press of a hand, not one per
+// repeat, however the repeats come.
+TEST(KeyRepeatGuardTest, OnlyNewPressesCount) {
+  enum Kind { kPress, kRelease };
+  struct Step {
+    Kind kind;
+    uint32_t time;
+    bool counts;  // for a press: a new one
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"press and release, twice", {{kPress, 100, true}, {kRelease, 130, false}, {kPress, 400, true}, {kRelease, 420, false}}},
+      {"held: repeats as presses alone (detectable auto-repeat)",
+       {{kPress, 100, true}, {kPress, 760, false}, {kPress, 800, false}, {kPress, 840, false}, {kRelease, 850, false},
+        {kPress, 1200, true}}},
+      {"held: repeats as a release and a press of one time",
+       {{kPress, 100, true}, {kRelease, 760, false}, {kPress, 760, false}, {kRelease, 800, false},
+        {kPress, 800, false}, {kRelease, 810, false}, {kPress, 990, true}}},
+      {"a release that never came does not leave the key dead",
+       {{kPress, 100, true}, {kPress, 100 + KeyRepeatGuard::kRepeatGapMs, true}}},
+      {"the server's clock wraps around while the key is held",
+       {{kPress, 0xFFFFFFF0u, true}, {kPress, 0x20, false}, {kRelease, 0x30, false}, {kPress, 0x200, true}}},
+  };
+  for (const Case& c : cases) {
+    KeyRepeatGuard guard;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      if (step.kind == kRelease) {
+        guard.Release(step.time);
+      } else {
+        EXPECT_EQ(guard.Press(step.time), step.counts) << c.what << ", step " << i;
+      }
+    }
   }
 }
 

@@ -193,7 +193,7 @@ class AnnouncingDesktop final : public IDesktop {
   bool GrabBossKey() override { return false; }
   void ReleaseBossKey() override {}
   bool BossKeyGrabbed() const override { return false; }
-  bool IsBossKeyPress(const void*) const override { return false; }
+  bool IsBossKeyPress(const void*) override { return false; }
 };
 
 TEST(TrayHostWatcher, ManagerMessageForTheTraySelectionCallsBack) {
