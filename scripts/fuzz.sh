@@ -28,7 +28,11 @@ fi
 ninja -C "$build" -j2 $targets
 
 # A fuzzer whose libraries lack coverage sees only its harness: refuse to run.
-python3 "$root/fuzz/check_instrumented.py" "$build"/libvelmarind_*.a "$build"/tools/libvelmarind_*.a
+# (The libraries the targets asked for: a single target may not need them all.)
+libraries=$(ls "$build"/libvelmarind_*.a "$build"/tools/libvelmarind_*.a 2>/dev/null || true)
+[ -n "$libraries" ] || { echo "no libraries built in $build" >&2; exit 1; }
+# shellcheck disable=SC2086  # one path per word, none with spaces
+python3 "$root/fuzz/check_instrumented.py" $libraries
 
 status=0
 summary=""
