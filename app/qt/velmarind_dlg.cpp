@@ -449,11 +449,11 @@ bool CVelmarindDlg::OnInitDialog() {
 
 bool CVelmarindDlg::OnTrayHostAppeared() {
   m_tray->OnTaskbarCreated();
-  return m_trayCreated;
+  return m_startUpComplete;
 }
 
 void CVelmarindDlg::FinishStartUp() {
-  m_trayCreated = true;
+  m_startUpComplete = true;
   // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
   // Each start draws its entries in a new order.

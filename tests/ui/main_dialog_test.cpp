@@ -683,7 +683,7 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
     CVelmarindDlg dlg(env);
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(std::filesystem::current_path(), dir.path());
-    EXPECT_EQ(dlg.CurDir(), folder);
+    EXPECT_EQ(dlg.ProgramFolder(), folder);
     EXPECT_EQ(dlg.m_nTime1, 7u);
     EXPECT_EQ(g_listWords.size(), 3u);
     EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
