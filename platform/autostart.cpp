@@ -142,7 +142,8 @@ bool WriteAutostartEntry(const std::filesystem::path& exe, AutostartFailure* fai
   // Every normal user: the machine-wide folder belongs to root.
   const std::filesystem::path own = UserConfigHome();
   if (own.empty()) return Failed(failure, "(no home folder)", ENOENT);
-  if (!MakePrivateFolders(own)) return Failed(failure, own, errno);
+  // EEXIST: something other than a folder is in its place.
+  if (!MakePrivateFolders(own)) return Failed(failure, own, errno == EEXIST ? ENOTDIR : errno);
   return WriteAutostartEntry(own, exe, failure);
 }
 

@@ -33,7 +33,8 @@ void BossKeyFilter::Grab(const char* when) {
     return;
   }
   qCWarning(lcKeys) << "the X server refused the boss key's grab" << when
-                    << "- another program may hold Shift and the key below Esc; it does nothing until the keyboard changes";
+                    << "- another program may hold Shift and the key below Esc;"
+                    << "it does nothing until the keyboard changes";
 }
 
 bool BossKeyFilter::Register() {

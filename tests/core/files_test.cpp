@@ -318,7 +318,9 @@ TEST(WriteFiles, EveryFailedWriteIsToldToTheFailureLogWithItsFileAndCause) {
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   const fs::path missingFolder = dir.path() / "missing/file.dat";
   g_told.clear();
-  SetFileFailureLog([](FileAction action, const fs::path& path, int error) { g_told.push_back({action, path, error}); });
+  SetFileFailureLog([](FileAction action, const fs::path& path, int error) {
+    g_told.push_back({action, path, error});
+  });
   EXPECT_FALSE(WriteFileAtomically(readOnly, "y"));
   EXPECT_EQ(errno, EACCES);  // the log leaves errno as the write left it
   EXPECT_FALSE(OverwriteFileHead(missingFolder, "y"));

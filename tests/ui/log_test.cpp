@@ -95,7 +95,8 @@ TEST(LogTest, ARefusedBossKeyGrabIsAWarningAndThePressesAreDebugMessages) {
     const std::vector<QString> debug = log.Texts("velmarind.keys", QtDebugMsg);
     ASSERT_EQ(debug.size(), c.debug ? 2u : 0u);
     if (c.debug) {
-      EXPECT_TRUE(debug[0].contains(QStringLiteral("grabbed after a change of the keyboard"))) << debug[0].toStdString();
+      EXPECT_TRUE(debug[0].contains(QStringLiteral("grabbed after a change of the keyboard")))
+          << debug[0].toStdString();
       EXPECT_TRUE(debug[1].contains(QStringLiteral("pressed"))) << debug[1].toStdString();
     }
   }

@@ -817,16 +817,17 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
     std::function<void()> spoil;  // makes the click fail
     const char* logged;           // what the warning begins with
     std::filesystem::path path;   // the file it names
+    int error;                    // and the cause
   } cases[] = {
       {"ticked, a file where the config folders belong", true,
        [&] {
          setenv("XDG_CONFIG_DIRS", plain.c_str(), 1);
          setenv("XDG_CONFIG_HOME", plain.c_str(), 1);
        },
-       "cannot write the log-on entry", plain},
+       "cannot write the log-on entry", plain, ENOTDIR},
       {"unticked, a folder in place of the user's entry", false,
        [&] { std::filesystem::create_directories(dir.path() / "home-config/autostart/Velmarind.desktop/x"); },
-       "cannot remove the log-on entry", dir.path() / "home-config/autostart/Velmarind.desktop"},
+       "cannot remove the log-on entry", dir.path() / "home-config/autostart/Velmarind.desktop", EISDIR},
   };
   for (const Case& c : cases) {
     for (const char* rules : {"", "velmarind.*.warning=false"}) {
@@ -848,8 +849,8 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
       }
       ASSERT_EQ(warnings.size(), 1u);
       EXPECT_TRUE(warnings[0].startsWith(QLatin1String(c.logged))) << warnings[0].toStdString();
-      EXPECT_TRUE(warnings[0].contains(QString::fromStdString(c.path.native()) + QStringLiteral(" - ")))
-          << warnings[0].toStdString();
+      const QString names = QString::fromStdString(c.path.native()) + QStringLiteral(" - ") + LogError(c.error);
+      EXPECT_TRUE(warnings[0].endsWith(names)) << warnings[0].toStdString();
     }
   }
 }
