@@ -201,9 +201,10 @@ write_settings() {
 }
 
 start_app() {
-  # The user's own folders too stay inside the test folder.
+  # The user's own folders too stay inside the test folder. The log tells
+  # each boss key press the program received (see boss_key_press).
   XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$E2E_TMP/config-home" XDG_DATA_HOME="$E2E_TMP/data-home" \
-    "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+    QT_LOGGING_RULES="velmarind.keys.debug=true" "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
   E2E_PIDS+=($E2E_APP_PID)
 }
@@ -236,7 +237,7 @@ make_user_home() {
 # program's.
 start_installed() {
   "${E2E_AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$E2E_HOME" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$E2E_USER_RUN" \
-    XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+    XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 QT_LOGGING_RULES="velmarind.keys.debug=true" \
     ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     "$E2E_PREFIX/bin/velmarind" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
@@ -444,9 +445,29 @@ press_after_tabs() {
 # key of key code 49, whatever symbol the layout gives it).
 #   boss_key_round_trip [key]
 boss_key_round_trip() {
+  boss_key_press "${1:-shift+grave}" eval '! icon_docked' || fail "the boss key (${1:-shift+grave}) did not hide the icon"
   xdotool key --clearmodifiers "${1:-shift+grave}"
-  wait_until 100 eval '! icon_docked' || fail "the boss key (${1:-shift+grave}) did not hide the icon"
-  xdotool key --clearmodifiers "${1:-shift+grave}"
+}
+
+# How many boss key presses the program's log tells it received.
+boss_key_presses() { grep -c 'velmarind.keys: boss key pressed' "$E2E_TMP/app.log" 2>/dev/null || true; }
+
+# Presses the boss key and waits until the command succeeds. On a heavily
+# loaded machine the first press after a start was seen never to reach the
+# program although its grab was held (its log told no press): such a press,
+# and only such a one, is made once more. A press that arrived and did not
+# act is the program's fault and is not made again.
+#   boss_key_press <key> <command...>
+boss_key_press() {
+  local key=$1 before
+  shift
+  before=$(boss_key_presses)
+  xdotool key --clearmodifiers "$key"
+  wait_until 100 "$@" && return 0
+  [ "$(boss_key_presses)" = "$before" ] || return 1
+  echo "note: the press of $key never reached the program; pressed again" >&2
+  xdotool key --clearmodifiers "$key"
+  wait_until 100 "$@"
 }
 
 # Loads a layout on the key codes of old Macintosh keyboards, where the key
