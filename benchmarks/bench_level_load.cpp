@@ -16,8 +16,8 @@
 
 #include "core/random.h"
 #include "review/batch.h"
-#include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_file.h"
 #include "words/word_list.h"
 
@@ -80,10 +80,10 @@ long ResidentBytes() {
 // that every iteration starts cold, as a level switch in the program does
 // (without this the allocator hands out the same warm pages again and the
 // floor looks several times cheaper than a real first read).
-void ClearLevel() {
-  ResetBatch();
-  g_listWords.clear();
-  g_listWords.shrink_to_fit();
+void ClearLevel(WordData& words, Batch& batch) {
+  batch = Batch{};
+  words.g_listWords.clear();
+  words.g_listWords.shrink_to_fit();
   ::malloc_trim(0);
 }
 
@@ -113,10 +113,12 @@ void BM_ReadFloor(benchmark::State& state) {
 }
 
 void BM_ReadAndDecode(benchmark::State& state) {
+  WordData words;
+  Batch batch;
   const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
   for (auto _ : state) {
     state.PauseTiming();
-    ClearLevel();
+    ClearLevel(words, batch);
     state.ResumeTiming();
     WordText text;
     if (ReadWordText(p, text) != WordFileRead::kOk) {
@@ -129,92 +131,102 @@ void BM_ReadAndDecode(benchmark::State& state) {
 }
 
 void BM_LoadLevel(benchmark::State& state) {
+  WordData words;
+  Batch batch;
   const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
-  g_nCurLevel = 0;
+  words.g_nCurLevel = 0;
   SeedRandom(1);
   for (auto _ : state) {
     state.PauseTiming();
-    ClearLevel();
+    ClearLevel(words, batch);
     state.ResumeTiming();
-    LoadWordList(p);
-    benchmark::DoNotOptimize(RebuildBatch(30));
+    LoadWordList(words, p);
+    benchmark::DoNotOptimize(RebuildBatch(words, batch, 30));
   }
-  if (g_listWords.size() != static_cast<size_t>(state.range(0))) state.SkipWithError("wrong entry count");
+  if (words.g_listWords.size() != static_cast<size_t>(state.range(0))) state.SkipWithError("wrong entry count");
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  ClearLevel();
+  ClearLevel(words, batch);
 }
 
 // A level with mastered entries (every tenth): its first batch reads every
 // entry's number, so the switch makes every entry.
 void BM_LoadMarkedLevel(benchmark::State& state) {
+  WordData words;
+  Batch batch;
   const fs::path p = LevelFile(state.range(0), state.range(1) != 0);
-  g_nCurLevel = 0;
-  g_nFlagCount[0] = static_cast<int32_t>(state.range(0));
-  g_pFlags[0].emplace(static_cast<size_t>(state.range(0)) + 1, 0);
-  for (size_t n = 10; n < g_pFlags[0]->size(); n += 10) (*g_pFlags[0])[n] = 1;
+  words.g_nCurLevel = 0;
+  words.g_nFlagCount[0] = static_cast<int32_t>(state.range(0));
+  words.g_pFlags[0].emplace(static_cast<size_t>(state.range(0)) + 1, 0);
+  for (size_t n = 10; n < words.g_pFlags[0]->size(); n += 10) (*words.g_pFlags[0])[n] = 1;
   SeedRandom(1);
   int mastered = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ClearLevel();
+    ClearLevel(words, batch);
     state.ResumeTiming();
-    LoadWordList(p);
-    mastered = RebuildBatch(30);
+    LoadWordList(words, p);
+    mastered = RebuildBatch(words, batch, 30);
     benchmark::DoNotOptimize(mastered);
   }
   if (mastered != static_cast<int>(state.range(0) / 10)) state.SkipWithError("wrong mastered count");
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  ClearLevel();
-  DropProgress(0);
+  ClearLevel(words, batch);
+  DropProgress(words, 0);
 }
 
 // The parts of a level switch on their own.
 void BM_SplitOnly(benchmark::State& state) {
+  WordData words;
+  Batch batch;
   const fs::path p = LevelFile(state.range(0), false);
   Text text;
   ReadWordFile(p, text);
   for (auto _ : state) {
     state.PauseTiming();
-    ClearLevel();
+    ClearLevel(words, batch);
     state.ResumeTiming();
-    SplitWordText(text);
+    SplitWordText(words.g_listWords, text);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  ClearLevel();
+  ClearLevel(words, batch);
 }
 
 void BM_RebuildOnly(benchmark::State& state) {
+  WordData words;
+  Batch batch;
   const fs::path p = LevelFile(state.range(0), false);
-  ClearLevel();
+  ClearLevel(words, batch);
   Text text;
   ReadWordFile(p, text);
-  SplitWordText(text);
-  g_nCurLevel = 0;
+  SplitWordText(words.g_listWords, text);
+  words.g_nCurLevel = 0;
   SeedRandom(1);
-  for (auto _ : state) benchmark::DoNotOptimize(RebuildBatch(static_cast<uint32_t>(state.range(1))));
+  for (auto _ : state) benchmark::DoNotOptimize(RebuildBatch(words, batch, static_cast<uint32_t>(state.range(1))));
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  ClearLevel();
+  ClearLevel(words, batch);
 }
 
 // Resident memory that a loaded level keeps (the word list and its batch),
 // after the switch and once every entry has been read (bytes_per_entry_read_in_full).
 void BM_LevelResidentMemory(benchmark::State& state) {
+  WordData words;
+  Batch batch;
   const fs::path p = LevelFile(state.range(0), false);
-  g_nCurLevel = 0;
+  words.g_nCurLevel = 0;
   double perEntry = 0;
   double perEntryWhole = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ClearLevel();
+    ClearLevel(words, batch);
     const long before = ResidentBytes();
     state.ResumeTiming();
-    LoadWordList(p);
-    RebuildBatch(30);
+    LoadWordList(words, p);
+    RebuildBatch(words, batch, 30);
     state.PauseTiming();
     ::malloc_trim(0);
     perEntry = static_cast<double>(ResidentBytes() - before) / static_cast<double>(state.range(0));
     int64_t numbers = 0;
-    for (const WordEntry& e : g_listWords) numbers += e.nNumber;
+    for (const WordEntry& e : words.g_listWords) numbers += e.nNumber;
     benchmark::DoNotOptimize(numbers);
     ::malloc_trim(0);
     perEntryWhole = static_cast<double>(ResidentBytes() - before) / static_cast<double>(state.range(0));
@@ -223,7 +235,7 @@ void BM_LevelResidentMemory(benchmark::State& state) {
   state.counters["bytes_per_entry"] = perEntry;
   state.counters["bytes_per_entry_read_in_full"] = perEntryWhole;
   state.counters["sizeof_WordEntry"] = static_cast<double>(sizeof(WordEntry));
-  ClearLevel();
+  ClearLevel(words, batch);
 }
 
 BENCHMARK(BM_ReadFloor)->ArgsProduct({{10'000, 200'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);

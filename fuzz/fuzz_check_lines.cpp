@@ -14,21 +14,19 @@ using namespace velmarind;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Text text;
   for (size_t i = 0; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-  g_listWords.clear();
-  SplitWordText(text);
+  WordList list;
+  SplitWordText(list, text);
   const std::vector<TextView> lines = tool::WordFileLines(text);
-  if (lines.size() != g_listWords.size()) std::abort();
+  if (lines.size() != list.size()) std::abort();
   size_t at = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     // Lines follow each other through the text, each ended by a line feed.
     if (lines[i].data() != text.data() + at || text[at + lines[i].size()] != u'\n') std::abort();
     at += lines[i].size() + 1;
     const WordEntry e = ParseWordLine(lines[i]);
-    if (e.nNumber != g_listWords[i].nNumber || e.strWord != g_listWords[i].strWord ||
-        e.strNote != g_listWords[i].strNote)
+    if (e.nNumber != list[i].nNumber || e.strWord != list[i].strWord || e.strNote != list[i].strNote)
       std::abort();
   }
   if (text.find(u'\n', at) != Text::npos) std::abort();
-  g_listWords.clear();
   return 0;
 }

@@ -16,6 +16,7 @@
 
 #include "core/files.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "fuzz/scratch_file.h"
 
 using namespace velmarind;
@@ -42,18 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!head || length != bytes.size()) std::abort();
   if (*head != bytes.substr(0, static_cast<size_t>(bound))) std::abort();
 
-  LoadProgressFile(File(), 1);
-  LoadProgressBytes(bytes, 2);
-  if (g_nFlagCount[1] != g_nFlagCount[2] || g_pFlags[1] != g_pFlags[2]) std::abort();
-  if (ProgressFileOversized(1)) std::abort();  // a fuzz input is far below the bound
+  WordData words;
+  LoadProgressFile(words, File(), 1);
+  LoadProgressBytes(words, bytes, 2);
+  if (words.g_nFlagCount[1] != words.g_nFlagCount[2] || words.g_pFlags[1] != words.g_pFlags[2]) std::abort();
+  if (ProgressFileOversized(words, 1)) std::abort();  // a fuzz input is far below the bound
 
   // Saving writes back the whole slots read; the rest of the file goes.
-  if (!SaveProgressFile(File(), 1)) std::abort();
+  if (!SaveProgressFile(words, File(), 1)) std::abort();
   const std::optional<std::string> after = ReadWholeFile(File());
-  const std::string expected = ProgressBytes(1);
+  const std::string expected = ProgressBytes(words, 1);
   if (!after || (expected.empty() ? *after != bytes : *after != expected)) std::abort();
   if (!expected.empty() && bytes.substr(0, expected.size()) != expected) std::abort();
-  DropProgress(1);
-  DropProgress(2);
   return 0;
 }

@@ -45,25 +45,25 @@ void CheckLoadedLevel(const std::string& image, const char* name, const Text& te
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(image.data(), static_cast<std::streamsize>(image.size()));
   }
-  if (g_listWords.Load(path, allAtOnce) != WordFileRead::kOk) std::abort();
+  WordList list;
+  if (list.Load(path, allAtOnce) != WordFileRead::kOk) std::abort();
   std::vector<TextView> lines;
   for (size_t start = 0, lf = text.find(u'\n'); lf != Text::npos; start = lf + 1, lf = text.find(u'\n', start)) {
     lines.push_back(TextView(text).substr(start, lf - start));
   }
-  if (g_listWords.size() != lines.size()) std::abort();
+  if (list.size() != lines.size()) std::abort();
   uint64_t x = image.size();
   for (unsigned char c : image) x = x * 31 + c;
   for (size_t n = 0; n < lines.size() / 2 + 1 && !lines.empty(); ++n) {
     x = x * 6364136223846793005ULL + 1442695040888963407ULL;
     const size_t i = static_cast<size_t>(x >> 33) % lines.size();
-    if (!SameEntry(g_listWords[i], ParseWordLine(lines[i]))) std::abort();
+    if (!SameEntry(list[i], ParseWordLine(lines[i]))) std::abort();
   }
   size_t i = 0;
-  for (const WordEntry& e : g_listWords) {
+  for (const WordEntry& e : list) {
     if (!SameEntry(e, ParseWordLine(lines[i]))) std::abort();
     ++i;
   }
-  g_listWords.clear();
 }
 
 }  // namespace
@@ -107,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   for (const Text* t : {&plain, &scrambled}) {
-    g_listWords.clear();
-    SplitWordText(*t);
+    WordList list;
+    SplitWordText(list, *t);
     // Every entry cut from the text is the parse of its own line.
     size_t start = 0;
-    for (const WordEntry& e : g_listWords) {
+    for (const WordEntry& e : list) {
       if (e.PosView().size() > kPosUnits) std::abort();
       (void)PosText(e.PosView());
       const size_t lf = t->find(u'\n', start);
@@ -125,6 +125,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (t->find(u'\n', start) != Text::npos) std::abort();  // a line without an entry
   }
-  g_listWords.clear();
   return 0;
 }

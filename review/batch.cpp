@@ -3,15 +3,10 @@
 #include <bit>
 
 #include "core/random.h"
-#include "words/levels.h"
 #include "words/progress.h"
-#include "words/word_list.h"
+#include "words/word_data.h"
 
 namespace velmarind {
-
-std::vector<WordEntry> g_listPending;
-std::vector<WordEntry> g_listShown;
-bool g_bBatchOver = false;
 
 namespace {
 
@@ -62,22 +57,24 @@ class RemainingPositions {
 
 }  // namespace
 
-int RebuildBatch(uint32_t maxWord) {
-  g_listPending.clear();
-  g_listShown.clear();
+int RebuildBatch(WordData& words, Batch& batch, uint32_t maxWord) {
+  WordList& list = words.g_listWords;  // a full pass makes the level whole
+  std::vector<WordEntry>& pending = batch.g_listPending;
+  pending.clear();
+  batch.g_listShown.clear();
   int mastered = 0;
-  const bool anyFlags = HasMasteredFlags(g_nCurLevel);
+  const bool anyFlags = HasMasteredFlags(words, words.g_nCurLevel);
   // The candidates in list order. A level without flags (never marked) has
   // every entry as a candidate: candidate p is entry p, and no list of them
   // is made, so that only the entries kept are ever read.
   std::vector<uint32_t> candidates;
-  size_t total = g_listWords.size();
+  size_t total = list.size();
   if (anyFlags) {
     // Every entry is read: one pass over the whole list.
-    candidates.reserve(g_listWords.size());
+    candidates.reserve(list.size());
     uint32_t i = 0;
-    for (const WordEntry& e : g_listWords) {
-      if (IsMastered(g_nCurLevel, e.nNumber)) {
+    for (const WordEntry& e : list) {
+      if (IsMastered(words, words.g_nCurLevel, e.nNumber)) {
         ++mastered;
       } else {
         candidates.push_back(i);
@@ -86,9 +83,9 @@ int RebuildBatch(uint32_t maxWord) {
     }
     total = candidates.size();
   }
-  auto keepCandidate = [&](size_t p) { g_listPending.push_back(g_listWords[anyFlags ? candidates[p] : p]); };
+  auto keepCandidate = [&](size_t p) { pending.push_back(list[anyFlags ? candidates[p] : p]); };
   if (total <= maxWord) {
-    g_listPending.reserve(total);
+    pending.reserve(total);
     for (size_t p = 0; p < total; ++p) keepCandidate(p);
     return mastered;
   }
@@ -96,7 +93,7 @@ int RebuildBatch(uint32_t maxWord) {
   // positions one by one until maxWord are left; only the survivors are
   // copied.
   const size_t keep = maxWord;
-  g_listPending.reserve(keep);
+  pending.reserve(keep);
   if (keep <= kSmallBatch) {
     // Few survivors: replay the removals backwards, the last draw first.
     // Undoing the removal at k moves every survivor at or after k one place
@@ -124,34 +121,29 @@ int RebuildBatch(uint32_t maxWord) {
   return mastered;
 }
 
-void DrawEntry() {
-  if (g_listPending.empty()) return;
-  const size_t k = static_cast<size_t>(NextRandom()) % g_listPending.size();
-  g_curEntry.Clear();
-  g_curEntry = std::move(g_listPending[k]);
-  g_listPending.erase(g_listPending.begin() + static_cast<std::ptrdiff_t>(k));
-  g_nCurEntryLevel = g_nCurLevel;
-  g_listShown.push_back(g_curEntry);
+void DrawEntry(WordData& words, Batch& batch) {
+  std::vector<WordEntry>& pending = batch.g_listPending;
+  if (pending.empty()) return;
+  const size_t k = static_cast<size_t>(NextRandom()) % pending.size();
+  words.g_curEntry.Clear();
+  words.g_curEntry = std::move(pending[k]);
+  pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(k));
+  words.g_nCurEntryLevel = words.g_nCurLevel;
+  batch.g_listShown.push_back(words.g_curEntry);
 }
 
-int RefillFromShown() {
-  g_listPending.clear();
+int RefillFromShown(const WordData& words, Batch& batch) {
+  batch.g_listPending.clear();
   int mastered = 0;
-  for (WordEntry& e : g_listShown) {
-    if (IsMastered(g_nCurLevel, e.nNumber)) {
+  for (WordEntry& e : batch.g_listShown) {
+    if (IsMastered(words, words.g_nCurLevel, e.nNumber)) {
       ++mastered;
     } else {
-      g_listPending.push_back(std::move(e));
+      batch.g_listPending.push_back(std::move(e));
     }
   }
-  g_listShown.clear();
+  batch.g_listShown.clear();
   return mastered;
-}
-
-void ResetBatch() {
-  g_listPending.clear();
-  g_listShown.clear();
-  g_bBatchOver = false;
 }
 
 }  // namespace velmarind

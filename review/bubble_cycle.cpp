@@ -6,17 +6,9 @@
 #include "review/batch.h"
 #include "review/speech.h"
 #include "words/progress.h"
-#include "words/word_list.h"
+#include "words/word_data.h"
 
 namespace velmarind {
-
-int32_t g_nPartState = 9;
-bool g_bRepeat = false;
-
-void ResetBubbleState() {
-  g_nPartState = 9;
-  g_bRepeat = false;
-}
 
 namespace {
 
@@ -59,12 +51,13 @@ uint32_t TimerPeriodMs(uint32_t seconds) {
   return static_cast<uint32_t>(std::clamp<uint64_t>(ms, 1000u, static_cast<uint64_t>(INT_MAX)));
 }
 
-bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, int& mastered) {
+bool PrepareBatch(WordData& words, Batch& batch, uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord,
+                  int& mastered) {
   storeMaxWord = false;
-  if (storedMaxWord == maxWord && !g_bBatchOver) return false;  // the batch goes on
-  g_bBatchOver = false;
+  if (storedMaxWord == maxWord && !batch.g_bBatchOver) return false;  // the batch goes on
+  batch.g_bBatchOver = false;
   storeMaxWord = true;
-  mastered = RebuildBatch(maxWord);
+  mastered = RebuildBatch(words, batch, maxWord);
   return true;
 }
 
@@ -75,26 +68,26 @@ void BubbleCycle::Start(uint32_t time1) {
 }
 
 bool BubbleCycle::NextPartOneEntry(uint32_t maxWord) {
-  if (g_bRepeat) {
-    g_bRepeat = false;  // show g_curEntry once more
+  if (m_state.g_bRepeat) {
+    m_state.g_bRepeat = false;  // show the current entry once more
     return true;
   }
-  if (!g_listPending.empty()) {
-    DrawEntry();
+  if (!m_batch.g_listPending.empty()) {
+    DrawEntry(m_words, m_batch);
     return true;
   }
   // The pass is over: the entries not mastered form the next one.
-  RefillFromShown();
-  m_host.ShowMasteredStatus(CountMastered());
-  if (!g_listPending.empty()) {
-    DrawEntry();
+  RefillFromShown(m_words, m_batch);
+  m_host.ShowMasteredStatus(CountMastered(m_words));
+  if (!m_batch.g_listPending.empty()) {
+    DrawEntry(m_words, m_batch);
     return true;
   }
   // Every entry of the batch is mastered.
   m_host.StopTimer1();
-  g_curEntry.strWord.clear();
-  m_host.SetTooltip(WithUnsavedNotice(FormatInts(kBatchOverTipFormat, {static_cast<long long>(maxWord)})));
-  g_bBatchOver = true;
+  m_words.g_curEntry.strWord.clear();
+  m_host.SetTooltip(WithUnsavedNotice(m_words, FormatInts(kBatchOverTipFormat, {static_cast<long long>(maxWord)})));
+  m_batch.g_bBatchOver = true;
   return false;
 }
 
@@ -104,22 +97,23 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
   const bool rearm = time1 != time2;
   bool partTwo = false;
 
+  int32_t& partState = m_state.g_nPartState;
   if (m_host.TwoParts()) {
-    if (g_nPartState > 1) {
+    if (partState > 1) {
       // First bubble since the program started: the timer keeps its period.
-      g_nPartState = 0;
-    } else if (g_nPartState == 0) {
+      partState = 0;
+    } else if (partState == 0) {
       partTwo = true;
       timeout = BalloonTimeout(time2);
       if (rearm) m_host.ArmTimer1(time1);
-      g_nPartState = 1;
+      partState = 1;
     } else {
       timeout = BalloonTimeout(time1);
       if (rearm) m_host.ArmTimer1(time2);
-      g_nPartState = 0;
+      partState = 0;
     }
   } else {
-    g_nPartState = 0;
+    partState = 0;
     if (rearm) m_host.ArmTimer1(time1);
     timeout = BalloonTimeout(time1);
   }
@@ -128,39 +122,39 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
   if (partTwo) {
     // A mastered entry (its word emptied), no entry yet, or an entry without
     // a word: no second part.
-    if (g_curEntry.strWord.empty()) return;
+    if (m_words.g_curEntry.strWord.empty()) return;
     boxes = m_host.Part2();
   } else {
     if (!NextPartOneEntry(maxWord)) return;
     boxes = m_host.Part1();
   }
-  m_strTip = ComposeBubble(g_curEntry, boxes, partTwo);
+  m_strTip = ComposeBubble(m_words.g_curEntry, boxes, partTwo);
 
   m_host.ShowBalloonTip(m_strTip, timeout);
-  if (m_speech) m_speech->OnBubble(g_curEntry, g_nCurEntryLevel, boxes);
-  const auto pending = static_cast<long long>(g_listPending.size());
+  if (m_speech) m_speech->OnBubble(m_words.g_curEntry, m_words.g_nCurEntryLevel, boxes);
+  const auto pending = static_cast<long long>(m_batch.g_listPending.size());
   m_host.SetTooltip(
-      WithUnsavedNotice(FormatInts(kProgressTipFormat, {static_cast<long long>(maxWord) - pending, pending})));
+      WithUnsavedNotice(m_words, FormatInts(kProgressTipFormat, {static_cast<long long>(maxWord) - pending, pending})));
 }
 
 long BubbleCycle::OnMarkMastered() {
   int mastered = 0;
-  if (MarkCurrentMastered(mastered, m_programFolder)) {
+  if (MarkCurrentMastered(m_words, mastered, m_programFolder)) {
     m_host.ShowMasteredStatus(mastered);
     // The flag stays in memory and is written at the next save.
-    if (HasUnsavedProgress()) m_host.SetTooltip(kUnsavedNotice);
-  } else if (g_curEntry.nNumber > kMaxFlagCount && HasUnsavedProgress()) {
+    if (HasUnsavedProgress(m_words)) m_host.SetTooltip(kUnsavedNotice);
+  } else if (m_words.g_curEntry.nNumber > kMaxFlagCount && HasUnsavedProgress(m_words)) {
     // An entry number no progress file can hold: told as a failed save.
-    m_host.ShowMasteredStatus(CountMastered());
+    m_host.ShowMasteredStatus(CountMastered(m_words));
     m_host.SetTooltip(kUnsavedNotice);
   }
   return 0;
 }
 
 long BubbleCycle::OnRepeatEntry() {
-  if (g_curEntry.nNumber == 0) return 0;
-  g_nPartState = 0;
-  g_bRepeat = true;
+  if (m_words.g_curEntry.nNumber == 0) return 0;
+  m_state.g_nPartState = 0;
+  m_state.g_bRepeat = true;
   return 0;
 }
 

@@ -4,7 +4,7 @@
 //
 // How the main dialog drives it:
 //   Start (OK / Cancel):  UpdateData();
-//                         if (PrepareBatch(profile MaxWord, m_nMaxWord, store, mastered))
+//                         if (PrepareBatch(words, batch, profile MaxWord, m_nMaxWord, store, mastered))
 //                           write MaxWord, show mastered in the status line;
 //                         AnimateToTray(..., then:
 //                           cycle.Start(m_nTime1));
@@ -23,13 +23,16 @@
 namespace velmarind {
 
 class WordSpeech;
+struct Batch;
+struct WordData;
 
-// Part state: 0 part 1 shown last, 1 part 2 shown last, above 1 none yet.
-extern int32_t g_nPartState;  // 9 at start
-extern bool g_bRepeat;
-
-// Back to the start-up state (g_nPartState 9, g_bRepeat clear).
-void ResetBubbleState();
+// The cycle's own state between ticks.
+struct BubbleState {
+  // Part state: 0 part 1 shown last, 1 part 2 shown last, above 1 none yet.
+  int32_t g_nPartState = 9;
+  // The next part-1 tick shows the current entry again.
+  bool g_bRepeat = false;
+};
 
 // The four display boxes of one part.
 struct PartBoxes {
@@ -79,26 +82,29 @@ uint32_t TimerPeriodMs(uint32_t seconds);
 
 // The batch steps that Start and the typing drill share: when the stored
 // MaxWord differs from maxWord or the last batch ended, clear g_bBatchOver
-// and rebuild the batch with maxWord. The writes are the caller's: when it
+// and rebuild the batch with maxWord from words. The writes are the caller's: when it
 // returns true, storeMaxWord is true (write maxWord as MaxWord) and mastered
 // holds RebuildBatch's count (show it in the status line); false leaves
 // storeMaxWord false and mastered unchanged.
-bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, int& mastered);
+bool PrepareBatch(WordData& words, Batch& batch, uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord,
+                  int& mastered);
 
 class BubbleCycle {
  public:
-  // programFolder: the folder whose dat/ holds the progress files.
-  BubbleCycle(IBubbleHost& host, std::filesystem::path programFolder)
-      : m_host(host), m_programFolder(std::move(programFolder)) {}
+  // words, batch: the word data and the batch the cycle shows and marks;
+  // they outlive the cycle. programFolder: the folder whose dat/ holds the
+  // progress files.
+  BubbleCycle(IBubbleHost& host, WordData& words, Batch& batch, std::filesystem::path programFolder)
+      : m_host(host), m_words(words), m_batch(batch), m_programFolder(std::move(programFolder)) {}
 
   // Start after the batch steps and the animation: re-arm timer 1 with Time1
   // and show the hint balloon for 20 seconds.
   void Start(uint32_t time1);
   // One tick of timer 1.
   void OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord);
-  // WM_MARK_MASTERED (2008): marks g_curEntry, saves its level's progress.
+  // WM_MARK_MASTERED (2008): marks the current entry, saves its level's progress.
   long OnMarkMastered();
-  // WM_REPEAT_ENTRY (2009): the next part-1 tick shows g_curEntry again.
+  // WM_REPEAT_ENTRY (2009): the next part-1 tick shows the current entry again.
   long OnRepeatEntry();
 
   // The words of the bubbles are spoken through speech (none: silent).
@@ -108,12 +114,17 @@ class BubbleCycle {
   // showed none.
   const Text& TipText() const { return m_strTip; }
 
+  const BubbleState& State() const { return m_state; }
+
  private:
   // Part 1 of a tick: repeat, draw, or end of the batch. False when the
   // batch ended (no bubble).
   bool NextPartOneEntry(uint32_t maxWord);
 
   IBubbleHost& m_host;
+  WordData& m_words;
+  Batch& m_batch;
+  BubbleState m_state;
   std::filesystem::path m_programFolder;
   Text m_strTip;
   WordSpeech* m_speech = nullptr;

@@ -27,6 +27,7 @@
 #include "tools/word_tool.h"
 #include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_entry.h"
 #include "words/word_file.h"
 #include "words/word_list.h"
@@ -449,12 +450,12 @@ struct EntryProblems {
   int32_t largest = 0;
 };
 
-// The problems of the entries of g_listWords, cut from text.
-EntryProblems FindEntryProblems(const Text& text) {
+// The problems of the entries of list, cut from text.
+EntryProblems FindEntryProblems(const WordList& list, const Text& text) {
   EntryProblems p;
   const std::vector<TextView> lines = tool::WordFileLines(text);
-  for (size_t i = 0; i < g_listWords.size() && i < lines.size(); ++i) {
-    const WordEntry& e = g_listWords[i];
+  for (size_t i = 0; i < list.size() && i < lines.size(); ++i) {
+    const WordEntry& e = list[i];
     const TextView line = lines[i];
     const size_t lineNo = i + 1;
     if (e.nNumber > kMaxFlagCount) {
@@ -507,8 +508,8 @@ void PrintEntryProblems(const EntryProblems& p) {
   }
 }
 
-// The progress file o.progress against the entries of g_listWords.
-int CheckProgress(const Options& o) {
+// The progress file o.progress against the entries of data.g_listWords.
+int CheckProgress(WordData& data, const Options& o) {
   int rc = kExitOk;
   uint64_t size = 0;
   // Read as the program reads it: no more than the bound.
@@ -520,15 +521,15 @@ int CheckProgress(const Options& o) {
                 o.progress.c_str(), static_cast<unsigned long long>(size),
                 static_cast<unsigned long long>(kMaxProgressBytes), kMaxFlagCount);
   }
-  LoadProgressBytes(*flags, 0);
-  g_nCurLevel = 0;
-  const int32_t c = g_nFlagCount[0];
+  LoadProgressBytes(data, *flags, 0);
+  data.g_nCurLevel = 0;
+  const int32_t c = data.g_nFlagCount[0];
   std::printf("progress %s: %d flags%s\n", o.progress.c_str(), c < 0 ? 0 : c,
               size <= kMaxProgressBytes && flags->size() % 4 != 0 ? " (extra bytes at the end are dropped at the next save)" : "");
-  std::printf("mastered: %d of %zu\n", CountMastered(), g_listWords.size());
+  std::printf("mastered: %d of %zu\n", CountMastered(data), data.g_listWords.size());
   std::vector<size_t> beyond;
-  for (size_t i = 0; i < g_listWords.size(); ++i) {
-    if (g_listWords[i].nNumber > c) beyond.push_back(i + 1);
+  for (size_t i = 0; i < data.g_listWords.size(); ++i) {
+    if (data.g_listWords[i].nNumber > c) beyond.push_back(i + 1);
   }
   PrintLines("entries beyond the progress file's flags", beyond);
   return kExitOk;
@@ -541,9 +542,9 @@ int Check(const Options& o) {
   Text text;
   if (const int decoded = DecodeForCheck(o, *bytes, text); decoded != kExitOk) return decoded;
 
-  g_listWords.clear();
-  SplitWordText(text);
-  std::printf("entries: %zu\n", g_listWords.size());
+  WordData data;
+  SplitWordText(data.g_listWords, text);
+  std::printf("entries: %zu\n", data.g_listWords.size());
 
   const size_t lastLf = text.rfind(u'\n');
   const TextView tail = lastLf == Text::npos ? TextView(text) : TextView(text).substr(lastLf + 1);
@@ -551,8 +552,8 @@ int Check(const Options& o) {
     std::printf("warning: %zu characters after the last line feed are ignored: \"%s\"\n", tail.size(),
                 ToUtf8(tail.substr(0, 60)).c_str());
   }
-  PrintEntryProblems(FindEntryProblems(text));
-  return o.progress.empty() ? kExitOk : CheckProgress(o);
+  PrintEntryProblems(FindEntryProblems(data.g_listWords, text));
+  return o.progress.empty() ? kExitOk : CheckProgress(data, o);
 }
 
 // ---- add-level ----------------------------------------------------------------
@@ -579,10 +580,12 @@ int AddLevel(const Options& o) {
     return Fail("'" + o.input + "' is not a " + (scrambled ? "scrambled" : "plain") +
                 " word file; make one with: velmarind-words import");
   }
-  g_listWords.clear();
-  SplitWordText(text);
-  const size_t entries = g_listWords.size();
-  g_listWords.clear();
+  size_t entries = 0;
+  {
+    WordList list;
+    SplitWordText(list, text);
+    entries = list.size();
+  }
   if (entries == 0) return Fail("'" + o.input + "' holds no entries");
   const std::string fileName = fs::path(o.input).filename().string();
   const Text file = FromUtf8(fileName);

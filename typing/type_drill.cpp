@@ -2,14 +2,10 @@
 
 #include "review/batch.h"
 #include "review/speech.h"
-#include "words/levels.h"
 #include "words/progress.h"
-#include "words/word_list.h"
+#include "words/word_data.h"
 
 namespace velmarind {
-
-int32_t g_nTypeShown = 0;
-bool g_bTypeFullLayout = true;
 
 namespace {
 
@@ -23,9 +19,9 @@ TextView WithoutTrailingSpace(TextView t) {
 
 Text CounterText(const char16_t* fmt, long long a, long long b) { return FormatInts(fmt, {a, b}); }
 
-Text MasteredCounter(const char16_t* fmt) {
-  const int mastered = CountMastered();
-  return CounterText(fmt, mastered, static_cast<long long>(g_listWords.size()) - mastered);
+Text MasteredCounter(WordData& words, const char16_t* fmt) {
+  const int mastered = CountMastered(words);
+  return CounterText(fmt, mastered, static_cast<long long>(words.g_listWords.size()) - mastered);
 }
 
 }  // namespace
@@ -49,21 +45,21 @@ Text ExplanationText(const WordEntry& entry, bool fullLayout) {
 }
 
 void TypeDrill::Open() {
-  g_nTypeShown = 0;
-  if (DrawNext()) g_nTypeShown = 1;
-  m_view.SetWordText(g_curEntry.strWord);
+  m_state.g_nTypeShown = 0;
+  if (DrawNext()) m_state.g_nTypeShown = 1;
+  m_view.SetWordText(m_words.g_curEntry.strWord);
 }
 
 bool TypeDrill::DrawNext() {
   // Unlike the bubble timer, the drill starts a whole new batch when the
   // pass is used up, so it never stops while entries are left to practise.
-  if (g_listPending.empty()) RebuildBatch(m_nMaxWord);
-  if (g_listPending.empty()) {
-    g_curEntry.strWord.clear();
+  if (m_batch.g_listPending.empty()) RebuildBatch(m_words, m_batch, m_nMaxWord);
+  if (m_batch.g_listPending.empty()) {
+    m_words.g_curEntry.strWord.clear();
     m_bHasEntry = false;
     return false;
   }
-  DrawEntry();
+  DrawEntry(m_words, m_batch);
   m_bHasEntry = true;
   return true;
 }
@@ -71,9 +67,9 @@ bool TypeDrill::DrawNext() {
 bool TypeDrill::RefillAfterAnswer() {
   m_view.SetWordText(Text());
   m_view.SetInputText(Text());
-  if (g_listPending.empty()) RebuildBatch(m_nMaxWord);
-  if (g_listPending.empty()) {
-    g_curEntry.strWord.clear();
+  if (m_batch.g_listPending.empty()) RebuildBatch(m_words, m_batch, m_nMaxWord);
+  if (m_batch.g_listPending.empty()) {
+    m_words.g_curEntry.strWord.clear();
     m_bHasEntry = false;
     return false;
   }
@@ -81,20 +77,20 @@ bool TypeDrill::RefillAfterAnswer() {
 }
 
 void TypeDrill::NextAfterRightAnswer() {
-  DrawEntry();
+  DrawEntry(m_words, m_batch);
   m_bHasEntry = true;
-  ++g_nTypeShown;
-  m_view.SetWordText(g_curEntry.strWord);
-  m_view.SetLabelText(kIdTypeShown, CounterText(kTypeShownFormat, g_nTypeShown,
-                                                static_cast<long long>(g_listPending.size())));
+  ++m_state.g_nTypeShown;
+  m_view.SetWordText(m_words.g_curEntry.strWord);
+  m_view.SetLabelText(kIdTypeShown, CounterText(kTypeShownFormat, m_state.g_nTypeShown,
+                                                static_cast<long long>(m_batch.g_listPending.size())));
   m_view.ShowMark(kMarkRight);
   m_view.RepaintWordArea();
   m_view.RepaintMarkArea();
 }
 
 void TypeDrill::ShowExplanation() {
-  if (g_curEntry.strWord.empty()) return;
-  m_view.SetLabelText(kIdTypeExplain, ExplanationText(g_curEntry, g_bTypeFullLayout));
+  if (m_words.g_curEntry.strWord.empty()) return;
+  m_view.SetLabelText(kIdTypeExplain, ExplanationText(m_words.g_curEntry, m_state.g_bTypeFullLayout));
 }
 
 void TypeDrill::OnCheckInput() {
@@ -103,21 +99,21 @@ void TypeDrill::OnCheckInput() {
 
   // Skip: the next word, nothing judged.
   if (input.empty()) {
-    if (DrawNext()) ++g_nTypeShown;
-    m_view.SetWordText(g_curEntry.strWord);
+    if (DrawNext()) ++m_state.g_nTypeShown;
+    m_view.SetWordText(m_words.g_curEntry.strWord);
     m_view.RepaintWordArea();
     return;
   }
 
   // Every answer to an entry on screen is judged below: the entry is said
   // first, before a mastered mark empties its word or the next one is drawn.
-  if (m_speech && m_bHasEntry) m_speech->OnAnswerJudged(g_curEntry, g_nCurEntryLevel);
+  if (m_speech && m_bHasEntry) m_speech->OnAnswerJudged(m_words.g_curEntry, m_words.g_nCurEntryLevel);
 
   // Known: typed exactly; explained, not marked mastered.
   if (input == word) {
     if (!RefillAfterAnswer()) return;
     ShowExplanation();
-    m_view.SetLabelText(kIdTypeMastered, MasteredCounter(kTypeKnownFormat));
+    m_view.SetLabelText(kIdTypeMastered, MasteredCounter(m_words, kTypeKnownFormat));
     NextAfterRightAnswer();
     return;
   }
@@ -129,8 +125,8 @@ void TypeDrill::OnCheckInput() {
     ShowExplanation();
     if (m_bHasEntry && WithoutTrailingSpace(input) == TextView(word)) {
       int mastered = 0;
-      MarkCurrentMastered(mastered, m_programFolder);  // saves the level's progress file
-      m_view.SetLabelText(kIdTypeMastered, MasteredCounter(kTypeMasteredFormat));
+      MarkCurrentMastered(m_words, mastered, m_programFolder);  // saves the level's progress file
+      m_view.SetLabelText(kIdTypeMastered, MasteredCounter(m_words, kTypeMasteredFormat));
       if (!RefillAfterAnswer()) return;
       NextAfterRightAnswer();
       return;
@@ -147,12 +143,12 @@ void TypeDrill::OnCheckInput() {
   m_view.RepaintMarkArea();
 }
 
-int FinishTypingDrill(const std::filesystem::path& programFolder) {
+int FinishTypingDrill(WordData& words, const std::filesystem::path& programFolder) {
   // A failed save leaves the level marked unsaved, which the status line
   // tells; the exit saves it again.
-  if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels)
-    (void)SaveProgressFile(ProgressFilePath(g_nCurLevel, programFolder), g_nCurLevel);
-  return CountMastered();
+  const int level = words.g_nCurLevel;
+  if (level >= 0 && level < kMaxLevels) (void)SaveProgressFile(words, ProgressFilePath(level, programFolder), level);
+  return CountMastered(words);
 }
 
 }  // namespace velmarind

@@ -13,12 +13,19 @@
 namespace velmarind {
 
 class WordSpeech;
+struct Batch;
+struct WordData;
 
-// Entries shown in the word line since the typing window opened.
-extern int32_t g_nTypeShown;
-// The typing window is in its full layout (set each time it opens, changed by
-// maximise and restore). The explanation text and the mark drawing read it.
-extern bool g_bTypeFullLayout;
+// The drill's state, shared by the drill and its window. The main dialog
+// holds the program's and passes it to the typing window, which hands it on
+// to its drill.
+struct TypingState {
+  // Entries shown in the word line since the typing window opened.
+  int32_t g_nTypeShown = 0;
+  // The typing window is in its full layout (set each time it opens, changed
+  // by maximise and restore). The explanation text and the mark drawing read it.
+  bool g_bTypeFullLayout = true;
+};
 
 // Controls of the typing window the drill writes to, by number.
 inline constexpr int kIdTypeInput = 1018;
@@ -55,10 +62,18 @@ class ITypeView {
 
 class TypeDrill {
  public:
+  // words, batch: the word data and the batch the drill draws from and
+  // marks; state: the counter and the layout. All three outlive the drill.
   // maxWord: the batch size a new batch is built with. programFolder: where
   // the progress files are saved (empty: relative to the current directory).
-  TypeDrill(ITypeView& view, uint32_t maxWord, std::filesystem::path programFolder = {})
-      : m_view(view), m_nMaxWord(maxWord), m_programFolder(std::move(programFolder)) {}
+  TypeDrill(ITypeView& view, WordData& words, Batch& batch, TypingState& state, uint32_t maxWord,
+            std::filesystem::path programFolder = {})
+      : m_view(view),
+        m_words(words),
+        m_batch(batch),
+        m_state(state),
+        m_nMaxWord(maxWord),
+        m_programFolder(std::move(programFolder)) {}
 
   // The drill's steps when the window opens: g_nTypeShown = 0, the next
   // entry drawn, the word line filled.
@@ -88,6 +103,9 @@ class TypeDrill {
   void NextAfterRightAnswer();
 
   ITypeView& m_view;
+  WordData& m_words;
+  Batch& m_batch;
+  TypingState& m_state;
   uint32_t m_nMaxWord;
   std::filesystem::path m_programFolder;
   bool m_bHasEntry = false;
@@ -101,6 +119,6 @@ Text ExplanationText(const WordEntry& entry, bool fullLayout);
 
 // The steps after the typing window closed: the selected level's progress
 // file is saved; returns the level's mastered count for the status line.
-int FinishTypingDrill(const std::filesystem::path& programFolder = {});
+int FinishTypingDrill(WordData& words, const std::filesystem::path& programFolder = {});
 
 }  // namespace velmarind

@@ -1,12 +1,6 @@
 #include "words/levels.h"
 
-#include "words/progress.h"
-#include "words/word_list.h"
-
 namespace velmarind {
-
-int g_nLevelCount = 0;
-int g_nCurLevel = 0;
 
 LevelLanguage LanguageForLevelName(TextView name) {
   struct Row {
@@ -45,16 +39,6 @@ LevelLabels LabelsForLevelName(TextView name) {
     case LevelLanguage::kJapanese: break;
   }
   return {u"日文", u"假名", u"注释", u"词性"};
-}
-
-void ResetWordData() {
-  g_listWords.clear();
-  g_listWords.shrink_to_fit();
-  g_curEntry.Clear();
-  g_nCurEntryLevel = -1;
-  for (int i = 0; i < kMaxLevels; ++i) DropProgress(i);
-  g_nLevelCount = 0;
-  g_nCurLevel = 0;
 }
 
 }  // namespace velmarind

@@ -8,9 +8,6 @@
 
 namespace velmarind {
 
-extern int g_nLevelCount;
-extern int g_nCurLevel;  // 0 at start, -1 while no level is selected
-
 struct Level {
   Text strName;  // display name, at most 255 characters
   Text strFile;  // file name relative to dat/, at most 255 characters
@@ -34,9 +31,5 @@ struct LevelLabels {
 // Labels of the display check boxes for a level's display name (by its
 // LanguageForLevelName).
 LevelLabels LabelsForLevelName(TextView name);
-
-// Puts the word data (word list, current entry, flag arrays, level count and
-// selection) back to its start-up state. For tests and the shutdown.
-void ResetWordData();
 
 }  // namespace velmarind

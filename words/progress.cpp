@@ -6,21 +6,11 @@
 #include <system_error>
 
 #include "core/files.h"
-#include "words/levels.h"
-#include "words/word_list.h"
+#include "words/word_data.h"
 
 namespace velmarind {
 
-std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
-std::array<int32_t, kMaxLevels> g_nFlagCount{};
-
 namespace {
-
-// Per level: the last save failed; the file on disk is over the bound.
-std::array<bool, kMaxLevels> g_bUnsaved{};
-std::array<bool, kMaxLevels> g_bOversized{};
-// Per level: an entry was clicked whose number no progress file can hold.
-std::array<bool, kMaxLevels> g_bUnsaveable{};
 
 bool ValidLevel(int level) { return level >= 0 && level < kMaxLevels; }
 
@@ -31,11 +21,11 @@ int32_t ReadLe32(const char* p) {
 }
 
 // Slot of entry number n, or nullptr when the array has none for it.
-int32_t* FlagSlot(int level, int32_t n) {
+const int32_t* FlagSlot(const WordData& data, int level, int32_t n) {
   if (!ValidLevel(level) || n <= 0) return nullptr;
-  auto& flags = g_pFlags[static_cast<size_t>(level)];
+  const auto& flags = data.g_pFlags[static_cast<size_t>(level)];
   if (!flags) return nullptr;
-  if (n > g_nFlagCount[static_cast<size_t>(level)] || static_cast<size_t>(n) >= flags->size()) return nullptr;
+  if (n > data.g_nFlagCount[static_cast<size_t>(level)] || static_cast<size_t>(n) >= flags->size()) return nullptr;
   return &(*flags)[static_cast<size_t>(n)];
 }
 
@@ -54,7 +44,7 @@ std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::pa
   return programFolder / "dat" / ("WordK" + std::to_string(levelIndex + 1) + ".dat");
 }
 
-void LoadProgressBytes(std::string_view bytes, int level) {
+void LoadProgressBytes(WordData& data, std::string_view bytes, int level) {
   if (!ValidLevel(level)) return;
   // C = (L - 4) / 4, truncating toward zero: -1 for an empty file, 0 up to 7 bytes.
   const long long length = static_cast<long long>(bytes.size());
@@ -72,24 +62,24 @@ void LoadProgressBytes(std::string_view bytes, int level) {
     }
   }
   const int32_t c = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
-  g_pFlags[static_cast<size_t>(level)] = std::move(flags);
-  g_nFlagCount[static_cast<size_t>(level)] = c;
+  data.g_pFlags[static_cast<size_t>(level)] = std::move(flags);
+  data.g_nFlagCount[static_cast<size_t>(level)] = c;
 }
 
-void LoadProgressFile(const std::filesystem::path& path, int level) {
+void LoadProgressFile(WordData& data, const std::filesystem::path& path, int level) {
   if (!ValidLevel(level)) return;
   uint64_t size = 0;
   std::optional<std::string> bytes = ReadFileHead(path, kMaxProgressBytes, &size);
   if (!bytes) return;  // no file: the level keeps no flag array
-  LoadProgressBytes(*bytes, level);
-  g_bOversized[static_cast<size_t>(level)] = size > kMaxProgressBytes;
+  LoadProgressBytes(data, *bytes, level);
+  data.g_bOversized[static_cast<size_t>(level)] = size > kMaxProgressBytes;
 }
 
-std::string ProgressBytes(int level) {
+std::string ProgressBytes(const WordData& data, int level) {
   std::string out;
   if (!ValidLevel(level)) return out;
-  const auto& flags = g_pFlags[static_cast<size_t>(level)];
-  const int32_t c = g_nFlagCount[static_cast<size_t>(level)];
+  const auto& flags = data.g_pFlags[static_cast<size_t>(level)];
+  const int32_t c = data.g_nFlagCount[static_cast<size_t>(level)];
   if (!flags || c <= 0) return out;
   const size_t slots = std::min(static_cast<size_t>(c) + 1, flags->size());
   out.resize(4 * slots);
@@ -106,105 +96,109 @@ std::string ProgressBytes(int level) {
 namespace {
 
 // A mastered entry that no save can keep counts as a failed save of path.
-bool Unsaveable(int level, const std::filesystem::path& path) {
-  if (!ValidLevel(level) || !g_bUnsaveable[static_cast<size_t>(level)]) return false;
+bool Unsaveable(const WordData& data, int level, const std::filesystem::path& path) {
+  if (!ValidLevel(level) || !data.g_bUnsaveable[static_cast<size_t>(level)]) return false;
   NoteWriteFailure(EOVERFLOW, path);
   return true;
 }
 
 }  // namespace
 
-bool SaveProgressFile(const std::filesystem::path& path, int level) {
-  const std::string bytes = ProgressBytes(level);
+bool SaveProgressFile(WordData& data, const std::filesystem::path& path, int level) {
+  const std::string bytes = ProgressBytes(data, level);
   // No array, or one that covers no entry: the file stays as it is.
-  if (bytes.empty()) return !Unsaveable(level, path);
+  if (bytes.empty()) return !Unsaveable(data, level, path);
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
   }
   const auto l = static_cast<size_t>(level);
   // Never rewrite an oversized file smaller: only its head is ours.
-  const bool ok = g_bOversized[l] ? OverwriteFileHead(path, bytes) : WriteFileAtomically(path, bytes);
-  g_bUnsaved[l] = !ok;
-  return ok && !Unsaveable(level, path);
+  const bool ok = data.g_bOversized[l] ? OverwriteFileHead(path, bytes) : WriteFileAtomically(path, bytes);
+  data.g_bUnsaved[l] = !ok;
+  return ok && !Unsaveable(data, level, path);
 }
 
-bool ProgressFileOversized(int level) { return ValidLevel(level) && g_bOversized[static_cast<size_t>(level)]; }
+bool ProgressFileOversized(const WordData& data, int level) {
+  return ValidLevel(level) && data.g_bOversized[static_cast<size_t>(level)];
+}
 
-bool HasUnsavedProgress() {
-  for (size_t l = 0; l < g_bUnsaved.size(); ++l) {
-    if (g_bUnsaved[l] || g_bUnsaveable[l]) return true;
+bool HasUnsavedProgress(const WordData& data) {
+  for (size_t l = 0; l < data.g_bUnsaved.size(); ++l) {
+    if (data.g_bUnsaved[l] || data.g_bUnsaveable[l]) return true;
   }
   return false;
 }
 
-bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder) {
+bool SaveAllProgress(WordData& data, int levelCount, const std::filesystem::path& programFolder) {
   bool ok = true;
   for (int i = 0; i < levelCount && i < kMaxLevels; ++i) {
-    if (!SaveProgressFile(ProgressFilePath(i, programFolder), i)) ok = false;
+    if (!SaveProgressFile(data, ProgressFilePath(i, programFolder), i)) ok = false;
   }
   return ok;
 }
 
-void DropProgress(int level) {
+void DropProgress(WordData& data, int level) {
   if (!ValidLevel(level)) return;
   const auto l = static_cast<size_t>(level);
-  g_pFlags[l].reset();
-  g_nFlagCount[l] = 0;
-  g_bUnsaved[l] = false;
-  g_bOversized[l] = false;
-  g_bUnsaveable[l] = false;
+  data.g_pFlags[l].reset();
+  data.g_nFlagCount[l] = 0;
+  data.g_bUnsaved[l] = false;
+  data.g_bOversized[l] = false;
+  data.g_bUnsaveable[l] = false;
 }
 
-bool IsMastered(int level, int32_t n) {
-  const int32_t* slot = FlagSlot(level, n);
+bool IsMastered(const WordData& data, int level, int32_t n) {
+  const int32_t* slot = FlagSlot(data, level, n);
   return slot != nullptr && *slot != 0;
 }
 
-bool HasMasteredFlags(int level) { return ValidLevel(level) && g_pFlags[static_cast<size_t>(level)].has_value(); }
+bool HasMasteredFlags(const WordData& data, int level) {
+  return ValidLevel(level) && data.g_pFlags[static_cast<size_t>(level)].has_value();
+}
 
-int CountMastered() {
-  const int level = g_nCurLevel;
-  if (!HasMasteredFlags(level)) return 0;
+int CountMastered(WordData& data) {
+  const int level = data.g_nCurLevel;
+  if (!HasMasteredFlags(data, level)) return 0;
   int m = 0;
-  for (const WordEntry& e : g_listWords) {
-    if (IsMastered(level, e.nNumber)) ++m;
+  for (const WordEntry& e : data.g_listWords) {
+    if (IsMastered(data, level, e.nNumber)) ++m;
   }
   return m;
 }
 
-Text MasteredStatusText(int mastered) {
-  const long long total = static_cast<long long>(g_listWords.size());
+Text MasteredStatusText(const WordData& data, int mastered) {
+  const long long total = static_cast<long long>(data.g_listWords.size());
   Text text = FormatInts(u"你已掌握单词数:%d   还剩下:%d", {mastered, total - mastered});
-  if (HasUnsavedProgress()) text += Text(u"   ") + kUnsavedNotice;
+  if (HasUnsavedProgress(data)) text += Text(u"   ") + kUnsavedNotice;
   return text;
 }
 
-Text WithUnsavedNotice(Text text) {
-  if (HasUnsavedProgress()) text += Text(u"\n") + kUnsavedNotice;
+Text WithUnsavedNotice(const WordData& data, Text text) {
+  if (HasUnsavedProgress(data)) text += Text(u"\n") + kUnsavedNotice;
   return text;
 }
 
-bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder) {
-  const int32_t number = g_curEntry.nNumber;
+bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::path& programFolder) {
+  const int32_t number = data.g_curEntry.nNumber;
   // Number 0 is no entry; a negative number has no slot and never gets one.
   if (number <= 0) return false;
-  if (!ValidLevel(g_nCurLevel)) return false;
+  if (!ValidLevel(data.g_nCurLevel)) return false;
   // The mark goes to the level the entry was drawn from, even after a switch.
-  const int level = g_nCurEntryLevel;
+  const int level = data.g_nCurEntryLevel;
   if (!ValidLevel(level)) return false;
   // A number far beyond any word list (a typo in the file) gets no slot
   // rather than an array of megabytes; the word-list tool warns about it.
   // The click is not lost without a word: it counts as a failed save.
   if (number > kMaxFlagCount) {
-    g_bUnsaveable[static_cast<size_t>(level)] = true;
+    data.g_bUnsaveable[static_cast<size_t>(level)] = true;
     return false;
   }
-  auto& flags = g_pFlags[static_cast<size_t>(level)];
-  int32_t& count = g_nFlagCount[static_cast<size_t>(level)];
+  auto& flags = data.g_pFlags[static_cast<size_t>(level)];
+  int32_t& count = data.g_nFlagCount[static_cast<size_t>(level)];
   if (!flags) {
     // Sized from the word list when it is the entry's own level.
-    const size_t listSize = level == g_nCurLevel ? g_listWords.size() : 0;
+    const size_t listSize = level == data.g_nCurLevel ? data.g_listWords.size() : 0;
     count = listSize > static_cast<size_t>(kMaxFlagCount) ? kMaxFlagCount : static_cast<int32_t>(listSize);
     flags.emplace(static_cast<size_t>(count) + 1, 0);
   }
@@ -215,11 +209,11 @@ bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFold
     count = number;
   }
   (*flags)[static_cast<size_t>(number)] = 1;
-  g_curEntry.strWord.clear();
-  mastered = CountMastered();
+  data.g_curEntry.strWord.clear();
+  mastered = CountMastered(data);
   // A failed save keeps the flag in memory and the level marked unsaved
   // (HasUnsavedProgress); the next save writes it.
-  (void)SaveProgressFile(ProgressFilePath(level, programFolder), level);
+  (void)SaveProgressFile(data, ProgressFilePath(level, programFolder), level);
   return true;
 }
 

@@ -29,11 +29,8 @@ constexpr int32_t kLargeEntryNumber = 65535;
 // settings file) could not be written.
 inline constexpr char16_t kUnsavedNotice[] = u"进度未能保存!";
 
-// Per level: no array (nullopt), or C + 1 flags, slot i for entry number i.
-extern std::array<std::optional<std::vector<int32_t>>, kMaxLevels> g_pFlags;
-// Per level: the count C of its array (0 without one; can be -1 for a file
-// shorter than 4 bytes).
-extern std::array<int32_t, kMaxLevels> g_nFlagCount;
+// The flags and their save state are WordData's (words/word_data.h).
+struct WordData;
 
 // <programFolder>/dat/WordK<index + 1>.dat; an empty program folder gives
 // the relative "dat/WordK<index + 1>.dat".
@@ -41,43 +38,43 @@ std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::pa
 // Whether name is the file name of a progress file ("WordK1.dat" to "WordK256.dat").
 bool IsProgressFileName(std::string_view name);
 
-void LoadProgressFile(const std::filesystem::path& path, int level);
+void LoadProgressFile(WordData& data, const std::filesystem::path& path, int level);
 // The loader over a file image already in memory (the tool, the fuzzer).
-void LoadProgressBytes(std::string_view bytes, int level);
+void LoadProgressBytes(WordData& data, std::string_view bytes, int level);
 // The file image SaveProgressFile writes: slots 0 to C, little-endian; empty
 // when the level has no array or C < 1 (nothing is written then).
-std::string ProgressBytes(int level);
+std::string ProgressBytes(const WordData& data, int level);
 // Writes through a temporary file and rename. True when written (or when
 // there was nothing to write); false also while the level holds a click on
 // an entry no progress file can keep (see MarkCurrentMastered).
 // A file longer than kMaxProgressBytes has only its head rewritten, in place.
 // A failure leaves the flags in memory and the level marked unsaved until a
 // later save of it succeeds.
-[[nodiscard]] bool SaveProgressFile(const std::filesystem::path& path, int level);
+[[nodiscard]] bool SaveProgressFile(WordData& data, const std::filesystem::path& path, int level);
 // Whether the level's progress file on disk is longer than kMaxProgressBytes.
-bool ProgressFileOversized(int level);
+bool ProgressFileOversized(const WordData& data, int level);
 // Whether some level holds flags that its last save could not write.
-bool HasUnsavedProgress();
+bool HasUnsavedProgress(const WordData& data);
 // Saves every level of 0..levelCount-1 to its file in programFolder (see
 // ProgressFilePath; the exit's save); true when all were written.
-[[nodiscard]] bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder = {});
+[[nodiscard]] bool SaveAllProgress(WordData& data, int levelCount, const std::filesystem::path& programFolder = {});
 // Discards a level's array (the reset).
-void DropProgress(int level);
+void DropProgress(WordData& data, int level);
 
 // Whether the level has a flag array (a level never marked has none).
-bool HasMasteredFlags(int level);
+bool HasMasteredFlags(const WordData& data, int level);
 // Whether entry number n is mastered in the given level (false outside the array).
-bool IsMastered(int level, int32_t n);
-// Entries of g_listWords mastered in the selected level.
-int CountMastered();
+bool IsMastered(const WordData& data, int level, int32_t n);
+// Entries of data.g_listWords mastered in the selected level.
+int CountMastered(WordData& data);
 // "你已掌握单词数:%d   还剩下:%d", followed by "   进度未能保存!" while
 // HasUnsavedProgress().
-Text MasteredStatusText(int mastered);
+Text MasteredStatusText(const WordData& data, int mastered);
 // The text with "\n进度未能保存!" added while HasUnsavedProgress() (the tray
 // tooltip).
-Text WithUnsavedNotice(Text text);
+Text WithUnsavedNotice(const WordData& data, Text text);
 
-// Marks g_curEntry mastered in the level it was drawn from and saves that
+// Marks data.g_curEntry mastered in the level it was drawn from and saves that
 // level's progress file. False when there is no current entry (number 0 or
 // negative), no level is selected, the entry's level is unknown
 // (g_nCurEntryLevel -1) or its number lies beyond kMaxFlagCount; no flag
@@ -86,6 +83,6 @@ Text WithUnsavedNotice(Text text);
 // it fails with EOVERFLOW) until DropProgress. An entry beyond the array's count C grows the array (and
 // the file) to its number. `mastered` is CountMastered() of the selected level.
 // The progress file is the one of programFolder (see ProgressFilePath).
-bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFolder = {});
+bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::path& programFolder = {});
 
 }  // namespace velmarind

@@ -10,14 +10,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 
 namespace velmarind {
-
-WordList g_listWords;
-WordEntry g_curEntry;
-int g_nCurEntryLevel = -1;
 
 namespace {
 
@@ -126,7 +122,7 @@ WordEntry ParseWordLine(TextView line) {
   return e;
 }
 
-void AddWordEntry(TextView line) { g_listWords.push_back(ParseWordLine(line)); }
+void AddWordEntry(WordList& list, TextView line) { list.push_back(ParseWordLine(line)); }
 
 namespace {
 
@@ -622,10 +618,10 @@ void WordList::AddLines(TextView text) {
   m_text.Shrink(m_used * sizeof(char16_t));
 }
 
-void SplitWordText(TextView text) { g_listWords.AddLines(text); }
+void SplitWordText(WordList& list, TextView text) { list.AddLines(text); }
 
-WordFileRead LoadWordList(const std::filesystem::path& path) {
-  return g_listWords.Load(path, HasMasteredFlags(g_nCurLevel));
+WordFileRead LoadWordList(WordData& data, const std::filesystem::path& path) {
+  return data.g_listWords.Load(path, HasMasteredFlags(data, data.g_nCurLevel));
 }
 
 }  // namespace velmarind

@@ -156,26 +156,20 @@ class WordList {
   size_t m_used = 0;   // units of m_text in use
 };
 
-// Every entry of the selected level, in file order.
-extern WordList g_listWords;
-// The entry drawn last; bubbles and the typing drill show it, a click marks it.
-extern WordEntry g_curEntry;
-// Level index the current entry was drawn from (-1: none). Lets a click that
-// comes after a level switch reach the right level's flags.
-extern int g_nCurEntryLevel;
+struct WordData;
 
-// Cuts text into lines at each line feed and adds an entry per line; text
-// after the last line feed is ignored.
-void SplitWordText(TextView text);
-// Parses one line (without its line feed) and appends it to g_listWords.
-void AddWordEntry(TextView line);
+// Cuts text into lines at each line feed and adds an entry per line of
+// list; text after the last line feed is ignored.
+void SplitWordText(WordList& list, TextView text);
+// Parses one line (without its line feed) and appends it to list.
+void AddWordEntry(WordList& list, TextView line);
 // The parse alone, for the tool and the tests.
 WordEntry ParseWordLine(TextView line);
-// A level switch's load: g_listWords becomes the entries of the word file
+// A level switch's load: data.g_listWords becomes the entries of the word file
 // (empty when it cannot be read). The same entries as reading the file with
 // ReadWordFile and cutting the text with SplitWordText; the same report.
 // A selected level with mastered flags, whose batches read every entry, is
 // cut while it is read; any other level on demand.
-WordFileRead LoadWordList(const std::filesystem::path& path);
+WordFileRead LoadWordList(WordData& data, const std::filesystem::path& path);
 
 }  // namespace velmarind

@@ -124,8 +124,7 @@ void StoreSetting(const CProfile& profile, TextView key, int32_t value) {
 }  // namespace
 
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
-    : QDialog(parent), m_env(std::move(env)), m_cycle(*this, m_env.folder.root) {
-  g_curEntry.Clear();
+    : QDialog(parent), m_env(std::move(env)), m_cycle(*this, m_words, m_batch, m_env.folder.root) {
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
@@ -353,7 +352,7 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 SpeakMenuItem CVelmarindDlg::SpeakItem() const {
-  const LevelLanguage language = m_speech->LanguageOfLevel(g_nCurLevel);
+  const LevelLanguage language = m_speech->LanguageOfLevel(m_words.g_nCurLevel);
   return SpeakMenuItemFor(m_speaker->Service(), m_speaker->HasVoice(language), language);
 }
 
@@ -412,7 +411,7 @@ void CVelmarindDlg::OnCommitData() {
   bool saved = SaveFlags();
   saved = StoreLevelAndNumbers() && saved;
   saved = m_profile.EndBatch() && saved;
-  saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;
+  saved = SaveAllProgress(m_words, m_words.g_nLevelCount, m_szCurDir) && saved;
   if (!saved) qCWarning(lcFiles) << "the session's save failed:" << LogError(FirstWriteFailure());
 }
 
@@ -483,7 +482,7 @@ void CVelmarindDlg::FinishStartUp() {
 
 bool CVelmarindDlg::StoreLevelAndNumbers() {
   bool ok = true;
-  if (m_levelChosen) ok = m_profile.WriteInt(kSetting, u"CurWord", g_nCurLevel + 1) && ok;
+  if (m_levelChosen) ok = m_profile.WriteInt(kSetting, u"CurWord", m_words.g_nCurLevel + 1) && ok;
   ok = m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1)) && ok;
   ok = m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2)) && ok;
   ok = m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord)) && ok;
@@ -507,8 +506,8 @@ void CVelmarindDlg::OnDestroy() {
   saved = m_profile.EndBatch() && saved;
   UnregisterBossKey();
   // Every level again: also the retry of a save that failed earlier.
-  saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;
-  for (int i = 0; i < g_nLevelCount; ++i) DropProgress(i);
+  saved = SaveAllProgress(m_words, m_words.g_nLevelCount, m_szCurDir) && saved;
+  for (int i = 0; i < m_words.g_nLevelCount; ++i) DropProgress(m_words, i);
   m_bSaveFailed = !saved;
   // Exit shows it in a box; the end of the session tells nobody.
   if (!saved) qCWarning(lcFiles) << "the exit's save failed:" << LogError(FirstWriteFailure());
@@ -590,7 +589,7 @@ void CVelmarindDlg::OnDisplayBoxChanged() {
 
 void CVelmarindDlg::OnLevelChosen() {
   OnSelchangeLevel();
-  if (m_levelChosen) StoreSoon({{u"CurWord", g_nCurLevel + 1}});
+  if (m_levelChosen) StoreSoon({{u"CurWord", m_words.g_nCurLevel + 1}});
 }
 
 // ---- levels --------------------------------------------------------------
@@ -600,20 +599,20 @@ void CVelmarindDlg::LoadLevelList() {
   if (!combo) return;
   const int32_t count = m_profile.GetInt(kWord, u"Count", 0);
   // The flag arrays have room for 256 levels: only the first 256 are listed.
-  g_nLevelCount = std::clamp<int32_t>(count, 0, kMaxLevels);
+  m_words.g_nLevelCount = std::clamp<int32_t>(count, 0, kMaxLevels);
   m_speech->ClearLevels();
-  for (int n = 1; n <= g_nLevelCount; ++n) {
+  for (int n = 1; n <= m_words.g_nLevelCount; ++n) {
     Text name = m_profile.GetString(kWord, FormatInts(u"WA%d", {n}), u"", 256);
     Text file = m_profile.GetString(kWord, FormatInts(u"WB%d", {n}), u"", 256);
     combo->addItem(Q(name));
     m_speech->AddLevel(name);
     m_levelFiles.push_back(Q(file));
-    LoadProgressFile(ProgressFilePath(n - 1, m_szCurDir), n - 1);
+    LoadProgressFile(m_words, ProgressFilePath(n - 1, m_szCurDir), n - 1);
   }
 }
 
 void CVelmarindDlg::SelectStartLevel() {
-  g_nCurLevel = -1;
+  m_words.g_nCurLevel = -1;
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
   const int32_t curWord = m_profile.GetInt(kSetting, u"CurWord", 1);
   if (combo) combo->setCurrentIndex(curWord >= 1 && curWord <= combo->count() ? curWord - 1 : -1);
@@ -640,36 +639,36 @@ void CVelmarindDlg::OnSelchangeLevel() {
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
   if (!combo) return;
   const int index = combo->currentIndex();
-  if (index < 0 || index == g_nCurLevel || index >= m_levelFiles.size()) return;
-  g_nCurLevel = index;
+  if (index < 0 || index == m_words.g_nCurLevel || index >= m_levelFiles.size()) return;
+  m_words.g_nCurLevel = index;
   RelabelLevel(T(combo->itemText(index)));
   const std::filesystem::path path = m_env.folder.DatFile(m_levelFiles[index].toStdString());
   // The readers only report; a scrambled file with a bad trailer is the
   // one case the user is told about.
-  if (LoadWordList(path) == WordFileRead::kRefused) {
+  if (LoadWordList(m_words, path) == WordFileRead::kRefused) {
     MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
   }
-  ShowMasteredStatus(RebuildBatch(m_nMaxWord));
+  ShowMasteredStatus(RebuildBatch(m_words, m_batch, m_nMaxWord));
   update();
 }
 
 void CVelmarindDlg::ShowMasteredStatus(int mastered) {
-  if (auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS))) status->setText(Q(MasteredStatusText(mastered)));
+  if (auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS))) status->setText(Q(MasteredStatusText(m_words, mastered)));
   update();  // the skinned background is repainted under the text
 }
 
 void CVelmarindDlg::OnResetMastered() {
   if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) ==
       MessageAnswer::Yes) {
-    if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels) DropProgress(g_nCurLevel);
+    if (m_words.g_nCurLevel >= 0 && m_words.g_nCurLevel < kMaxLevels) DropProgress(m_words, m_words.g_nCurLevel);
     // A file that stays brings the flags back at the next start: logged.
-    const std::filesystem::path file = ProgressFilePath(g_nCurLevel, m_szCurDir);
+    const std::filesystem::path file = ProgressFilePath(m_words.g_nCurLevel, m_szCurDir);
     std::error_code ec;
     if (!std::filesystem::remove(file, ec) && ec) {
       qCWarning(lcFiles).noquote() << "cannot remove" << LogPath(file) << "-" << LogError(ec.value());
     }
   }
-  ShowMasteredStatus(CountMastered());
+  ShowMasteredStatus(CountMastered(m_words));
 }
 
 // ---- the review cycle ------------------------------------------------------
@@ -680,7 +679,7 @@ void CVelmarindDlg::PrepareBatchForRun() {
   // stored soon after it is typed, before Start builds the batch.
   bool storeMaxWord = false;
   int mastered = 0;
-  if (PrepareBatch(m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered)) {
+  if (PrepareBatch(m_words, m_batch, m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered)) {
     if (storeMaxWord) {
       StoreSetting(m_profile, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
       m_nBatchMaxWord = m_nMaxWord;
@@ -827,7 +826,7 @@ void CVelmarindDlg::OnAutoRun() {
 
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
-  CTypeDlg dlg(nullptr, m_nMaxWord, m_env.folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, m_nMaxWord, m_env.folder);
   dlg.SetSpeech(m_speech.get());
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
@@ -854,7 +853,7 @@ void CVelmarindDlg::OnTyping() {
   if (focus) focus->setFocus();
   m_speech->Silence();  // the dialog comes back
   ShowAfterHide(this);
-  ShowMasteredStatus(FinishTypingDrill(m_szCurDir));
+  ShowMasteredStatus(FinishTypingDrill(m_words, m_szCurDir));
 }
 
 void CVelmarindDlg::OnAbout() {

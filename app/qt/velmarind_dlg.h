@@ -15,9 +15,12 @@
 #include "app/pending_settings.h"
 #include "app/profile.h"
 #include "platform/program_folder.h"
+#include "review/batch.h"
 #include "review/bubble_cycle.h"
 #include "review/speech.h"
 #include "tray/system_tray.h"
+#include "typing/type_drill.h"
+#include "words/word_data.h"
 
 class QCheckBox;
 class QComboBox;
@@ -130,6 +133,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool Timer1Active() const { return m_timer1.isActive(); }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
   const std::filesystem::path& ProgramFolder() const { return m_szCurDir; }
+  WordData& Words() { return m_words; }
+  Batch& CurrentBatch() { return m_batch; }
 
   uint32_t m_nTime1 = 5;
   uint32_t m_nTime2 = 5;
@@ -206,6 +211,11 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::unique_ptr<QtSpeaker> m_qtSpeaker;
   ISpeaker* m_speaker = nullptr;
   std::unique_ptr<WordSpeech> m_speech;
+  // The word data and the batch: the review cycle and the typing drill are
+  // given them by reference; the drill's own state goes to the typing window.
+  WordData m_words;
+  Batch m_batch;
+  TypingState m_typing;
   BubbleCycle m_cycle;
   QTimer m_timer1;
   // The changes not yet stored, and the single-shot wait before they are.

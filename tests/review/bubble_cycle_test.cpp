@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_list.h"
 
 namespace velmarind {
@@ -86,16 +87,8 @@ class BubbleCycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(m_dir.path() / "dat");
-    ResetWordData();
-    ResetBatch();
-    ResetBubbleState();
-    g_nLevelCount = 1;
-    g_nCurLevel = 0;
-  }
-  void TearDown() override {
-    ResetWordData();
-    ResetBatch();
-    ResetBubbleState();
+    m_words.g_nLevelCount = 1;
+    m_words.g_nCurLevel = 0;
   }
 
   // A level of n entries numbered 1..n (word wN, reading rN, note nN) and a
@@ -107,9 +100,9 @@ class BubbleCycleTest : public ::testing::Test {
       e.strWord = WordOf(i);
       e.strReading = u"r" + Num(i);
       e.strNote = u"n" + Num(i);
-      g_listWords.push_back(e);
+      m_words.g_listWords.push_back(e);
     }
-    RebuildBatch(maxWord);
+    RebuildBatch(m_words, m_batch, maxWord);
   }
 
   void Tick(uint32_t time1, uint32_t time2, uint32_t maxWord = 30) {
@@ -119,7 +112,9 @@ class BubbleCycleTest : public ::testing::Test {
 
   testing::TempDir m_dir;
   FakeHost m_host;
-  BubbleCycle m_cycle{m_host, m_dir.path()};
+  WordData m_words;
+  Batch m_batch;
+  BubbleCycle m_cycle{m_host, m_words, m_batch, m_dir.path()};
 };
 
 // ---------------------------------------------------------------------------
@@ -153,7 +148,7 @@ TEST_P(TickSequenceTest, FromProgramStart) {
   EXPECT_EQ(m_host.calls[1].kind, Kind::Balloon);
   EXPECT_EQ(m_host.calls[1].text, Text(kStartHint));
   EXPECT_EQ(m_host.calls[1].n, 20);
-  EXPECT_EQ(g_nPartState, 9) << "Start leaves the part state alone";
+  EXPECT_EQ(m_cycle.State().g_nPartState, 9) << "Start leaves the part state alone";
 
   int32_t lastDrawn = 0;
   for (size_t i = 0; i < s.rows.size(); ++i) {
@@ -174,15 +169,15 @@ TEST_P(TickSequenceTest, FromProgramStart) {
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].n, row.timeout);
     if (row.part == 1) {
-      EXPECT_NE(g_curEntry.nNumber, lastDrawn) << "part 1 draws a new entry";
-      lastDrawn = g_curEntry.nNumber;
+      EXPECT_NE(m_words.g_curEntry.nNumber, lastDrawn) << "part 1 draws a new entry";
+      lastDrawn = m_words.g_curEntry.nNumber;
       EXPECT_EQ(balloons[0].text, WordOf(lastDrawn));
     } else {
-      EXPECT_EQ(g_curEntry.nNumber, lastDrawn) << "part 2 shows the same entry";
+      EXPECT_EQ(m_words.g_curEntry.nNumber, lastDrawn) << "part 2 shows the same entry";
       EXPECT_EQ(balloons[0].text, PartTwoOf(lastDrawn));
     }
     EXPECT_EQ(m_cycle.TipText(), balloons[0].text);
-    EXPECT_EQ(g_nPartState, row.stateAfter);
+    EXPECT_EQ(m_cycle.State().g_nPartState, row.stateAfter);
   }
 }
 
@@ -217,12 +212,12 @@ TEST_F(BubbleCycleTest, SwitchingToTwoPartsShowsPartTwoNext) {
   LoadLevel(4);
   m_host.twoParts = false;
   Tick(5, 20);
-  const int32_t shown = g_curEntry.nNumber;
+  const int32_t shown = m_words.g_curEntry.nNumber;
   m_host.twoParts = true;
   Tick(5, 20);
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, PartTwoOf(shown));
-  EXPECT_EQ(g_nPartState, 1);
+  EXPECT_EQ(m_cycle.State().g_nPartState, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +225,7 @@ TEST_F(BubbleCycleTest, SwitchingToTwoPartsShowsPartTwoNext) {
 
 TEST_F(BubbleCycleTest, TooltipCountsShownAgainstMaxWord) {
   LoadLevel(40);
-  ASSERT_EQ(g_listPending.size(), 30u);
+  ASSERT_EQ(m_batch.g_listPending.size(), 30u);
   Tick(5, 20, 30);
   const auto tips = m_host.Of(Kind::Tooltip);
   ASSERT_EQ(tips.size(), 1u);
@@ -262,7 +257,7 @@ TEST_F(BubbleCycleTest, EmptyLevelEndsTheBatchAtOnce) {
   EXPECT_EQ(m_host.Of(Kind::Status)[0].n, 0);
   ASSERT_EQ(m_host.Of(Kind::Tooltip).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Tooltip)[0].text, BatchOverTip(30));
-  EXPECT_TRUE(g_bBatchOver);
+  EXPECT_TRUE(m_batch.g_bBatchOver);
   EXPECT_TRUE(m_cycle.TipText().empty());
 }
 
@@ -273,7 +268,7 @@ TEST_F(BubbleCycleTest, BatchEndsWhenEveryEntryIsMasteredAndStartBuildsANewOne) 
   for (int i = 0; i < 2; ++i) {
     Tick(5, 20, 30);
     ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
-    marked.push_back(g_curEntry.nNumber);
+    marked.push_back(m_words.g_curEntry.nNumber);
     m_host.calls.clear();
     EXPECT_EQ(m_cycle.OnMarkMastered(), 0);
     Tick(5, 20, 30);
@@ -296,42 +291,42 @@ TEST_F(BubbleCycleTest, BatchEndsWhenEveryEntryIsMasteredAndStartBuildsANewOne) 
   ASSERT_EQ(m_host.Of(Kind::Status).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Status)[0].n, 2);
   EXPECT_TRUE(m_host.Of(Kind::Balloon).empty());
-  EXPECT_TRUE(g_bBatchOver);
-  EXPECT_TRUE(g_curEntry.strWord.empty());
+  EXPECT_TRUE(m_batch.g_bBatchOver);
+  EXPECT_TRUE(m_words.g_curEntry.strWord.empty());
 
   // Start with an unchanged MaxWord still rebuilds after a finished batch.
   m_host.calls.clear();
   bool store = false;
   int mastered = -1;
-  EXPECT_TRUE(PrepareBatch(30, 30, store, mastered));
-  EXPECT_FALSE(g_bBatchOver);
+  EXPECT_TRUE(PrepareBatch(m_words, m_batch, 30, 30, store, mastered));
+  EXPECT_FALSE(m_batch.g_bBatchOver);
   EXPECT_TRUE(store);
   EXPECT_EQ(mastered, 2);
-  EXPECT_TRUE(g_listPending.empty()) << "both entries are mastered";
+  EXPECT_TRUE(m_batch.g_listPending.empty()) << "both entries are mastered";
 }
 
 TEST_F(BubbleCycleTest, NewPassLeavesOutTheMasteredEntryAndShowsTheStatus) {
   LoadLevel(3);
   Tick(7, 7);
-  const int32_t first = g_curEntry.nNumber;
+  const int32_t first = m_words.g_curEntry.nNumber;
   m_cycle.OnMarkMastered();
   Tick(7, 7);  // part 2: nothing
   Tick(7, 7);
   Tick(7, 7);
   Tick(7, 7);
   Tick(7, 7);  // pass 1 is over: 3 entries shown
-  ASSERT_TRUE(g_listPending.empty());
-  ASSERT_EQ(g_listShown.size(), 3u);
+  ASSERT_TRUE(m_batch.g_listPending.empty());
+  ASSERT_EQ(m_batch.g_listShown.size(), 3u);
 
   Tick(7, 7);  // part 1 of pass 2
   ASSERT_EQ(m_host.Of(Kind::Status).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Status)[0].n, 1);
-  EXPECT_NE(g_curEntry.nNumber, first);
-  EXPECT_EQ(g_listShown.size(), 1u);
-  EXPECT_EQ(g_listPending.size(), 1u);
+  EXPECT_NE(m_words.g_curEntry.nNumber, first);
+  EXPECT_EQ(m_batch.g_listShown.size(), 1u);
+  EXPECT_EQ(m_batch.g_listPending.size(), 1u);
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
-  EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(g_curEntry.nNumber));
-  EXPECT_FALSE(g_bBatchOver);
+  EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(m_words.g_curEntry.nNumber));
+  EXPECT_FALSE(m_batch.g_bBatchOver);
 }
 
 // ---------------------------------------------------------------------------
@@ -340,7 +335,7 @@ TEST_F(BubbleCycleTest, NewPassLeavesOutTheMasteredEntryAndShowsTheStatus) {
 TEST_F(BubbleCycleTest, MarkDuringPartOneSavesAndSkipsItsPartTwo) {
   LoadLevel(5);
   Tick(5, 20);
-  const int32_t marked = g_curEntry.nNumber;
+  const int32_t marked = m_words.g_curEntry.nNumber;
   ASSERT_GT(marked, 0);
 
   m_host.calls.clear();
@@ -358,26 +353,26 @@ TEST_F(BubbleCycleTest, MarkDuringPartOneSavesAndSkipsItsPartTwo) {
   Tick(5, 20);
   ASSERT_EQ(m_host.calls.size(), 1u);
   EXPECT_EQ(m_host.calls[0].kind, Kind::Arm);
-  EXPECT_EQ(g_nPartState, 1);
+  EXPECT_EQ(m_cycle.State().g_nPartState, 1);
 
   // The next part 1 draws another entry.
   Tick(5, 20);
-  EXPECT_NE(g_curEntry.nNumber, marked);
+  EXPECT_NE(m_words.g_curEntry.nNumber, marked);
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
-  EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(g_curEntry.nNumber));
+  EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(m_words.g_curEntry.nNumber));
 }
 
 TEST_F(BubbleCycleTest, AClickOnAnEntryNumberNoFileCanHoldSaysSoInTheTooltip) {
   LoadLevel(5);
   Tick(5, 20);
   // The entry on show carries a number far above what a progress file holds.
-  g_curEntry.nNumber = kMaxFlagCount + 1;
+  m_words.g_curEntry.nNumber = kMaxFlagCount + 1;
   m_host.calls.clear();
   EXPECT_EQ(m_cycle.OnMarkMastered(), 0);
   ASSERT_EQ(m_host.Of(Kind::Tooltip).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Tooltip)[0].text, u"进度未能保存!");
   EXPECT_FALSE(fs::exists(m_dir.path() / "dat/WordK1.dat"));
-  EXPECT_FALSE(IsMastered(0, kMaxFlagCount + 1));
+  EXPECT_FALSE(IsMastered(m_words, 0, kMaxFlagCount + 1));
   ASSERT_EQ(m_host.Of(Kind::Status).size(), 1u);  // the status line tells it too
 }
 
@@ -396,7 +391,7 @@ TEST_F(BubbleCycleTest, AClickThatCannotBeSavedSaysSoInTheTooltip) {
   Tick(5, 20);
   ASSERT_FALSE(m_host.Of(Kind::Tooltip).empty());
   EXPECT_EQ(m_host.Of(Kind::Tooltip).back().text, ProgressTip(27, 3) + u"\n进度未能保存!");
-  ASSERT_TRUE(SaveProgressFile(ProgressFilePath(0), 0));
+  ASSERT_TRUE(SaveProgressFile(m_words, ProgressFilePath(0), 0));
   m_host.calls.clear();
   Tick(5, 20);
   Tick(5, 20);
@@ -413,22 +408,22 @@ TEST_F(BubbleCycleTest, MarkWithoutCurrentEntryDoesNothing) {
 TEST_F(BubbleCycleTest, MarkAfterLevelSwitchGoesToTheEntrysOwnLevel) {
   LoadLevel(4);
   Tick(5, 20);
-  const int32_t marked = g_curEntry.nNumber;
+  const int32_t marked = m_words.g_curEntry.nNumber;
 
   // The user picks another level; no entry of it has been drawn yet.
-  g_nLevelCount = 2;
-  g_nCurLevel = 1;
-  g_listWords.clear();
+  m_words.g_nLevelCount = 2;
+  m_words.g_nCurLevel = 1;
+  m_words.g_listWords.clear();
   for (int i = 1; i <= 6; ++i) {
     WordEntry e;
     e.nNumber = i;
     e.strWord = u"x" + Num(i);
-    g_listWords.push_back(e);
+    m_words.g_listWords.push_back(e);
   }
 
   m_cycle.OnMarkMastered();
   EXPECT_FALSE(fs::exists(m_dir.path() / "dat/WordK2.dat"));
-  EXPECT_FALSE(IsMastered(1, marked));
+  EXPECT_FALSE(IsMastered(m_words, 1, marked));
   ASSERT_TRUE(fs::exists(m_dir.path() / "dat/WordK1.dat"));
   const std::vector<int32_t> flags = ReadFlags(m_dir.path() / "dat/WordK1.dat");
   ASSERT_GT(flags.size(), static_cast<size_t>(marked));
@@ -441,10 +436,10 @@ TEST_F(BubbleCycleTest, MarkAfterLevelSwitchGoesToTheEntrysOwnLevel) {
 TEST_F(BubbleCycleTest, RepeatDuringPartOneInTwoPartMode) {
   LoadLevel(4);
   Tick(5, 20);
-  const int32_t entry = g_curEntry.nNumber;
+  const int32_t entry = m_words.g_curEntry.nNumber;
   EXPECT_EQ(m_cycle.OnRepeatEntry(), 0);
-  EXPECT_EQ(g_nPartState, 0);
-  EXPECT_TRUE(g_bRepeat);
+  EXPECT_EQ(m_cycle.State().g_nPartState, 0);
+  EXPECT_TRUE(m_cycle.State().g_bRepeat);
 
   Tick(5, 20);  // its part 2 as usual
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
@@ -453,25 +448,25 @@ TEST_F(BubbleCycleTest, RepeatDuringPartOneInTwoPartMode) {
   Tick(5, 20);  // part 1 of the same entry, nothing drawn
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(entry));
-  EXPECT_EQ(g_curEntry.nNumber, entry);
-  EXPECT_EQ(g_listPending.size(), 3u);
-  EXPECT_EQ(g_listShown.size(), 1u) << "the repeat does not add it twice";
-  EXPECT_FALSE(g_bRepeat);
+  EXPECT_EQ(m_words.g_curEntry.nNumber, entry);
+  EXPECT_EQ(m_batch.g_listPending.size(), 3u);
+  EXPECT_EQ(m_batch.g_listShown.size(), 1u) << "the repeat does not add it twice";
+  EXPECT_FALSE(m_cycle.State().g_bRepeat);
 
   Tick(5, 20);  // its part 2 again
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, PartTwoOf(entry));
 
   Tick(5, 20);  // and only then a new entry
-  EXPECT_NE(g_curEntry.nNumber, entry);
-  EXPECT_EQ(g_listPending.size(), 2u);
+  EXPECT_NE(m_words.g_curEntry.nNumber, entry);
+  EXPECT_EQ(m_batch.g_listPending.size(), 2u);
 }
 
 TEST_F(BubbleCycleTest, RepeatDuringPartTwoShowsPartTwoAgainThenTheSameEntry) {
   LoadLevel(4);
   Tick(5, 20);
-  const int32_t entry = g_curEntry.nNumber;
+  const int32_t entry = m_words.g_curEntry.nNumber;
   Tick(5, 20);  // part 2
-  ASSERT_EQ(g_nPartState, 1);
+  ASSERT_EQ(m_cycle.State().g_nPartState, 1);
   m_cycle.OnRepeatEntry();
 
   Tick(5, 20);
@@ -480,7 +475,7 @@ TEST_F(BubbleCycleTest, RepeatDuringPartTwoShowsPartTwoAgainThenTheSameEntry) {
   ASSERT_EQ(m_host.Of(Kind::Arm).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Arm)[0].n, 5) << "a part-2 tick leads to Time1";
   Tick(5, 20);
-  EXPECT_EQ(g_curEntry.nNumber, entry);
+  EXPECT_EQ(m_words.g_curEntry.nNumber, entry);
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(entry));
 }
 
@@ -488,25 +483,25 @@ TEST_F(BubbleCycleTest, RepeatInOnePartModeAndSeveralPressesCountAsOne) {
   LoadLevel(4);
   m_host.twoParts = false;
   Tick(5, 20);
-  const int32_t entry = g_curEntry.nNumber;
+  const int32_t entry = m_words.g_curEntry.nNumber;
   m_cycle.OnRepeatEntry();
   m_cycle.OnRepeatEntry();
 
   Tick(5, 20);
   ASSERT_EQ(m_host.Of(Kind::Balloon).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Balloon)[0].text, WordOf(entry));
-  EXPECT_EQ(g_listPending.size(), 3u);
+  EXPECT_EQ(m_batch.g_listPending.size(), 3u);
 
   Tick(5, 20);
-  EXPECT_NE(g_curEntry.nNumber, entry);
-  EXPECT_EQ(g_listPending.size(), 2u);
+  EXPECT_NE(m_words.g_curEntry.nNumber, entry);
+  EXPECT_EQ(m_batch.g_listPending.size(), 2u);
 }
 
 TEST_F(BubbleCycleTest, RepeatWithoutCurrentEntryChangesNothing) {
   LoadLevel(4);
   EXPECT_EQ(m_cycle.OnRepeatEntry(), 0);
-  EXPECT_EQ(g_nPartState, 9);
-  EXPECT_FALSE(g_bRepeat);
+  EXPECT_EQ(m_cycle.State().g_nPartState, 9);
+  EXPECT_FALSE(m_cycle.State().g_bRepeat);
   EXPECT_TRUE(m_host.calls.empty());
 }
 
@@ -514,7 +509,7 @@ TEST_F(BubbleCycleTest, RepeatAfterMarkShowsPartOneWithoutTheWord) {
   LoadLevel(3);
   m_host.part1 = PartBoxes{true, true, false, false};
   Tick(5, 20);
-  const int32_t entry = g_curEntry.nNumber;
+  const int32_t entry = m_words.g_curEntry.nNumber;
   m_cycle.OnMarkMastered();
   m_cycle.OnRepeatEntry();
   Tick(5, 20);  // part 2 of a mastered entry: nothing
@@ -542,30 +537,30 @@ TEST_P(PrepareBatchTest, RebuildsOnlyWhenMaxWordChangedOrTheBatchEnded) {
   const PrepareRow& row = GetParam();
   LoadLevel(12, 30);
   // Entries 2 and 5 are mastered.
-  g_pFlags[0] = std::vector<int32_t>(13, 0);
-  g_nFlagCount[0] = 12;
-  (*g_pFlags[0])[2] = 1;
-  (*g_pFlags[0])[5] = 1;
+  m_words.g_pFlags[0] = std::vector<int32_t>(13, 0);
+  m_words.g_nFlagCount[0] = 12;
+  (*m_words.g_pFlags[0])[2] = 1;
+  (*m_words.g_pFlags[0])[5] = 1;
   Tick(5, 20);  // one entry drawn: the batch is under way
-  const size_t pendingBefore = g_listPending.size();
-  g_bBatchOver = row.batchOver;
+  const size_t pendingBefore = m_batch.g_listPending.size();
+  m_batch.g_bBatchOver = row.batchOver;
   m_host.calls.clear();
 
   bool store = true;
   int mastered = -1;
-  const bool rebuilt = PrepareBatch(row.stored, row.maxWord, store, mastered);
+  const bool rebuilt = PrepareBatch(m_words, m_batch, row.stored, row.maxWord, store, mastered);
 
   EXPECT_EQ(rebuilt, row.rebuilds);
-  EXPECT_FALSE(g_bBatchOver);
+  EXPECT_FALSE(m_batch.g_bBatchOver);
   EXPECT_EQ(store, row.rebuilds);
   if (row.rebuilds) {
     EXPECT_EQ(mastered, 2);
-    EXPECT_EQ(g_listPending.size(), std::min<size_t>(10, row.maxWord));
-    EXPECT_TRUE(g_listShown.empty());
+    EXPECT_EQ(m_batch.g_listPending.size(), std::min<size_t>(10, row.maxWord));
+    EXPECT_TRUE(m_batch.g_listShown.empty());
   } else {
     EXPECT_EQ(mastered, -1);
-    EXPECT_EQ(g_listPending.size(), pendingBefore);
-    EXPECT_EQ(g_listShown.size(), 1u);
+    EXPECT_EQ(m_batch.g_listPending.size(), pendingBefore);
+    EXPECT_EQ(m_batch.g_listShown.size(), 1u);
   }
   EXPECT_TRUE(m_host.calls.empty());
 }
@@ -582,17 +577,17 @@ TEST_F(BubbleCycleTest, PrepareBatchOutParametersTellWhatToWrite) {
   LoadLevel(5, 30);
   bool store = true;
   int mastered = -1;
-  EXPECT_FALSE(PrepareBatch(30, 30, store, mastered));
+  EXPECT_FALSE(PrepareBatch(m_words, m_batch, 30, 30, store, mastered));
   EXPECT_FALSE(store);
   EXPECT_EQ(mastered, -1);
-  EXPECT_EQ(g_listPending.size(), 5u);
+  EXPECT_EQ(m_batch.g_listPending.size(), 5u);
 
-  g_pFlags[0] = std::vector<int32_t>{0, 0, 0, 1, 0, 0};
-  g_nFlagCount[0] = 5;
-  EXPECT_TRUE(PrepareBatch(30, 2, store, mastered));
+  m_words.g_pFlags[0] = std::vector<int32_t>{0, 0, 0, 1, 0, 0};
+  m_words.g_nFlagCount[0] = 5;
+  EXPECT_TRUE(PrepareBatch(m_words, m_batch, 30, 2, store, mastered));
   EXPECT_TRUE(store);
   EXPECT_EQ(mastered, 1);
-  EXPECT_EQ(g_listPending.size(), 2u);
+  EXPECT_EQ(m_batch.g_listPending.size(), 2u);
 }
 
 }  // namespace

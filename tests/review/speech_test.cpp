@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_list.h"
 
 namespace velmarind {
@@ -164,24 +165,16 @@ TEST(SpeakMenuItem, GreyedWithWhatToInstall) {
 class SpeakingCycleTest : public ::testing::Test, public IBubbleHost {
  protected:
   void SetUp() override {
-    ResetWordData();
-    ResetBatch();
-    ResetBubbleState();
-    g_nLevelCount = 2;
-    g_nCurLevel = 0;
+    m_words.g_nLevelCount = 2;
+    m_words.g_nCurLevel = 0;
     m_speech.SetEnabled(true);
     m_cycle.SetSpeech(&m_speech);
   }
-  void TearDown() override {
-    ResetWordData();
-    ResetBatch();
-    ResetBubbleState();
-  }
   void LoadLevel(int level, const char16_t* name) {
-    g_nCurLevel = level;
+    m_words.g_nCurLevel = level;
     m_speech.AddLevel(name);
-    g_listWords = {Entry(1, u"猫", u"ねこ", u"猫"), Entry(2, u"犬", u"いぬ", u"狗"), Entry(3, u"鳥", u"とり", u"鸟")};
-    RebuildBatch(30);
+    m_words.g_listWords = {Entry(1, u"猫", u"ねこ", u"猫"), Entry(2, u"犬", u"いぬ", u"狗"), Entry(3, u"鳥", u"とり", u"鸟")};
+    RebuildBatch(m_words, m_batch, 30);
   }
 
   bool TwoParts() const override { return twoParts; }
@@ -194,11 +187,12 @@ class SpeakingCycleTest : public ::testing::Test, public IBubbleHost {
   void ShowMasteredStatus(int) override {}
 
   // One tick; what it said (empty: nothing).
-  std::vector<Call> Tick() {
+  std::vector<Call> Tick(BubbleCycle& cycle) {
     m_speaker.calls.clear();
-    m_cycle.OnTimer(5, 5, 30);
+    cycle.OnTimer(5, 5, 30);
     return m_speaker.calls;
   }
+  std::vector<Call> Tick() { return Tick(m_cycle); }
   std::vector<Call> Says(TextView text, LevelLanguage language) { return {FakeSpeaker::Said(text, language)}; }
 
   testing::TempDir m_dir;
@@ -208,7 +202,9 @@ class SpeakingCycleTest : public ::testing::Test, public IBubbleHost {
   std::vector<Text> balloons;
   FakeSpeaker m_speaker;
   WordSpeech m_speech{m_speaker};
-  BubbleCycle m_cycle{*this, m_dir.path()};
+  WordData m_words;
+  Batch m_batch;
+  BubbleCycle m_cycle{*this, m_words, m_batch, m_dir.path()};
 };
 
 TEST_F(SpeakingCycleTest, JapaneseSpeaksThePartThatShowsTheReadingEnglishThePartThatShowsTheWord) {
@@ -218,19 +214,21 @@ TEST_F(SpeakingCycleTest, JapaneseSpeaksThePartThatShowsTheReadingEnglishThePart
   EXPECT_TRUE(Tick().empty());           // part 1: the kanji alone
   {  // part 2: the reading (ticked before g_curEntry is read)
     const std::vector<Call> said = Tick();
-    EXPECT_EQ(said, Says(g_curEntry.strReading, kJa));
+    EXPECT_EQ(said, Says(m_words.g_curEntry.strReading, kJa));
   }
   EXPECT_EQ(balloons.size(), 3u);
 
-  ResetBubbleState();
+  // A cycle of its own over the same words: its first tick shows part 1.
+  BubbleCycle fresh{*this, m_words, m_batch, m_dir.path()};
+  fresh.SetSpeech(&m_speech);
   m_speech.AddLevel(u"英语四级(CET-4)");
-  g_nCurLevel = 1;
-  RebuildBatch(30);
+  m_words.g_nCurLevel = 1;
+  RebuildBatch(m_words, m_batch, 30);
   {  // part 1: the word (ticked before g_curEntry is read)
-    const std::vector<Call> said = Tick();
-    EXPECT_EQ(said, Says(g_curEntry.strWord, kEn));
+    const std::vector<Call> said = Tick(fresh);
+    EXPECT_EQ(said, Says(m_words.g_curEntry.strWord, kEn));
   }
-  EXPECT_TRUE(Tick().empty());  // part 2: reading and note
+  EXPECT_TRUE(Tick(fresh).empty());  // part 2: reading and note
 }
 
 TEST_F(SpeakingCycleTest, OnePartModeSaysEveryBubbleOnceAndTheRepeatAgain) {
@@ -238,14 +236,14 @@ TEST_F(SpeakingCycleTest, OnePartModeSaysEveryBubbleOnceAndTheRepeatAgain) {
   twoParts = false;
   part1 = kWordAndReading;
   const std::vector<Call> first = Tick();
-  ASSERT_EQ(first, Says(g_curEntry.strReading, kJa));
-  const Text firstReading = g_curEntry.strReading;
+  ASSERT_EQ(first, Says(m_words.g_curEntry.strReading, kJa));
+  const Text firstReading = m_words.g_curEntry.strReading;
   // A right click: the next bubble shows the same entry, and says it again.
   m_cycle.OnRepeatEntry();
   EXPECT_EQ(Tick(), Says(firstReading, kJa));
   const std::vector<Call> next = Tick();
-  EXPECT_EQ(next, Says(g_curEntry.strReading, kJa));
-  EXPECT_NE(g_curEntry.strReading, firstReading);
+  EXPECT_EQ(next, Says(m_words.g_curEntry.strReading, kJa));
+  EXPECT_NE(m_words.g_curEntry.strReading, firstReading);
 }
 
 TEST_F(SpeakingCycleTest, TheRepeatInTwoPartsSaysPartTwoThenPartOneAgain) {
@@ -254,9 +252,9 @@ TEST_F(SpeakingCycleTest, TheRepeatInTwoPartsSaysPartTwoThenPartOneAgain) {
   part2 = kWordAndReading;
   {  // ticked before g_curEntry is read
     const std::vector<Call> said = Tick();
-    EXPECT_EQ(said, Says(g_curEntry.strReading, kJa));
+    EXPECT_EQ(said, Says(m_words.g_curEntry.strReading, kJa));
   }
-  const Text reading = g_curEntry.strReading;
+  const Text reading = m_words.g_curEntry.strReading;
   m_cycle.OnRepeatEntry();  // during part 1
   EXPECT_EQ(Tick(), Says(reading, kJa));  // part 2 as usual
   EXPECT_EQ(Tick(), Says(reading, kJa));  // part 1 of the same entry again
@@ -266,11 +264,11 @@ TEST_F(SpeakingCycleTest, TheRepeatInTwoPartsSaysPartTwoThenPartOneAgain) {
 TEST_F(SpeakingCycleTest, AMasteredEntrysSkippedPartTwoAndTheEndOfTheBatchSayNothing) {
   std::filesystem::create_directories(m_dir.path() / "dat");
   m_speech.AddLevel(u"英语四级");
-  g_nCurLevel = 0;
-  g_listWords = {Entry(1, u"cat", u"kæt", u"猫")};
-  g_pFlags[0].emplace(2, 0);
-  g_nFlagCount[0] = 1;
-  RebuildBatch(30);
+  m_words.g_nCurLevel = 0;
+  m_words.g_listWords = {Entry(1, u"cat", u"kæt", u"猫")};
+  m_words.g_pFlags[0].emplace(2, 0);
+  m_words.g_nFlagCount[0] = 1;
+  RebuildBatch(m_words, m_batch, 30);
   part2 = kWord;
   EXPECT_EQ(Tick(), Says(u"cat", kEn));
   m_cycle.OnMarkMastered();  // a click on the bubble
@@ -282,12 +280,12 @@ TEST_F(SpeakingCycleTest, AMasteredEntrysSkippedPartTwoAndTheEndOfTheBatchSayNot
 TEST_F(SpeakingCycleTest, APartTwoAfterALevelSwitchSpeaksTheLanguageOfItsEntrysLevel) {
   LoadLevel(0, u"英语四级(CET-4)");
   part2 = kWord;
-  g_listWords = {Entry(1, u"cat", u"kæt", u"猫")};
-  RebuildBatch(30);
+  m_words.g_listWords = {Entry(1, u"cat", u"kæt", u"猫")};
+  RebuildBatch(m_words, m_batch, 30);
   EXPECT_EQ(Tick(), Says(u"cat", kEn));
   // The user switches to a Japanese level before part 2 of the English entry.
   m_speech.AddLevel(u"日语初级(JLPT N5)");
-  g_nCurLevel = 1;
+  m_words.g_nCurLevel = 1;
   EXPECT_EQ(Tick(), Says(u"cat", kEn));
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_list.h"
 
 namespace velmarind {
@@ -70,39 +72,41 @@ WordEntry MakeEntry(int32_t n, const char16_t* word, const char16_t* reading, co
 
 // A small level 0 of lower-case words, nothing mastered, written straight
 // into the word list and the level's flag array.
+// The state a drill works on: the word data, the batch and the drill's own.
+struct DrillState {
+  WordData words;
+  Batch batch;
+  TypingState typing;
+};
+
 class TypeDrillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetWordData();
-    ResetBatch();
+    m_s = std::make_unique<DrillState>();  // fresh for each test and each case
     SeedRandom(12345);
-    g_nLevelCount = 1;
-    g_nCurLevel = 0;
-    g_bTypeFullLayout = true;
-    g_nTypeShown = -7;
+    m_s->words.g_nLevelCount = 1;
+    m_s->words.g_nCurLevel = 0;
+    m_s->typing.g_bTypeFullLayout = true;
+    m_s->typing.g_nTypeShown = -7;
     UseLevel({MakeEntry(1, u"apple", u"", u"a fruit", u"1"),
               MakeEntry(2, u"book", u"book", u"for reading", u""),
               MakeEntry(3, u"cat", u"kat", u"", u"0"),
               MakeEntry(4, u"dog", u"", u"an animal", u"n."),
               MakeEntry(5, u"egg", u"eg", u"food", u"2")});
   }
-  void TearDown() override {
-    ResetWordData();
-    ResetBatch();
-  }
 
   void UseLevel(std::vector<WordEntry> entries) {
-    g_listWords = std::move(entries);
-    g_pFlags[0].emplace(g_listWords.size() + 1, 0);
-    g_nFlagCount[0] = static_cast<int32_t>(g_listWords.size());
+    m_s->words.g_listWords = std::move(entries);
+    m_s->words.g_pFlags[0].emplace(m_s->words.g_listWords.size() + 1, 0);
+    m_s->words.g_nFlagCount[0] = static_cast<int32_t>(m_s->words.g_listWords.size());
   }
-  void SetMastered(int32_t n) { (*g_pFlags[0])[static_cast<size_t>(n)] = 1; }
+  void SetMastered(int32_t n) { (*m_s->words.g_pFlags[0])[static_cast<size_t>(n)] = 1; }
 
   const WordEntry& EntryOf(const Text& word) const {
-    for (const WordEntry& e : g_listWords)
+    for (const WordEntry& e : m_s->words.g_listWords)
       if (e.strWord == word) return e;
     ADD_FAILURE() << "no entry for the word line";
-    return g_listWords.front();
+    return m_s->words.g_listWords.front();
   }
 
   // Flags of dat/WordK1.dat as written.
@@ -113,20 +117,21 @@ class TypeDrillTest : public ::testing::Test {
     return flags;
   }
 
+  std::unique_ptr<DrillState> m_s;
   TempDir m_dir;
   FakeTypeView m_view;
 };
 
 TEST_F(TypeDrillTest, OpeningDrawsOneEntryIntoTheWordLine) {
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
-  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 1);
   EXPECT_TRUE(drill.HasEntry());
   ASSERT_FALSE(m_view.word.empty());
-  EXPECT_EQ(m_view.word, g_curEntry.strWord);
-  EXPECT_EQ(g_listPending.size(), 4u);
-  ASSERT_EQ(g_listShown.size(), 1u);
-  EXPECT_EQ(g_listShown[0].strWord, m_view.word);
+  EXPECT_EQ(m_view.word, m_s->words.g_curEntry.strWord);
+  EXPECT_EQ(m_s->batch.g_listPending.size(), 4u);
+  ASSERT_EQ(m_s->batch.g_listShown.size(), 1u);
+  EXPECT_EQ(m_s->batch.g_listShown[0].strWord, m_view.word);
   // Counters, explanation and mark start empty.
   EXPECT_TRUE(m_view.labels.empty());
   EXPECT_TRUE(m_view.marks.empty());
@@ -134,40 +139,40 @@ TEST_F(TypeDrillTest, OpeningDrawsOneEntryIntoTheWordLine) {
 
 TEST_F(TypeDrillTest, OpeningKeepsWhatIsLeftOfTheBatch) {
   // A batch the review cycle left: two entries pending, one shown.
-  g_listPending = {g_listWords[1], g_listWords[3]};
-  g_listShown = {g_listWords[0]};
-  TypeDrill drill(m_view, 30);
+  m_s->batch.g_listPending = {m_s->words.g_listWords[1], m_s->words.g_listWords[3]};
+  m_s->batch.g_listShown = {m_s->words.g_listWords[0]};
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   EXPECT_TRUE(m_view.word == u"book" || m_view.word == u"dog") << ToUtf8(m_view.word);
-  EXPECT_EQ(g_listPending.size(), 1u);
-  EXPECT_EQ(g_listShown.size(), 2u);
+  EXPECT_EQ(m_s->batch.g_listPending.size(), 1u);
+  EXPECT_EQ(m_s->batch.g_listShown.size(), 2u);
 }
 
 TEST_F(TypeDrillTest, OpeningWithEveryEntryMasteredLeavesTheWordLineEmpty) {
   for (int32_t n = 1; n <= 5; ++n) SetMastered(n);
-  g_curEntry = g_listWords[2];
-  TypeDrill drill(m_view, 30);
+  m_s->words.g_curEntry = m_s->words.g_listWords[2];
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   EXPECT_FALSE(drill.HasEntry());
-  EXPECT_EQ(g_nTypeShown, 0);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 0);
   EXPECT_TRUE(m_view.word.empty());
-  EXPECT_TRUE(g_curEntry.strWord.empty());
-  EXPECT_TRUE(g_listPending.empty());
+  EXPECT_TRUE(m_s->words.g_curEntry.strWord.empty());
+  EXPECT_TRUE(m_s->batch.g_listPending.empty());
 
   // Enter with an empty input changes nothing.
   drill.OnCheckInput();
-  EXPECT_EQ(g_nTypeShown, 0);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 0);
   EXPECT_TRUE(m_view.word.empty());
   EXPECT_TRUE(m_view.marks.empty());
 }
 
 TEST_F(TypeDrillTest, OpeningAnEmptyLevelDoesNotFail) {
-  ResetWordData();
-  g_nCurLevel = 0;
-  TypeDrill drill(m_view, 30);
+  m_s = std::make_unique<DrillState>();  // level 0 without entries
+  m_s->typing.g_nTypeShown = -7;
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   EXPECT_TRUE(m_view.word.empty());
-  EXPECT_EQ(g_nTypeShown, 0);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 0);
   m_view.input = u"x ";
   drill.OnCheckInput();
   EXPECT_EQ(m_view.marks, std::vector<int>{kMarkWrong});
@@ -211,7 +216,7 @@ TEST_F(TypeDrillTest, AnswersAreJudgedAsTheHelpTextSays) {
   for (const AnswerCase& c : kAnswers) {
     SCOPED_TRACE(c.name);
     SetUp();
-    TypeDrill drill(m_view, 30);
+    TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
     m_view = FakeTypeView();
     drill.Open();
     const Text shown = m_view.word;
@@ -222,32 +227,31 @@ TEST_F(TypeDrillTest, AnswersAreJudgedAsTheHelpTextSays) {
     drill.OnCheckInput();
 
     EXPECT_EQ(m_view.marks, std::vector<int>{c.mark});
-    EXPECT_EQ(IsMastered(0, entry.nNumber), c.mastered);
-    EXPECT_EQ(CountMastered(), c.mastered ? 1 : 0);
+    EXPECT_EQ(IsMastered(m_s->words, 0, entry.nNumber), c.mastered);
+    EXPECT_EQ(CountMastered(m_s->words), c.mastered ? 1 : 0);
     EXPECT_EQ(m_view.input, c.inputKept ? typed : Text());
     if (c.explained)
       EXPECT_EQ(m_view.Label(kIdTypeExplain), ExplanationText(entry, true));
     else
       EXPECT_EQ(m_view.labelWrites.count(kIdTypeExplain), 0u);
     if (c.nextWord) {
-      EXPECT_EQ(g_nTypeShown, 2);
+      EXPECT_EQ(m_s->typing.g_nTypeShown, 2);
       EXPECT_NE(m_view.word, shown);
-      EXPECT_EQ(m_view.word, g_curEntry.strWord);
+      EXPECT_EQ(m_view.word, m_s->words.g_curEntry.strWord);
       EXPECT_EQ(m_view.Label(kIdTypeShown), Text(u"显示:2 / 3"));
       EXPECT_EQ(m_view.Label(kIdTypeMastered), c.mastered ? Text(u"掌握1 / 4") : Text(u"掌握:0 / 5"));
     } else {
-      EXPECT_EQ(g_nTypeShown, 1);
+      EXPECT_EQ(m_s->typing.g_nTypeShown, 1);
       EXPECT_EQ(m_view.word, shown);
       EXPECT_EQ(m_view.labelWrites.count(kIdTypeShown), 0u);
       EXPECT_EQ(m_view.labelWrites.count(kIdTypeMastered), 0u);
     }
     EXPECT_GE(m_view.markRepaints, 1);
-    TearDown();
   }
 }
 
 TEST_F(TypeDrillTest, EmptyInputShowsTheNextWordWithoutMarkOrCounterChange) {
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   m_view.input = m_view.word;  // a right answer writes the counters
   drill.OnCheckInput();
@@ -258,37 +262,37 @@ TEST_F(TypeDrillTest, EmptyInputShowsTheNextWordWithoutMarkOrCounterChange) {
   drill.OnCheckInput();  // input is empty now
 
   EXPECT_NE(m_view.word, before);
-  EXPECT_EQ(m_view.word, g_curEntry.strWord);
-  EXPECT_EQ(g_nTypeShown, 3);
-  EXPECT_EQ(g_listPending.size(), 2u);
+  EXPECT_EQ(m_view.word, m_s->words.g_curEntry.strWord);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 3);
+  EXPECT_EQ(m_s->batch.g_listPending.size(), 2u);
   EXPECT_EQ(m_view.labels, labels);  // "显示:2 / 3" stays
   EXPECT_EQ(m_view.marks.size(), 1u);
   EXPECT_EQ(m_view.markRepaints, 1);
-  EXPECT_EQ(CountMastered(), 0);
+  EXPECT_EQ(CountMastered(m_s->words), 0);
   // The skipped entry counts as shown in this pass.
-  EXPECT_EQ(g_listShown.size(), 3u);
+  EXPECT_EQ(m_s->batch.g_listShown.size(), 3u);
 }
 
 TEST_F(TypeDrillTest, KnownExplainsTheTypedEntryNotTheNextOne) {
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   const Text typed = m_view.word;
   m_view.input = typed;
   drill.OnCheckInput();
-  ASSERT_NE(g_curEntry.strWord, typed);
+  ASSERT_NE(m_s->words.g_curEntry.strWord, typed);
   const Text explanation = m_view.Label(kIdTypeExplain);
   EXPECT_EQ(explanation.substr(0, typed.size()), typed);
   EXPECT_EQ(explanation, ExplanationText(EntryOf(typed), true));
 }
 
 TEST_F(TypeDrillTest, ExplanationFollowsTheCompactLayout) {
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
-  g_bTypeFullLayout = false;
+  m_s->typing.g_bTypeFullLayout = false;
   m_view.input = u" ";
   drill.OnCheckInput();
   const Text text = m_view.Label(kIdTypeExplain);
-  EXPECT_EQ(text, ExplanationText(g_curEntry, false));
+  EXPECT_EQ(text, ExplanationText(m_s->words.g_curEntry, false));
   EXPECT_EQ(text.find(u'\n'), Text::npos);
   EXPECT_EQ(m_view.input, Text(u" "));
 }
@@ -319,9 +323,9 @@ TEST(TypeExplanation, LinesOfAnEntry) {
 }
 
 TEST_F(TypeDrillTest, ExplanationOfNoWordKeepsTheLabel) {
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   m_view.labels[kIdTypeExplain] = u"old";
-  g_curEntry = WordEntry();
+  m_s->words.g_curEntry = WordEntry();
   drill.ShowExplanation();
   EXPECT_EQ(m_view.Label(kIdTypeExplain), Text(u"old"));
   EXPECT_EQ(m_view.labelWrites.count(kIdTypeExplain), 0u);
@@ -329,56 +333,56 @@ TEST_F(TypeDrillTest, ExplanationOfNoWordKeepsTheLabel) {
 
 TEST_F(TypeDrillTest, AnsweringTheLastPendingEntryStartsANewBatch) {
   // Batch size 2 over five entries: after the second word the pass is empty.
-  TypeDrill drill(m_view, 2);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 2);
   drill.Open();
-  EXPECT_EQ(g_listPending.size(), 1u);
+  EXPECT_EQ(m_s->batch.g_listPending.size(), 1u);
   m_view.input = m_view.word;
   drill.OnCheckInput();  // known: draws the other entry of the batch
-  ASSERT_TRUE(g_listPending.empty());
+  ASSERT_TRUE(m_s->batch.g_listPending.empty());
   const Text last = m_view.word;
-  const int32_t lastNumber = g_curEntry.nNumber;
+  const int32_t lastNumber = m_s->words.g_curEntry.nNumber;
 
   m_view.input = last + u" ";  // mastered: a new batch of not mastered entries
   drill.OnCheckInput();
 
-  EXPECT_TRUE(IsMastered(0, lastNumber));
+  EXPECT_TRUE(IsMastered(m_s->words, 0, lastNumber));
   EXPECT_FALSE(m_view.word.empty());
-  EXPECT_NE(g_curEntry.nNumber, lastNumber);
-  EXPECT_EQ(g_listShown.size(), 1u);  // the new batch's first draw
-  EXPECT_EQ(g_listPending.size(), 1u);
-  for (const WordEntry& e : g_listPending) EXPECT_NE(e.nNumber, lastNumber);
-  EXPECT_EQ(g_nTypeShown, 3);
+  EXPECT_NE(m_s->words.g_curEntry.nNumber, lastNumber);
+  EXPECT_EQ(m_s->batch.g_listShown.size(), 1u);  // the new batch's first draw
+  EXPECT_EQ(m_s->batch.g_listPending.size(), 1u);
+  for (const WordEntry& e : m_s->batch.g_listPending) EXPECT_NE(e.nNumber, lastNumber);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 3);
   EXPECT_EQ(m_view.Label(kIdTypeShown), Text(u"显示:3 / 1"));
   EXPECT_EQ(m_view.Label(kIdTypeMastered), Text(u"掌握1 / 4"));
   EXPECT_EQ(m_view.mark, kMarkRight);
 }
 
 TEST_F(TypeDrillTest, SkippingTheLastPendingEntryStartsANewBatch) {
-  TypeDrill drill(m_view, 1);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 1);
   drill.Open();
-  ASSERT_TRUE(g_listPending.empty());
+  ASSERT_TRUE(m_s->batch.g_listPending.empty());
   drill.OnCheckInput();  // empty input
   EXPECT_FALSE(m_view.word.empty());
-  EXPECT_EQ(g_nTypeShown, 2);
-  EXPECT_EQ(g_listShown.size(), 1u);
-  EXPECT_TRUE(g_listPending.empty());
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 2);
+  EXPECT_EQ(m_s->batch.g_listShown.size(), 1u);
+  EXPECT_TRUE(m_s->batch.g_listPending.empty());
 }
 
 TEST_F(TypeDrillTest, MasteringTheLastEntryEndsThePractice) {
   for (int32_t n = 1; n <= 4; ++n) SetMastered(n);
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   ASSERT_EQ(m_view.word, Text(u"egg"));
   m_view.input = u"egg ";
   drill.OnCheckInput();
 
-  EXPECT_TRUE(IsMastered(0, 5));
+  EXPECT_TRUE(IsMastered(m_s->words, 0, 5));
   EXPECT_FALSE(drill.HasEntry());
   EXPECT_TRUE(m_view.word.empty());
   EXPECT_TRUE(m_view.input.empty());
-  EXPECT_TRUE(g_curEntry.strWord.empty());
+  EXPECT_TRUE(m_s->words.g_curEntry.strWord.empty());
   EXPECT_EQ(m_view.Label(kIdTypeMastered), Text(u"掌握5 / 0"));
-  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 1);
   EXPECT_TRUE(m_view.marks.empty());  // ran out: no right mark
   const std::vector<int32_t> saved = ProgressOnDisk();
 
@@ -386,7 +390,7 @@ TEST_F(TypeDrillTest, MasteringTheLastEntryEndsThePractice) {
   const auto labels = m_view.labels;
   for (int i = 0; i < 3; ++i) drill.OnCheckInput();
   EXPECT_TRUE(m_view.word.empty());
-  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 1);
   EXPECT_EQ(m_view.labels, labels);
   EXPECT_TRUE(m_view.marks.empty());
 
@@ -402,23 +406,23 @@ TEST_F(TypeDrillTest, MasteringTheLastEntryEndsThePractice) {
 TEST_F(TypeDrillTest, ASpaceAfterALevelSwitchDoesNotMarkTheOtherLevel) {
   // The current entry comes from level 1; level 0 has nothing left.
   for (int32_t n = 1; n <= 5; ++n) SetMastered(n);
-  g_nLevelCount = 2;
-  g_curEntry = MakeEntry(3, u"", u"", u"", u"");
-  g_nCurEntryLevel = 1;
-  TypeDrill drill(m_view, 30);
+  m_s->words.g_nLevelCount = 2;
+  m_s->words.g_curEntry = MakeEntry(3, u"", u"", u"", u"");
+  m_s->words.g_nCurEntryLevel = 1;
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   m_view.input = u"\u3000";
   drill.OnCheckInput();
-  EXPECT_FALSE(IsMastered(1, 3));
+  EXPECT_FALSE(IsMastered(m_s->words, 1, 3));
   EXPECT_EQ(m_view.mark, kMarkWrong);
 }
 
 TEST_F(TypeDrillTest, ProgressFileHoldsTheMasteredEntries) {
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   std::vector<int32_t> mastered;
   for (int i = 0; i < 2; ++i) {
-    mastered.push_back(g_curEntry.nNumber);
+    mastered.push_back(m_s->words.g_curEntry.nNumber);
     m_view.input = m_view.word + u" ";
     drill.OnCheckInput();
     // Saved at once, with each mastered answer.
@@ -427,13 +431,13 @@ TEST_F(TypeDrillTest, ProgressFileHoldsTheMasteredEntries) {
     for (int32_t n : mastered) EXPECT_NE(flags[static_cast<size_t>(n)], 0) << n;
   }
   // A known answer marks nothing.
-  const int32_t known = g_curEntry.nNumber;
+  const int32_t known = m_s->words.g_curEntry.nNumber;
   m_view.input = m_view.word;
   drill.OnCheckInput();
-  EXPECT_FALSE(IsMastered(0, known));
+  EXPECT_FALSE(IsMastered(m_s->words, 0, known));
 
   std::filesystem::remove("dat/WordK1.dat");
-  EXPECT_EQ(FinishTypingDrill(), 2);
+  EXPECT_EQ(FinishTypingDrill(m_s->words), 2);
   const std::vector<int32_t> flags = ProgressOnDisk();
   ASSERT_EQ(flags.size(), 6u);
   int set = 0;
@@ -446,7 +450,7 @@ TEST_F(TypeDrillTest, MasteredCounterShowsTheTrueCountWhenNothingIsMarked) {
   // An entry of number 0 (a line without one) cannot be marked.
   UseLevel({MakeEntry(0, u"zero", u"", u"", u""), MakeEntry(1, u"one", u"", u"", u"")});
   SetMastered(1);
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   ASSERT_EQ(m_view.word, Text(u"zero"));
   m_view.input = u"zero ";
@@ -455,7 +459,7 @@ TEST_F(TypeDrillTest, MasteredCounterShowsTheTrueCountWhenNothingIsMarked) {
 }
 
 TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
-  TypeDrill drill(m_view, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
   drill.Open();
   m_view.input = m_view.word;
   drill.OnCheckInput();
@@ -468,7 +472,8 @@ TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
 // A drill over the view whose answers are spoken, the option on, on one
 // level of the given name.
 struct SpeakingDrill {
-  SpeakingDrill(ITypeView& view, const char16_t* levelName) : drill(view, 30) {
+  SpeakingDrill(ITypeView& view, DrillState& s, const char16_t* levelName)
+      : drill(view, s.words, s.batch, s.typing, 30) {
     speech.AddLevel(levelName);
     speech.SetEnabled(true);
     drill.SetSpeech(&speech);
@@ -494,7 +499,7 @@ TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
     SCOPED_TRACE(c.name);
     SetUp();
     m_view = FakeTypeView();
-    SpeakingDrill d(m_view, u"英语四级(CET-4)");
+    SpeakingDrill d(m_view, *m_s, u"英语四级(CET-4)");
     d.drill.Open();
     EXPECT_TRUE(d.speaker.calls.empty());  // showing a word says nothing
     const Text shown = m_view.word;
@@ -506,13 +511,12 @@ TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
     } else {
       EXPECT_TRUE(d.speaker.calls.empty());
     }
-    TearDown();
   }
 }
 
 TEST_F(TypeDrillTest, AJapaneseEntryIsSaidByItsReadingAndNothingOnceThePracticeRanOut) {
   UseLevel({MakeEntry(1, u"猫", u"ねこ", u"猫", u"")});
-  SpeakingDrill d(m_view, u"日语初级(JLPT N5)");
+  SpeakingDrill d(m_view, *m_s, u"日语初级(JLPT N5)");
   TypeDrill& drill = d.drill;
   FakeSpeaker& speaker = d.speaker;
   drill.Open();

@@ -43,8 +43,6 @@ using testing::WriteBytes;
 class MainDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetWordData();
-    ResetBatch();
     env.executable = dir.path() / "velmarind";
     env.folder.root = dir.path();
     env.trayShell = &shell;
@@ -53,10 +51,6 @@ class MainDialogTest : public ::testing::Test {
     std::filesystem::create_directories(dir.path() / "xdg");
     setenv("XDG_CONFIG_DIRS", (dir.path() / "xdg").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir.path() / "home-config").c_str(), 1);
-  }
-  void TearDown() override {
-    ResetWordData();
-    ResetBatch();
   }
   void WriteSettings(const std::string& ini) { WriteBytes(dir.path() / "dat/Velmarind.ini", ini); }
   std::string Settings() { return testing::ReadBytes(dir.path() / "dat/Velmarind.ini"); }
@@ -168,13 +162,13 @@ TEST_F(MainDialogTest, ABadScrambledLevelShowsTheMissingFileBox) {
   WriteBytes(dir.path() / "dat/en.dat", Utf16LeWithBom(u"1\tcat\n"));  // plain bytes, no trailer
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
-  EXPECT_EQ(g_nCurLevel, 1);
+  EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, u"缺少文件!");
   EXPECT_EQ(boxes.shown[0].caption, u"缺少文件!");
   EXPECT_EQ(boxes.shown[0].icon, MessageIcon::None);
   EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
-  EXPECT_TRUE(g_listWords.empty());
+  EXPECT_TRUE(dlg.Words().g_listWords.empty());
 }
 
 TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
@@ -187,10 +181,10 @@ TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
   ASSERT_TRUE(dlg.OnInitDialog());
   EXPECT_EQ(dlg.m_nTime1, 7u);
   EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1014))->text(), QStringLiteral("9"));
-  EXPECT_EQ(g_nLevelCount, 2);
-  EXPECT_EQ(g_nCurLevel, 1);
-  EXPECT_EQ(g_listWords.size(), 3u);
-  EXPECT_EQ(g_listPending.size(), 2u);  // MaxWord 2 of the two not mastered
+  EXPECT_EQ(dlg.Words().g_nLevelCount, 2);
+  EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
+  EXPECT_EQ(dlg.Words().g_listWords.size(), 3u);
+  EXPECT_EQ(dlg.CurrentBatch().g_listPending.size(), 2u);  // MaxWord 2 of the two not mastered
   EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
   EXPECT_EQ(qobject_cast<QCheckBox*>(dlg.Control(1001))->text(), QStringLiteral("英文"));
   EXPECT_EQ(qobject_cast<QCheckBox*>(dlg.Control(1008))->text(), QStringLiteral("音标"));
@@ -229,7 +223,7 @@ TEST_F(MainDialogTest, ExitStoresSettingsInOrderAndEveryProgressFile) {
   // Level 2's progress is written back; level 1 had none and stays without.
   EXPECT_EQ(testing::ReadBytes(dir.path() / "dat/WordK2.dat"), std::string("\0\0\0\0\1\0\0\0", 8));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
-  EXPECT_FALSE(g_pFlags[1].has_value());
+  EXPECT_FALSE(dlg.Words().g_pFlags[1].has_value());
 }
 
 TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSavedAndWhy) {
@@ -262,7 +256,6 @@ TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSavedAndWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetWordData();
     boxes.shown.clear();
     std::filesystem::remove_all(dir.path() / "dat/Velmarind.ini");
     std::filesystem::remove(dir.path() / "dat/WordK1.dat");
@@ -291,10 +284,10 @@ TEST_F(MainDialogTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAtExit) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2000000\tz\tw\n"));
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
-  g_curEntry = ParseWordLine(u"2000000\tz\tw");
-  g_nCurEntryLevel = 0;
+  dlg.Words().g_curEntry = ParseWordLine(u"2000000\tz\tw");
+  dlg.Words().g_nCurEntryLevel = 0;
   int mastered = 0;
-  EXPECT_FALSE(MarkCurrentMastered(mastered, dir.path()));
+  EXPECT_FALSE(MarkCurrentMastered(dlg.Words(), mastered, dir.path()));
   dlg.OnExit();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, Text(u"保存出错!\n已掌握的单词或设置未能写入磁盘(单词编号超出可保存的范围)。"));
@@ -329,7 +322,7 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
   EXPECT_TRUE(dlg.Tray().IconDeleted());
   EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
   EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 2);
-  EXPECT_EQ(g_nCurLevel, 1);
+  EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
   EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:1"));
   EXPECT_TRUE(dlg.IsChecked(1011));
   EXPECT_TRUE(dlg.IsChecked(1008));
@@ -414,7 +407,7 @@ TEST_F(MainDialogTest, ATrayHostThatComesLateGetsTheIcon) {
   // The start-up does not run twice: the levels are listed once.
   dlg.OnTrayHostAppeared();
   EXPECT_EQ(qobject_cast<QComboBox*>(dlg.Control(1015))->count(), 2);
-  EXPECT_EQ(g_nCurLevel, 1);
+  EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
   dlg.OnExit();
   const std::string ini = Settings();
   EXPECT_NE(ini.find("Flag1=3\n"), std::string::npos) << ini;
@@ -518,7 +511,7 @@ TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
   qobject_cast<QCheckBox*>(dlg.Control(1011))->click();
   qobject_cast<QCheckBox*>(dlg.Control(1009))->click();
   TypeKey(dlg.Control(1015), Qt::Key_Down);  // the next level, b
-  ASSERT_EQ(g_nCurLevel, 1);
+  ASSERT_EQ(dlg.Words().g_nCurLevel, 1);
   // One store for the whole burst, after it.
   EXPECT_TRUE(dlg.StorePending());
   EXPECT_EQ(Settings(), before);
@@ -553,9 +546,9 @@ TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
   TypeInto(dlg.Control(1000), QStringLiteral("17"));
   TypeInto(dlg.Control(1014), QStringLiteral("9"));
   TypeInto(dlg.Control(1019), QStringLiteral("1"));
-  ASSERT_EQ(g_listPending.size(), 2u);
+  ASSERT_EQ(dlg.CurrentBatch().g_listPending.size(), 2u);
   dlg.OnOK();
-  EXPECT_EQ(g_listPending.size(), 1u);
+  EXPECT_EQ(dlg.CurrentBatch().g_listPending.size(), 1u);
   ASSERT_TRUE(testing::WaitForTrayAnimation());
   dlg.StopTimer1();
 }
@@ -687,7 +680,7 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
     EXPECT_EQ(std::filesystem::current_path(), dir.path());
     EXPECT_EQ(dlg.ProgramFolder(), folder);
     EXPECT_EQ(dlg.m_nTime1, 7u);
-    EXPECT_EQ(g_listWords.size(), 3u);
+    EXPECT_EQ(dlg.Words().g_listWords.size(), 3u);
     EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
     // The reset deletes the folder's progress file.
     boxes.answers.push_back(MessageAnswer::Yes);

@@ -15,8 +15,6 @@ namespace velmarind {
 namespace {
 
 TEST(NarrowEdits, ALongValueShowsFromItsStart) {
-  ResetWordData();
-  ResetBatch();
   testing::TempDir dir;
   std::filesystem::create_directories(dir.path() / "xdg");
   setenv("XDG_CONFIG_DIRS", (dir.path() / "xdg").c_str(), 1);
@@ -47,8 +45,6 @@ TEST(NarrowEdits, ALongValueShowsFromItsStart) {
       EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), edit->width() / 3) << id;
     }
   }
-  ResetWordData();
-  ResetBatch();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "typing/type_drill.h"
 #include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_list.h"
 
 namespace velmarind {
@@ -77,11 +78,9 @@ QImage Tile() {
 class TypingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetWordData();
-    ResetBatch();
     SeedRandom(4711);
-    g_nLevelCount = 1;
-    g_nCurLevel = 0;
+    m_words.g_nLevelCount = 1;
+    m_words.g_nCurLevel = 0;
     const char16_t* words[] = {u"apple", u"book", u"cat", u"dog", u"egg"};
     int32_t n = 1;
     for (const char16_t* w : words) {
@@ -90,14 +89,10 @@ class TypingWindowTest : public ::testing::Test {
       e.strWord = w;
       e.strReading = u"r";
       e.strNote = u"note";
-      g_listWords.push_back(e);
+      m_words.g_listWords.push_back(e);
     }
-    g_pFlags[0].emplace(g_listWords.size() + 1, 0);
-    g_nFlagCount[0] = static_cast<int32_t>(g_listWords.size());
-  }
-  void TearDown() override {
-    ResetWordData();
-    ResetBatch();
+    m_words.g_pFlags[0].emplace(m_words.g_listWords.size() + 1, 0);
+    m_words.g_nFlagCount[0] = static_cast<int32_t>(m_words.g_listWords.size());
   }
 
   static QLabel* LabelOf(const CTypeDlg& dlg, int id) { return qobject_cast<QLabel*>(dlg.Control(id)); }
@@ -117,14 +112,17 @@ class TypingWindowTest : public ::testing::Test {
   }
 
   testing::TempDir m_dir;
+  WordData m_words;
+  Batch m_batch;
+  TypingState m_typing;
 };
 
 TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("打字泡泡"));
   EXPECT_EQ(dlg.size(), QSize(633, 568));
-  EXPECT_TRUE(g_bTypeFullLayout);
-  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_TRUE(m_typing.g_bTypeFullLayout);
+  EXPECT_EQ(m_typing.g_nTypeShown, 1);
   EXPECT_EQ(dlg.Mark(), 0);
 
   EXPECT_EQ(LabelOf(dlg, 0)->text(),
@@ -135,7 +133,7 @@ TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
             QStringLiteral("俗话说:好记性不如烂笔头\n多打打字,既能背单词,又能提高打字速度.\n点最大化按钮,可缩小界面"));
   for (int id : {1020, 1021, 1022}) EXPECT_TRUE(LabelOf(dlg, id)->text().isEmpty()) << id;
   EXPECT_FALSE(dlg.WordLine()->text().isEmpty());
-  EXPECT_EQ(dlg.WordLine()->text(), Q(g_curEntry.strWord));
+  EXPECT_EQ(dlg.WordLine()->text(), Q(m_words.g_curEntry.strWord));
   EXPECT_TRUE(dlg.InputLine()->text().isEmpty());
 
   auto* cancel = qobject_cast<QPushButton*>(dlg.Control(2));
@@ -169,7 +167,7 @@ TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
 // The window manager's maximise (caption button or double click) switches
 // the layout; the window itself never stays maximised.
 TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   dlg.show();
   Settle();
   EXPECT_EQ(dlg.size(), QSize(633, 568));
@@ -179,7 +177,7 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
   SetState(dlg, Qt::WindowMaximized);
   EXPECT_EQ(dlg.size(), QSize(633, 100));
   EXPECT_FALSE(dlg.windowState().testFlag(Qt::WindowMaximized));
-  EXPECT_FALSE(g_bTypeFullLayout);
+  EXPECT_FALSE(m_typing.g_bTypeFullLayout);
   EXPECT_EQ(dlg.WordLine()->geometry(), QRect(0, 0, 633, 20));
   EXPECT_EQ(dlg.InputLine()->geometry(), QRect(0, 25, 633, 20));
   EXPECT_EQ(dlg.Control(1022)->geometry(), QRect(0, 50, 633, 50));
@@ -198,7 +196,7 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
   SetState(dlg, Qt::WindowMaximized);
   EXPECT_EQ(dlg.size(), QSize(633, 568));
   EXPECT_FALSE(dlg.windowState().testFlag(Qt::WindowMaximized));
-  EXPECT_TRUE(g_bTypeFullLayout);
+  EXPECT_TRUE(m_typing.g_bTypeFullLayout);
   EXPECT_EQ(dlg.WordLine()->geometry(), word);
   EXPECT_EQ(dlg.InputLine()->geometry(), input);
   EXPECT_EQ(dlg.Control(1022)->geometry(), explain);
@@ -211,21 +209,21 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
 }
 
 TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   dlg.show();
   Settle();
   // Minimised from the full layout: nothing changes yet.
   SetState(dlg, Qt::WindowMinimized);
-  EXPECT_TRUE(g_bTypeFullLayout);
+  EXPECT_TRUE(m_typing.g_bTypeFullLayout);
   SetState(dlg, Qt::WindowNoState);
-  EXPECT_FALSE(g_bTypeFullLayout);
+  EXPECT_FALSE(m_typing.g_bTypeFullLayout);
   EXPECT_EQ(dlg.size(), QSize(633, 100));
   EXPECT_FALSE(dlg.Control(1024)->isVisible());
   EXPECT_EQ(dlg.WordLine()->geometry(), QRect(0, 0, 633, 20));
 }
 
 TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   dlg.show();
   Settle();
   const QString typed = dlg.WordLine()->text();
@@ -249,18 +247,18 @@ TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
 
   // Mastered through the window, in the compact strip: one-line explanation.
   SetState(dlg, Qt::WindowMaximized);  // to the compact strip
-  ASSERT_FALSE(g_bTypeFullLayout);
+  ASSERT_FALSE(m_typing.g_bTypeFullLayout);
   const QString word = dlg.WordLine()->text();
-  const int32_t number = g_curEntry.nNumber;
+  const int32_t number = m_words.g_curEntry.nNumber;
   Answer(dlg, word + QStringLiteral("\u3000"));
-  EXPECT_TRUE(IsMastered(0, number));
+  EXPECT_TRUE(IsMastered(m_words, 0, number));
   EXPECT_EQ(LabelOf(dlg, 1022)->text(), word + QStringLiteral(" r note "));
   EXPECT_EQ(LabelOf(dlg, 1020)->text(), QStringLiteral("掌握1 / 4"));
   EXPECT_FALSE(testing::ReadBytes("dat/WordK1.dat").empty());
 }
 
 TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   dlg.show();
   Settle();
   PressKey(dlg.InputLine(), Qt::Key_Escape);
@@ -269,7 +267,7 @@ TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
 }
 
 TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   Answer(dlg, dlg.WordLine()->text());
   Answer(dlg, QStringLiteral("nope"));
   ASSERT_EQ(dlg.Mark(), kMarkWrong);
@@ -293,7 +291,7 @@ TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
 
 TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
   SaveMarkPictures();  // no typepic folder: the window's own colour behind
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   dlg.show();
   Settle();
   const QColor window = dlg.palette().color(QPalette::Window);
@@ -307,12 +305,12 @@ TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
   EXPECT_EQ(dlg.MarkArea(), QRect(in.x() + 5, in.y() + in.height() + 5, in.width() - 5, 40 + 50 - 5));
 
   SetState(dlg, Qt::WindowMaximized);  // to the compact strip
-  ASSERT_FALSE(g_bTypeFullLayout);
+  ASSERT_FALSE(m_typing.g_bTypeFullLayout);
   EXPECT_EQ(dlg.grab().toImage().pixelColor(dlg.MarkTopLeft() + QPoint(5, 5)), window);
   EXPECT_EQ(dlg.Mark(), kMarkWrong);  // still up, just not drawn
 
   SetState(dlg, Qt::WindowMaximized);  // back to the full layout: drawn again
-  ASSERT_TRUE(g_bTypeFullLayout);
+  ASSERT_TRUE(m_typing.g_bTypeFullLayout);
   EXPECT_EQ(dlg.MarkTopLeft(), at);
   EXPECT_EQ(dlg.grab().toImage().pixelColor(at + QPoint(5, 5)), kWrongColour);
 }
@@ -320,7 +318,7 @@ TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
 TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
   SaveMarkPictures();
   SavePicture(Tile(), "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   dlg.show();
   Settle();
   const QImage tile = Tile();
@@ -345,7 +343,7 @@ TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
 
 TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
   SavePicture(Tile(), "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   dlg.show();
   Settle();
   const QImage img = dlg.grab().toImage();
@@ -357,25 +355,25 @@ TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
 
 TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
   {
-    CTypeDlg first(nullptr, 30);
+    CTypeDlg first(nullptr, m_words, m_batch, m_typing, 30);
     first.show();
     Settle();
     SetState(first, Qt::WindowMaximized);
-    ASSERT_FALSE(g_bTypeFullLayout);
+    ASSERT_FALSE(m_typing.g_bTypeFullLayout);
     first.reject();
   }
-  CTypeDlg second(nullptr, 30);
+  CTypeDlg second(nullptr, m_words, m_batch, m_typing, 30);
   second.show();
   Settle();
-  EXPECT_TRUE(g_bTypeFullLayout);
+  EXPECT_TRUE(m_typing.g_bTypeFullLayout);
   EXPECT_EQ(second.size(), QSize(633, 568));
-  EXPECT_EQ(g_nTypeShown, 1);
+  EXPECT_EQ(m_typing.g_nTypeShown, 1);
   EXPECT_TRUE(LabelOf(second, 1022)->text().isEmpty());
 }
 
 TEST_F(TypingWindowTest, NothingLeftToPractiseShowsAnEmptyWordLine) {
-  for (size_t n = 1; n <= g_listWords.size(); ++n) (*g_pFlags[0])[n] = 1;
-  CTypeDlg dlg(nullptr, 30);
+  for (size_t n = 1; n <= m_words.g_listWords.size(); ++n) (*m_words.g_pFlags[0])[n] = 1;
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
   Answer(dlg, QString());
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());

@@ -11,6 +11,7 @@
 
 #include "support/test_support.h"
 #include "words/levels.h"
+#include "words/word_data.h"
 #include "words/word_list.h"
 
 namespace velmarind {
@@ -37,25 +38,23 @@ int32_t SlotInFile(const std::string& bytes, size_t slot) {
 
 class ProgressTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetWordData();
-    std::filesystem::create_directories("dat");
-  }
-  void TearDown() override { ResetWordData(); }
+  void SetUp() override { std::filesystem::create_directories("dat"); }
 
   // A selected level with `lines` entries numbered 1..lines.
-  void LoadList(int lines, int level = 0) {
-    g_nCurLevel = level;
-    g_listWords.clear();
+  static void LoadList(WordData& words, int lines, int level = 0) {
+    words.g_nCurLevel = level;
+    words.g_listWords.clear();
     Text text;
     for (int i = 1; i <= lines; ++i) text += FromUtf8(std::to_string(i) + "\tw" + std::to_string(i) + "\n");
-    SplitWordText(text);
+    SplitWordText(words.g_listWords, text);
   }
+  void LoadList(int lines, int level = 0) { LoadList(m_words, lines, level); }
   // As if the entry had just been drawn from `level`.
-  void Draw(int32_t number, int level = 0) {
-    g_curEntry = ParseWordLine(FromUtf8(std::to_string(number) + "\tword\treading\tnote"));
-    g_nCurEntryLevel = level;
+  static void Draw(WordData& words, int32_t number, int level = 0) {
+    words.g_curEntry = ParseWordLine(FromUtf8(std::to_string(number) + "\tword\treading\tnote"));
+    words.g_nCurEntryLevel = level;
   }
+  void Draw(int32_t number, int level = 0) { Draw(m_words, number, level); }
   static size_t TempFilesIn(const std::filesystem::path& dir) {
     size_t n = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -64,6 +63,7 @@ class ProgressTest : public ::testing::Test {
     return n;
   }
 
+  WordData m_words;
   TempDir dir;
 };
 
@@ -83,46 +83,46 @@ TEST_F(ProgressTest, LoadCountsWholeSlotsAfterSlotZero) {
     std::string bytes(c.length, '\0');
     if (c.length >= 8) bytes[4] = 1;
     WriteBytes("dat/WordK1.dat", bytes);
-    LoadProgressFile("dat/WordK1.dat", 0);
-    ASSERT_TRUE(g_pFlags[0].has_value()) << c.length;
-    EXPECT_EQ(g_nFlagCount[0], c.count) << c.length;
-    EXPECT_EQ(g_pFlags[0]->size(), c.slots) << c.length;
-    EXPECT_EQ(IsMastered(0, 1), c.length >= 8) << c.length;
-    DropProgress(0);
+    LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+    ASSERT_TRUE(m_words.g_pFlags[0].has_value()) << c.length;
+    EXPECT_EQ(m_words.g_nFlagCount[0], c.count) << c.length;
+    EXPECT_EQ(m_words.g_pFlags[0]->size(), c.slots) << c.length;
+    EXPECT_EQ(IsMastered(m_words, 0, 1), c.length >= 8) << c.length;
+    DropProgress(m_words, 0);
   }
 }
 
 TEST_F(ProgressTest, MissingFileLeavesNoArray) {
-  LoadProgressFile("dat/WordK1.dat", 0);
-  EXPECT_FALSE(g_pFlags[0].has_value());
-  EXPECT_EQ(g_nFlagCount[0], 0);
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  EXPECT_FALSE(m_words.g_pFlags[0].has_value());
+  EXPECT_EQ(m_words.g_nFlagCount[0], 0);
   // Out-of-range levels are ignored.
   WriteBytes("dat/WordK1.dat", Flags({0, 1}));
-  LoadProgressFile("dat/WordK1.dat", -1);
-  LoadProgressFile("dat/WordK1.dat", kMaxLevels);
-  EXPECT_FALSE(IsMastered(-1, 1));
-  EXPECT_FALSE(IsMastered(kMaxLevels, 1));
+  LoadProgressFile(m_words, "dat/WordK1.dat", -1);
+  LoadProgressFile(m_words, "dat/WordK1.dat", kMaxLevels);
+  EXPECT_FALSE(IsMastered(m_words, -1, 1));
+  EXPECT_FALSE(IsMastered(m_words, kMaxLevels, 1));
 }
 
 TEST_F(ProgressTest, TenByteFileGivesOneFlagAndSaveDropsExtraBytes) {
   WriteBytes("dat/WordK1.dat", Flags({0, 1}) + "\x07\x07");
-  LoadProgressFile("dat/WordK1.dat", 0);
-  EXPECT_EQ(g_nFlagCount[0], 1);
-  EXPECT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  EXPECT_EQ(m_words.g_nFlagCount[0], 1);
+  EXPECT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1}));
 }
 
 TEST_F(ProgressTest, ShortFileIsNeverRewritten) {
   for (std::string bytes : {std::string(), std::string("\x01\x02\x03", 3), std::string("\x05\0\0\0\x09", 5)}) {
     WriteBytes("dat/WordK1.dat", bytes);
-    LoadProgressFile("dat/WordK1.dat", 0);
-    EXPECT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+    LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+    EXPECT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
     EXPECT_EQ(ReadBytes("dat/WordK1.dat"), bytes);
   }
 }
 
 TEST_F(ProgressTest, SaveWithoutArrayWritesNothing) {
-  EXPECT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+  EXPECT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
   EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
 }
 
@@ -130,34 +130,34 @@ TEST_F(ProgressTest, MarkingEntryFiveOfThirtyCreates124ByteFile) {
   LoadList(30);
   Draw(5);
   int mastered = -1;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
   EXPECT_EQ(mastered, 1);
-  EXPECT_EQ(g_nFlagCount[0], 30);
+  EXPECT_EQ(m_words.g_nFlagCount[0], 30);
   const std::string bytes = ReadBytes("dat/WordK1.dat");
   ASSERT_EQ(bytes.size(), 124u);
   for (size_t i = 0; i <= 30; ++i) EXPECT_EQ(SlotInFile(bytes, i), i == 5 ? 1 : 0) << i;
   // The word is emptied (no second part); the other fields stay.
-  EXPECT_TRUE(g_curEntry.strWord.empty());
-  EXPECT_EQ(g_curEntry.nNumber, 5);
-  EXPECT_EQ(g_curEntry.strNote, u"note");
+  EXPECT_TRUE(m_words.g_curEntry.strWord.empty());
+  EXPECT_EQ(m_words.g_curEntry.nNumber, 5);
+  EXPECT_EQ(m_words.g_curEntry.strNote, u"note");
   EXPECT_EQ(TempFilesIn("dat"), 0u);
 }
 
 TEST_F(ProgressTest, MarkingSavesAtOnceAndCountsEveryLineOfTheNumber) {
   LoadList(10);
-  AddWordEntry(u"3\tduplicate");
+  AddWordEntry(m_words.g_listWords, u"3\tduplicate");
   Draw(3);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
   EXPECT_EQ(mastered, 2);  // both lines numbered 3
-  EXPECT_EQ(CountMastered(), 2);
-  EXPECT_EQ(MasteredStatusText(mastered), u"你已掌握单词数:2   还剩下:9");
+  EXPECT_EQ(CountMastered(m_words), 2);
+  EXPECT_EQ(MasteredStatusText(m_words, mastered), u"你已掌握单词数:2   还剩下:9");
   // Reloaded from disk, the flag is there.
-  DropProgress(0);
-  EXPECT_EQ(CountMastered(), 0);
-  LoadProgressFile(ProgressFilePath(0), 0);
-  EXPECT_TRUE(IsMastered(0, 3));
-  EXPECT_EQ(CountMastered(), 2);
+  DropProgress(m_words, 0);
+  EXPECT_EQ(CountMastered(m_words), 0);
+  LoadProgressFile(m_words, ProgressFilePath(0), 0);
+  EXPECT_TRUE(IsMastered(m_words, 0, 3));
+  EXPECT_EQ(CountMastered(m_words), 2);
 }
 
 TEST_F(ProgressTest, NumberZeroAndNegativeAreNeverMarked) {
@@ -165,62 +165,62 @@ TEST_F(ProgressTest, NumberZeroAndNegativeAreNeverMarked) {
   for (int32_t n : {0, -1, -2147483647 - 1}) {
     Draw(n);
     int mastered = 77;
-    EXPECT_FALSE(MarkCurrentMastered(mastered)) << n;
+    EXPECT_FALSE(MarkCurrentMastered(m_words, mastered)) << n;
     EXPECT_EQ(mastered, 77);
-    EXPECT_EQ(g_curEntry.strWord, u"word");
+    EXPECT_EQ(m_words.g_curEntry.strWord, u"word");
   }
-  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_FALSE(m_words.g_pFlags[0].has_value());
   EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
   // A file with slot 0 set still counts no entry numbered 0.
   WriteBytes("dat/WordK1.dat", Flags({1, 0, 0}));
-  LoadProgressFile("dat/WordK1.dat", 0);
-  AddWordEntry(u"");
-  EXPECT_EQ(CountMastered(), 0);
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  AddWordEntry(m_words.g_listWords, u"");
+  EXPECT_EQ(CountMastered(m_words), 0);
 }
 
 TEST_F(ProgressTest, NoLevelSelectedOrUnknownEntryLevelChangesNothing) {
   LoadList(5);
   Draw(2);
-  g_nCurLevel = -1;
+  m_words.g_nCurLevel = -1;
   int mastered = 0;
-  EXPECT_FALSE(MarkCurrentMastered(mastered));
-  EXPECT_EQ(CountMastered(), 0);
-  g_nCurLevel = 0;
-  g_nCurEntryLevel = -1;
-  EXPECT_FALSE(MarkCurrentMastered(mastered));
-  g_nCurEntryLevel = kMaxLevels;
-  EXPECT_FALSE(MarkCurrentMastered(mastered));
-  g_nCurLevel = kMaxLevels;
-  g_nCurEntryLevel = 0;
-  EXPECT_FALSE(MarkCurrentMastered(mastered));
-  for (const auto& flags : g_pFlags) EXPECT_FALSE(flags.has_value());
-  EXPECT_EQ(g_curEntry.strWord, u"word");
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_EQ(CountMastered(m_words), 0);
+  m_words.g_nCurLevel = 0;
+  m_words.g_nCurEntryLevel = -1;
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  m_words.g_nCurEntryLevel = kMaxLevels;
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  m_words.g_nCurLevel = kMaxLevels;
+  m_words.g_nCurEntryLevel = 0;
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  for (const auto& flags : m_words.g_pFlags) EXPECT_FALSE(flags.has_value());
+  EXPECT_EQ(m_words.g_curEntry.strWord, u"word");
   EXPECT_TRUE(std::filesystem::is_empty("dat"));
 }
 
 TEST_F(ProgressTest, EntryBeyondTheArrayExtendsIt) {
   // An old progress file for 3 entries; the word list has since grown to 6.
   WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
-  LoadProgressFile("dat/WordK1.dat", 0);
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
   LoadList(6);
-  EXPECT_EQ(CountMastered(), 1);
-  EXPECT_FALSE(IsMastered(0, 6));  // no slot yet: not mastered, nothing read outside
+  EXPECT_EQ(CountMastered(m_words), 1);
+  EXPECT_FALSE(IsMastered(m_words, 0, 6));  // no slot yet: not mastered, nothing read outside
   Draw(6);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
   EXPECT_EQ(mastered, 2);
-  EXPECT_EQ(g_nFlagCount[0], 6);
+  EXPECT_EQ(m_words.g_nFlagCount[0], 6);
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0, 0, 0, 1}));
 }
 
 TEST_F(ProgressTest, EmptyProgressFileArrayGrowsOnMarking) {
   WriteBytes("dat/WordK1.dat", "");
-  LoadProgressFile("dat/WordK1.dat", 0);
-  ASSERT_EQ(g_nFlagCount[0], -1);
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  ASSERT_EQ(m_words.g_nFlagCount[0], -1);
   LoadList(3);
   Draw(2);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
   EXPECT_EQ(mastered, 1);
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1}));
 }
@@ -240,16 +240,16 @@ TEST_F(ProgressTest, EntryNumbersBeyondTheBoundNeverGrowTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    ResetWordData();
+    WordData words;  // fresh for each case
     std::filesystem::remove("dat/WordK1.dat");
-    LoadList(3);
-    Draw(c.number);
+    LoadList(words, 3);
+    Draw(words, c.number);
     int mastered = 0;
-    EXPECT_EQ(MarkCurrentMastered(mastered), c.marked);
-    EXPECT_EQ(g_pFlags[0].has_value(), c.marked);
+    EXPECT_EQ(MarkCurrentMastered(words, mastered), c.marked);
+    EXPECT_EQ(words.g_pFlags[0].has_value(), c.marked);
     if (c.marked) {
       EXPECT_EQ(std::filesystem::file_size("dat/WordK1.dat"), c.fileBytes);
-      EXPECT_TRUE(IsMastered(0, c.number));
+      EXPECT_TRUE(IsMastered(words, 0, c.number));
     } else {
       EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
     }
@@ -269,18 +269,18 @@ TEST_F(ProgressTest, AnOversizedFileCostsTheBoundAndIsNeverRewrittenSmaller) {
     std::fwrite("tail", 1, 4, f);
     std::fclose(f);
   }
-  LoadProgressFile("dat/WordK1.dat", 0);
-  ASSERT_TRUE(g_pFlags[0].has_value());
-  EXPECT_EQ(g_nFlagCount[0], kMaxFlagCount);
-  EXPECT_EQ(g_pFlags[0]->size(), static_cast<size_t>(kMaxFlagCount) + 1);
-  EXPECT_TRUE(ProgressFileOversized(0));
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  ASSERT_TRUE(m_words.g_pFlags[0].has_value());
+  EXPECT_EQ(m_words.g_nFlagCount[0], kMaxFlagCount);
+  EXPECT_EQ(m_words.g_pFlags[0]->size(), static_cast<size_t>(kMaxFlagCount) + 1);
+  EXPECT_TRUE(ProgressFileOversized(m_words, 0));
   LoadList(6);
-  EXPECT_TRUE(IsMastered(0, 3));
+  EXPECT_TRUE(IsMastered(m_words, 0, 3));
   Draw(5);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
   EXPECT_EQ(mastered, 2);
-  EXPECT_FALSE(HasUnsavedProgress());
+  EXPECT_FALSE(HasUnsavedProgress(m_words));
   EXPECT_EQ(std::filesystem::file_size("dat/WordK1.dat"), size);
   std::optional<std::string> head = ReadFileHead("dat/WordK1.dat", 24, nullptr);
   ASSERT_TRUE(head);
@@ -300,29 +300,29 @@ TEST_F(ProgressTest, AFailedSaveIsShownUntilALaterSaveSucceeds) {
   int mastered = 0;
   {
     SetWriteFault(WriteStep::kWrite, ENOSPC);
-    EXPECT_TRUE(MarkCurrentMastered(mastered));
+    EXPECT_TRUE(MarkCurrentMastered(m_words, mastered));
     SetWriteFault(WriteStep::kNone, 0);
   }
-  EXPECT_TRUE(IsMastered(0, 2));  // kept in memory
+  EXPECT_TRUE(IsMastered(m_words, 0, 2));  // kept in memory
   EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
-  EXPECT_TRUE(HasUnsavedProgress());
-  EXPECT_EQ(MasteredStatusText(mastered), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
-  EXPECT_EQ(WithUnsavedNotice(u"1/30"), u"1/30\n进度未能保存!");
+  EXPECT_TRUE(HasUnsavedProgress(m_words));
+  EXPECT_EQ(MasteredStatusText(m_words, mastered), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
+  EXPECT_EQ(WithUnsavedNotice(m_words, u"1/30"), u"1/30\n进度未能保存!");
   // The exit's save writes it and the notice goes.
-  g_nLevelCount = 1;
-  EXPECT_TRUE(SaveAllProgress(g_nLevelCount));
-  EXPECT_FALSE(HasUnsavedProgress());
+  m_words.g_nLevelCount = 1;
+  EXPECT_TRUE(SaveAllProgress(m_words, m_words.g_nLevelCount));
+  EXPECT_FALSE(HasUnsavedProgress(m_words));
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1, 0}));
-  EXPECT_EQ(MasteredStatusText(1), u"你已掌握单词数:1   还剩下:2");
-  EXPECT_EQ(WithUnsavedNotice(u"1/30"), u"1/30");
+  EXPECT_EQ(MasteredStatusText(m_words, 1), u"你已掌握单词数:1   还剩下:2");
+  EXPECT_EQ(WithUnsavedNotice(m_words, u"1/30"), u"1/30");
   // A save failing at exit is reported.
   SetWriteFault(WriteStep::kRename, EIO);
-  EXPECT_FALSE(SaveAllProgress(1));
+  EXPECT_FALSE(SaveAllProgress(m_words, 1));
   SetWriteFault(WriteStep::kNone, 0);
-  EXPECT_TRUE(HasUnsavedProgress());
+  EXPECT_TRUE(HasUnsavedProgress(m_words));
   // Forgetting the level forgets its unsaved state too.
-  DropProgress(0);
-  EXPECT_FALSE(HasUnsavedProgress());
+  DropProgress(m_words, 0);
+  EXPECT_FALSE(HasUnsavedProgress(m_words));
 }
 
 TEST_F(ProgressTest, AReadOnlyProgressFileIsNotReplacedAndTheSaveIsToldFailed) {
@@ -330,53 +330,53 @@ TEST_F(ProgressTest, AReadOnlyProgressFileIsNotReplacedAndTheSaveIsToldFailed) {
   // is (also for root, who could replace it), and the failure is told.
   WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
   ASSERT_EQ(::chmod("dat/WordK1.dat", 0444), 0);
-  LoadProgressFile(ProgressFilePath(0), 0);
+  LoadProgressFile(m_words, ProgressFilePath(0), 0);
   LoadList(3);
   Draw(3);
   int mastered = 0;
   ClearWriteFailure();
-  EXPECT_TRUE(MarkCurrentMastered(mastered));
-  EXPECT_TRUE(IsMastered(0, 3));  // kept in memory
+  EXPECT_TRUE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_TRUE(IsMastered(m_words, 0, 3));  // kept in memory
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
-  EXPECT_TRUE(HasUnsavedProgress());
-  EXPECT_EQ(MasteredStatusText(mastered), u"你已掌握单词数:2   还剩下:1   进度未能保存!");
+  EXPECT_TRUE(HasUnsavedProgress(m_words));
+  EXPECT_EQ(MasteredStatusText(m_words, mastered), u"你已掌握单词数:2   还剩下:1   进度未能保存!");
   EXPECT_EQ(FirstWriteFailure(), EACCES);
-  g_nLevelCount = 1;
-  EXPECT_FALSE(SaveAllProgress(1));
+  m_words.g_nLevelCount = 1;
+  EXPECT_FALSE(SaveAllProgress(m_words, 1));
   struct stat st {};
   ASSERT_EQ(::stat("dat/WordK1.dat", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   // Writable again, the next save writes it and the notice goes.
   ASSERT_EQ(::chmod("dat/WordK1.dat", 0644), 0);
-  EXPECT_TRUE(SaveAllProgress(1));
-  EXPECT_FALSE(HasUnsavedProgress());
+  EXPECT_TRUE(SaveAllProgress(m_words, 1));
+  EXPECT_FALSE(HasUnsavedProgress(m_words));
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 1}));
 }
 
 TEST_F(ProgressTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAsAFailedSave) {
   WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
-  LoadProgressFile(ProgressFilePath(0), 0);
+  LoadProgressFile(m_words, ProgressFilePath(0), 0);
   LoadList(3);
   Draw(kMaxFlagCount + 1);
   int mastered = 0;
   ClearWriteFailure();
-  EXPECT_FALSE(MarkCurrentMastered(mastered));  // no flag changes
-  EXPECT_EQ(g_nFlagCount[0], 3);
-  EXPECT_TRUE(HasUnsavedProgress());
-  EXPECT_EQ(MasteredStatusText(CountMastered()), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));  // no flag changes
+  EXPECT_EQ(m_words.g_nFlagCount[0], 3);
+  EXPECT_TRUE(HasUnsavedProgress(m_words));
+  EXPECT_EQ(MasteredStatusText(m_words, CountMastered(m_words)), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
   // The exit's save writes what it can and reports the rest, with why.
-  g_nLevelCount = 1;
-  EXPECT_FALSE(SaveAllProgress(1));
+  m_words.g_nLevelCount = 1;
+  EXPECT_FALSE(SaveAllProgress(m_words, 1));
   EXPECT_EQ(FirstWriteFailure(), EOVERFLOW);
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
   // Also for a level without any progress file yet.
-  DropProgress(0);
-  EXPECT_FALSE(HasUnsavedProgress());
+  DropProgress(m_words, 0);
+  EXPECT_FALSE(HasUnsavedProgress(m_words));
   std::filesystem::remove("dat/WordK1.dat");
   Draw(kMaxFlagCount + 1);
-  EXPECT_FALSE(MarkCurrentMastered(mastered));
-  EXPECT_TRUE(HasUnsavedProgress());
-  EXPECT_FALSE(SaveAllProgress(1));
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_TRUE(HasUnsavedProgress(m_words));
+  EXPECT_FALSE(SaveAllProgress(m_words, 1));
   EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
 }
 
@@ -391,26 +391,26 @@ TEST_F(ProgressTest, ASymlinkedProgressFileStaysALink) {
   std::filesystem::create_directories("store");
   WriteBytes("store/WordK1.dat", Flags({0, 0, 0, 0}));
   std::filesystem::create_symlink("../store/WordK1.dat", "dat/WordK1.dat");
-  LoadProgressFile(ProgressFilePath(0), 0);
+  LoadProgressFile(m_words, ProgressFilePath(0), 0);
   LoadList(3);
   Draw(1);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
   EXPECT_TRUE(std::filesystem::is_symlink("dat/WordK1.dat"));
   EXPECT_EQ(ReadBytes("store/WordK1.dat"), Flags({0, 1, 0, 0}));
 }
 
 TEST_F(ProgressTest, ClickAfterLevelSwitchMarksTheEntrysOwnLevel) {
   WriteBytes("dat/WordK1.dat", Flags({0, 0, 0, 0, 0}));
-  LoadProgressFile("dat/WordK1.dat", 0);
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
   LoadList(4, 0);
   Draw(2, 0);
   // The user switches to the second level (8 entries) before clicking.
   LoadList(8, 1);
   int mastered = -1;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
-  EXPECT_TRUE(IsMastered(0, 2));
-  EXPECT_FALSE(g_pFlags[1].has_value());
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_TRUE(IsMastered(m_words, 0, 2));
+  EXPECT_FALSE(m_words.g_pFlags[1].has_value());
   EXPECT_EQ(mastered, 0);  // the selected level has nothing mastered
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1, 0, 0}));
   EXPECT_FALSE(std::filesystem::exists("dat/WordK2.dat"));
@@ -421,8 +421,8 @@ TEST_F(ProgressTest, ClickAfterSwitchToLevelWithoutArrayCreatesMinimalArray) {
   Draw(3, 0);
   LoadList(1, 1);
   int mastered = -1;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
-  EXPECT_TRUE(IsMastered(0, 3));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_TRUE(IsMastered(m_words, 0, 3));
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 0, 1}));
 }
 
@@ -432,21 +432,21 @@ TEST_F(ProgressTest, SaveFailureKeepsFlagForTheNextSave) {
   WriteBytes("dat", "a file where the folder should be");
   Draw(1);
   int mastered = 0;
-  EXPECT_TRUE(MarkCurrentMastered(mastered));
-  EXPECT_TRUE(IsMastered(0, 1));
+  EXPECT_TRUE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_TRUE(IsMastered(m_words, 0, 1));
   std::filesystem::remove("dat");
   std::filesystem::create_directories("dat");
-  EXPECT_TRUE(SaveProgressFile(ProgressFilePath(0), 0));
+  EXPECT_TRUE(SaveProgressFile(m_words, ProgressFilePath(0), 0));
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
 }
 
 TEST_F(ProgressTest, SaveReplacesAtomicallyAndLeavesNoTempFiles) {
   WriteBytes("dat/WordK1.dat", Flags({0, 0, 0}));
-  LoadProgressFile("dat/WordK1.dat", 0);
-  (*g_pFlags[0])[2] = 1;
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  (*m_words.g_pFlags[0])[2] = 1;
   const auto oldInode = std::filesystem::hard_link_count("dat/WordK1.dat");
   std::filesystem::create_hard_link("dat/WordK1.dat", "old-link");
-  ASSERT_TRUE(SaveProgressFile("dat/WordK1.dat", 0));
+  ASSERT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
   // A new file was renamed over the name; the old one is untouched.
   EXPECT_EQ(ReadBytes("old-link"), Flags({0, 0, 0}));
   EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1}));
@@ -458,16 +458,16 @@ TEST_F(ProgressTest, DropProgressForgetsTheLevel) {
   LoadList(3);
   Draw(1);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(mastered));
-  DropProgress(0);
-  EXPECT_FALSE(g_pFlags[0].has_value());
-  EXPECT_EQ(g_nFlagCount[0], 0);
-  EXPECT_EQ(CountMastered(), 0);
-  EXPECT_EQ(MasteredStatusText(CountMastered()), u"你已掌握单词数:0   还剩下:3");
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  DropProgress(m_words, 0);
+  EXPECT_FALSE(m_words.g_pFlags[0].has_value());
+  EXPECT_EQ(m_words.g_nFlagCount[0], 0);
+  EXPECT_EQ(CountMastered(m_words), 0);
+  EXPECT_EQ(MasteredStatusText(m_words, CountMastered(m_words)), u"你已掌握单词数:0   还剩下:3");
 }
 
 TEST_F(ProgressTest, StatusTextWithoutLevel) {
-  EXPECT_EQ(MasteredStatusText(0), u"你已掌握单词数:0   还剩下:0");
+  EXPECT_EQ(MasteredStatusText(m_words, 0), u"你已掌握单词数:0   还剩下:0");
 }
 
 }  // namespace

@@ -52,16 +52,13 @@ mode_t ModeOf(const std::filesystem::path& p) {
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetWordData(); }
-  void TearDown() override { ResetWordData(); }
-
   // What the program gets from a word file.
   static std::vector<WordEntry> Load(const std::string& path) {
-    g_listWords.clear();
+    WordList list;
     Text text;
     ReadWordFile(path, text);
-    SplitWordText(text);
-    return g_listWords;
+    SplitWordText(list, text);
+    return list;
   }
 
   TempDir dir;

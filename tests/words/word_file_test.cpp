@@ -12,6 +12,7 @@
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_list.h"
 
 namespace velmarind {
@@ -174,6 +175,7 @@ TEST(ScrambledDecoder, BodyScrambledForLengthsAMultipleOf65536ApartStillDecodes)
 
 class WordFileReaders : public ::testing::Test {
  protected:
+  WordData m_words;
   TempDir dir;
   FakeMessageBox boxes;
 };
@@ -221,9 +223,9 @@ TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
     ReadWordFile(name, out);
     EXPECT_TRUE(out.empty()) << name;
   }
-  LoadProgressFile("dat/WordK1.dat", 0);
+  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
   ::alarm(0);
-  EXPECT_FALSE(g_pFlags[0].has_value());
+  EXPECT_FALSE(m_words.g_pFlags[0].has_value());
   EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -233,8 +235,8 @@ TEST_F(WordFileReaders, ABadTrailerIsReportedAndTheTextKept) {
     Text out = u"keep";
     EXPECT_EQ(ReadScrambledWordFile(out, "dat/bad.dat"), WordFileRead::kRefused) << bytes.size();
     EXPECT_EQ(out, u"keep") << bytes.size();
-    EXPECT_EQ(LoadWordList("dat/bad.dat"), WordFileRead::kRefused) << bytes.size();
-    EXPECT_TRUE(g_listWords.empty());
+    EXPECT_EQ(LoadWordList(m_words, "dat/bad.dat"), WordFileRead::kRefused) << bytes.size();
+    EXPECT_TRUE(m_words.g_listWords.empty());
   }
   EXPECT_TRUE(boxes.shown.empty());
 }

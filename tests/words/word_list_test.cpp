@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"
+#include "words/word_data.h"
 #include "words/word_file.h"
 
 namespace velmarind {
@@ -118,38 +119,37 @@ TEST(PosNames, TableRowsNumberedByPosition) {
 
 class SplitWordTextTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetWordData(); }
-  void TearDown() override { ResetWordData(); }
+  WordData m_words;
 };
 
 TEST_F(SplitWordTextTest, OneEntryPerLineFeedTextAfterLastIsLost) {
-  SplitWordText(u"1\ta\n2\tb\n3\tc");
-  ASSERT_EQ(g_listWords.size(), 2u);
-  EXPECT_EQ(g_listWords[0].nNumber, 1);
-  EXPECT_EQ(g_listWords[1].strWord, u"b");
+  SplitWordText(m_words.g_listWords, u"1\ta\n2\tb\n3\tc");
+  ASSERT_EQ(m_words.g_listWords.size(), 2u);
+  EXPECT_EQ(m_words.g_listWords[0].nNumber, 1);
+  EXPECT_EQ(m_words.g_listWords[1].strWord, u"b");
 }
 
 TEST_F(SplitWordTextTest, CrLfAndBlankLines) {
-  SplitWordText(u"1\ta\tb\tc\r\n\r\n2\td\te\tf\r\n");
-  ASSERT_EQ(g_listWords.size(), 3u);
-  EXPECT_EQ(g_listWords[0].strNote, u"c");
-  EXPECT_EQ(g_listWords[1].nNumber, 0);
-  EXPECT_TRUE(g_listWords[1].strWord.empty());
-  EXPECT_EQ(g_listWords[2].nNumber, 2);
-  EXPECT_EQ(g_listWords[2].strNote, u"f");
+  SplitWordText(m_words.g_listWords, u"1\ta\tb\tc\r\n\r\n2\td\te\tf\r\n");
+  ASSERT_EQ(m_words.g_listWords.size(), 3u);
+  EXPECT_EQ(m_words.g_listWords[0].strNote, u"c");
+  EXPECT_EQ(m_words.g_listWords[1].nNumber, 0);
+  EXPECT_TRUE(m_words.g_listWords[1].strWord.empty());
+  EXPECT_EQ(m_words.g_listWords[2].nNumber, 2);
+  EXPECT_EQ(m_words.g_listWords[2].strNote, u"f");
 }
 
 TEST_F(SplitWordTextTest, EmptyTextsGiveNoEntriesAndCallsAppend) {
-  SplitWordText(u"");
-  SplitWordText(u"no line feed");
-  EXPECT_TRUE(g_listWords.empty());
-  SplitWordText(u"\n");
-  SplitWordText(u"5\tx\n");
-  ASSERT_EQ(g_listWords.size(), 2u);
-  EXPECT_EQ(g_listWords[1].nNumber, 5);
-  AddWordEntry(u"6\ty");
-  ASSERT_EQ(g_listWords.size(), 3u);
-  EXPECT_EQ(g_listWords.back().strWord, u"y");
+  SplitWordText(m_words.g_listWords, u"");
+  SplitWordText(m_words.g_listWords, u"no line feed");
+  EXPECT_TRUE(m_words.g_listWords.empty());
+  SplitWordText(m_words.g_listWords, u"\n");
+  SplitWordText(m_words.g_listWords, u"5\tx\n");
+  ASSERT_EQ(m_words.g_listWords.size(), 2u);
+  EXPECT_EQ(m_words.g_listWords[1].nNumber, 5);
+  AddWordEntry(m_words.g_listWords, u"6\ty");
+  ASSERT_EQ(m_words.g_listWords.size(), 3u);
+  EXPECT_EQ(m_words.g_listWords.back().strWord, u"y");
 }
 
 TEST(LevelLabels, FirstMatchingLanguageWins) {
@@ -211,8 +211,7 @@ const char16_t* const kShapes[] = {
 
 class LoadWordListTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetWordData(); }
-  void TearDown() override { ResetWordData(); }
+  WordData m_words;
 
   // The lines, each ended by lf, repeated until the text has at least
   // minUnits units, then a last line without a line feed.
@@ -233,11 +232,11 @@ class LoadWordListTest : public ::testing::Test {
     return text;
   }
 
-  static void ExpectEntries(const std::vector<Text>& lines) {
-    ASSERT_EQ(g_listWords.size(), lines.size());
+  void ExpectEntries(const std::vector<Text>& lines) {
+    ASSERT_EQ(m_words.g_listWords.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
       const WordEntry expected = ParseWordLine(lines[i]);
-      const WordEntry& e = g_listWords[i];
+      const WordEntry& e = m_words.g_listWords[i];
       ASSERT_EQ(e.nNumber, expected.nNumber) << i;
       ASSERT_EQ(e.strWord, expected.strWord) << i;
       ASSERT_EQ(e.strReading, expected.strReading) << i;
@@ -283,14 +282,14 @@ TEST_F(LoadWordListTest, SameEntriesAsTheLineParseForEveryShapeAndSize) {
       testing::WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
       for (bool allAtOnce : {false, true}) {
         SCOPED_TRACE(allAtOnce ? "cut at once" : "on demand");
-        ASSERT_EQ(g_listWords.Load(name, allAtOnce), WordFileRead::kOk);
-        EXPECT_EQ(g_listWords.IsWhole(), allAtOnce);
+        ASSERT_EQ(m_words.g_listWords.Load(name, allAtOnce), WordFileRead::kOk);
+        EXPECT_EQ(m_words.g_listWords.IsWhole(), allAtOnce);
         ExpectEntries(lines);
       }
     }
     // Cutting text in memory gives the same entries.
-    g_listWords.clear();
-    SplitWordText(text);
+    m_words.g_listWords.clear();
+    SplitWordText(m_words.g_listWords, text);
     ExpectEntries(lines);
   }
 }
@@ -307,9 +306,9 @@ TEST_F(LoadWordListTest, UnreadableFilesLeaveTheListEmpty) {
                {"dat/nobom.txt", WordFileRead::kNotText},
                {"dat/bad.dat", WordFileRead::kRefused}};  // the scrambled file's bad trailer
   for (const auto& c : cases) {
-    SplitWordText(u"1\tstale entry\n");
-    EXPECT_EQ(LoadWordList(c.name), c.read) << c.name;
-    EXPECT_TRUE(g_listWords.empty()) << c.name;
+    SplitWordText(m_words.g_listWords, u"1\tstale entry\n");
+    EXPECT_EQ(LoadWordList(m_words, c.name), c.read) << c.name;
+    EXPECT_TRUE(m_words.g_listWords.empty()) << c.name;
   }
   EXPECT_TRUE(boxes.shown.empty());  // the reader reports; the window shows the box
 }
@@ -317,24 +316,24 @@ TEST_F(LoadWordListTest, UnreadableFilesLeaveTheListEmpty) {
 TEST_F(LoadWordListTest, EntriesTakenOutOfTheLevelOutliveIt) {
   testing::WriteBytes("level.txt", testing::Utf16LeWithBom(u"1\tfirst word\tyomi\ta long note\t12345\n"
                                                            u"2\tsecond word\tr\tanother note\t7\n"));
-  LoadWordList("level.txt");
-  ASSERT_EQ(g_listWords.size(), 2u);
-  g_curEntry = g_listWords[0];
-  std::vector<WordEntry> copies(g_listWords);
-  WordEntry moved = std::move(g_listWords[1]);
-  WordEntry changed = g_listWords[0];
+  LoadWordList(m_words, "level.txt");
+  ASSERT_EQ(m_words.g_listWords.size(), 2u);
+  m_words.g_curEntry = m_words.g_listWords[0];
+  std::vector<WordEntry> copies(m_words.g_listWords);
+  WordEntry moved = std::move(m_words.g_listWords[1]);
+  WordEntry changed = m_words.g_listWords[0];
   changed.strNote = u"changed";
   changed.strWord.clear();
-  EXPECT_EQ(g_listWords[0].strNote, u"a long note");
-  EXPECT_EQ(g_listWords[0].strWord, u"first word");
+  EXPECT_EQ(m_words.g_listWords[0].strNote, u"a long note");
+  EXPECT_EQ(m_words.g_listWords[0].strWord, u"first word");
 
   // Another level, then none: the copies keep their own text.
   testing::WriteBytes("other.txt", testing::Utf16LeWithBom(u"9\txxxxxxxxxxxxxxxxxx\tyyyyyyyy\tzzzzzzzzzzzzz\t9999\n"));
-  LoadWordList("other.txt");
-  g_listWords.clear();
-  EXPECT_EQ(g_curEntry.strWord, u"first word");
-  EXPECT_EQ(g_curEntry.strNote, u"a long note");
-  EXPECT_EQ(g_curEntry.PosView(), u"12345");
+  LoadWordList(m_words, "other.txt");
+  m_words.g_listWords.clear();
+  EXPECT_EQ(m_words.g_curEntry.strWord, u"first word");
+  EXPECT_EQ(m_words.g_curEntry.strNote, u"a long note");
+  EXPECT_EQ(m_words.g_curEntry.PosView(), u"12345");
   ASSERT_EQ(copies.size(), 2u);
   EXPECT_EQ(copies[1].strWord, u"second word");
   EXPECT_EQ(copies[1].strNote, u"another note");
@@ -344,25 +343,25 @@ TEST_F(LoadWordListTest, EntriesTakenOutOfTheLevelOutliveIt) {
 }
 
 TEST_F(LoadWordListTest, GrowingTheListKeepsEveryEntry) {
-  SplitWordText(u"1\tthe first word\tyomi\tits own note\n2\tsecond\tr\tnote two\n");
-  ASSERT_EQ(g_listWords.size(), 2u);
+  SplitWordText(m_words.g_listWords, u"1\tthe first word\tyomi\tits own note\n2\tsecond\tr\tnote two\n");
+  ASSERT_EQ(m_words.g_listWords.size(), 2u);
   for (int i = 0; i < 100; ++i) {
-    g_listWords.push_back(g_listWords[0]);  // an entry of the list itself, while the list grows
-    AddWordEntry(u"3\tadded one by one\tr\tn");
+    m_words.g_listWords.push_back(m_words.g_listWords[0]);  // an entry of the list itself, while the list grows
+    AddWordEntry(m_words.g_listWords, u"3\tadded one by one\tr\tn");
   }
-  SplitWordText(u"4\tcut again later\tr\tlater note\n");
-  g_listWords.shrink_to_fit();
-  ASSERT_EQ(g_listWords.size(), 203u);
-  EXPECT_EQ(g_listWords[0].strWord, u"the first word");
-  EXPECT_EQ(g_listWords[1].strNote, u"note two");
+  SplitWordText(m_words.g_listWords, u"4\tcut again later\tr\tlater note\n");
+  m_words.g_listWords.shrink_to_fit();
+  ASSERT_EQ(m_words.g_listWords.size(), 203u);
+  EXPECT_EQ(m_words.g_listWords[0].strWord, u"the first word");
+  EXPECT_EQ(m_words.g_listWords[1].strNote, u"note two");
   for (size_t i = 2; i < 202; i += 2) {
-    EXPECT_EQ(g_listWords[i].strWord, u"the first word") << i;
-    EXPECT_EQ(g_listWords[i + 1].strWord, u"added one by one") << i;
+    EXPECT_EQ(m_words.g_listWords[i].strWord, u"the first word") << i;
+    EXPECT_EQ(m_words.g_listWords[i + 1].strWord, u"added one by one") << i;
   }
-  EXPECT_EQ(g_listWords[202].strNote, u"later note");
-  g_listWords = std::vector<WordEntry>{ParseWordLine(u"5\treplaced entry")};
-  ASSERT_EQ(g_listWords.size(), 1u);
-  EXPECT_EQ(g_listWords[0].strWord, u"replaced entry");
+  EXPECT_EQ(m_words.g_listWords[202].strNote, u"later note");
+  m_words.g_listWords = std::vector<WordEntry>{ParseWordLine(u"5\treplaced entry")};
+  ASSERT_EQ(m_words.g_listWords.size(), 1u);
+  EXPECT_EQ(m_words.g_listWords[0].strWord, u"replaced entry");
 }
 
 // The lines of text that make entries: every piece ended by a line feed.
@@ -416,8 +415,8 @@ TEST_F(LoadWordListTest, EntriesMadeOnDemandInAnyOrderEqualTheLineParse) {
       testing::WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
       for (const char* order : {"last first", "shuffled", "every third, then a full pass"}) {
         SCOPED_TRACE(order);
-        ASSERT_EQ(LoadWordList(name), WordFileRead::kOk);
-        ASSERT_EQ(g_listWords.size(), lines.size());
+        ASSERT_EQ(LoadWordList(m_words, name), WordFileRead::kOk);
+        ASSERT_EQ(m_words.g_listWords.size(), lines.size());
         std::vector<size_t> asked(lines.size());
         std::iota(asked.begin(), asked.end(), size_t{0});
         if (std::string(order) == "last first") std::reverse(asked.begin(), asked.end());
@@ -425,20 +424,20 @@ TEST_F(LoadWordListTest, EntriesMadeOnDemandInAnyOrderEqualTheLineParse) {
         if (std::string(order) == "every third, then a full pass") {
           std::erase_if(asked, [](size_t i) { return i % 3 != 1; });
         }
-        const WordList& list = g_listWords;  // the const access makes entries too
+        const WordList& list = m_words.g_listWords;  // the const access makes entries too
         for (size_t i : asked) ExpectEntry(list[i], lines[i], i);
-        EXPECT_EQ(g_listWords.IsWhole(), lines.empty());
+        EXPECT_EQ(m_words.g_listWords.IsWhole(), lines.empty());
         // A full pass makes the rest; entries already made keep their place.
         std::vector<const WordEntry*> places;
-        for (size_t i : asked) places.push_back(&g_listWords[i]);
+        for (size_t i : asked) places.push_back(&m_words.g_listWords[i]);
         size_t i = 0;
-        for (const WordEntry& e : g_listWords) {
+        for (const WordEntry& e : m_words.g_listWords) {
           ExpectEntry(e, lines[i], i);
           ++i;
         }
         EXPECT_EQ(i, lines.size());
-        EXPECT_TRUE(g_listWords.IsWhole());
-        for (size_t k = 0; k < asked.size(); ++k) EXPECT_EQ(places[k], &g_listWords[asked[k]]);
+        EXPECT_TRUE(m_words.g_listWords.IsWhole());
+        for (size_t k = 0; k < asked.size(); ++k) EXPECT_EQ(places[k], &m_words.g_listWords[asked[k]]);
         if (::testing::Test::HasFailure()) return;
       }
     }
@@ -453,10 +452,10 @@ TEST_F(LoadWordListTest, ALevelCutAtOnceOutgrowingItsGuessKeepsEveryEntry) {
   for (int i = 0; i < 100'000; ++i) text += i % 2 == 0 ? u"7\tw\n" : u"8\tshort word\tr\tn\n";
   testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
   const std::vector<Text> lines = LinesOf(text);
-  ASSERT_EQ(g_listWords.Load("level.txt", true), WordFileRead::kOk);
-  ASSERT_EQ(g_listWords.size(), lines.size());
+  ASSERT_EQ(m_words.g_listWords.Load("level.txt", true), WordFileRead::kOk);
+  ASSERT_EQ(m_words.g_listWords.size(), lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    ExpectEntry(g_listWords[i], lines[i], i);
+    ExpectEntry(m_words.g_listWords[i], lines[i], i);
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -466,39 +465,39 @@ TEST_F(LoadWordListTest, ALevelCutAtOnceOutgrowingItsGuessKeepsEveryEntry) {
 TEST_F(LoadWordListTest, ALevelWithFlagsIsCutAtOnceAnyOtherOnDemand) {
   const Text text = u"1\tfirst word\tr\tnote one\n2\tsecond word\tr\tnote two\n";
   testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
-  g_nCurLevel = 1;
-  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
-  EXPECT_FALSE(g_listWords.IsWhole());
-  g_pFlags[1].emplace(3, 0);
-  g_nFlagCount[1] = 2;
-  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
-  EXPECT_TRUE(g_listWords.IsWhole());
-  ASSERT_EQ(g_listWords.size(), 2u);
-  ExpectEntry(g_listWords[0], u"1\tfirst word\tr\tnote one", 0);
-  ExpectEntry(g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
-  g_nCurLevel = 0;  // a level without flags
-  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
-  EXPECT_FALSE(g_listWords.IsWhole());
-  ExpectEntry(g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
+  m_words.g_nCurLevel = 1;
+  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  EXPECT_FALSE(m_words.g_listWords.IsWhole());
+  m_words.g_pFlags[1].emplace(3, 0);
+  m_words.g_nFlagCount[1] = 2;
+  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  EXPECT_TRUE(m_words.g_listWords.IsWhole());
+  ASSERT_EQ(m_words.g_listWords.size(), 2u);
+  ExpectEntry(m_words.g_listWords[0], u"1\tfirst word\tr\tnote one", 0);
+  ExpectEntry(m_words.g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
+  m_words.g_nCurLevel = 0;  // a level without flags
+  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  EXPECT_FALSE(m_words.g_listWords.IsWhole());
+  ExpectEntry(m_words.g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
 }
 
 // References to entries taken before a full pass stay valid through it and
 // keep what the caller changed; copies outlive the level.
 TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheLevel) {
   WriteNumberedLevel(3000);
-  ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
-  ASSERT_EQ(g_listWords.size(), 3000u);
-  const WordEntry& last = g_listWords.back();
-  WordEntry& changed = g_listWords[1500];
+  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  ASSERT_EQ(m_words.g_listWords.size(), 3000u);
+  const WordEntry& last = m_words.g_listWords.back();
+  WordEntry& changed = m_words.g_listWords[1500];
   changed.strNote = u"changed by the caller";
   changed.strWord.clear();
-  const WordEntry& first = g_listWords.front();
-  const WordEntry copy = g_listWords[2000];
-  EXPECT_FALSE(g_listWords.IsWhole());
+  const WordEntry& first = m_words.g_listWords.front();
+  const WordEntry copy = m_words.g_listWords[2000];
+  EXPECT_FALSE(m_words.g_listWords.IsWhole());
 
-  const std::vector<WordEntry> all(g_listWords.begin(), g_listWords.end());  // a full pass
-  EXPECT_TRUE(g_listWords.IsWhole());
-  EXPECT_EQ(&last, &g_listWords[2999]);
+  const std::vector<WordEntry> all(m_words.g_listWords.begin(), m_words.g_listWords.end());  // a full pass
+  EXPECT_TRUE(m_words.g_listWords.IsWhole());
+  EXPECT_EQ(&last, &m_words.g_listWords[2999]);
   EXPECT_EQ(last.strWord, u"word number 3000");
   EXPECT_EQ(last.strNote, u"a note for 3000");
   EXPECT_EQ(first.strWord, u"word number 1");
@@ -507,20 +506,20 @@ TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheL
   EXPECT_TRUE(changed.strWord.empty());
   EXPECT_EQ(changed.strReading, u"reading");
   EXPECT_EQ(all[1500].strNote, u"changed by the caller");
-  EXPECT_EQ(g_listWords[1499].strNote, u"a note for 1500");
-  EXPECT_EQ(g_listWords[1501].strNote, u"a note for 1502");
+  EXPECT_EQ(m_words.g_listWords[1499].strNote, u"a note for 1500");
+  EXPECT_EQ(m_words.g_listWords[1501].strNote, u"a note for 1502");
 
-  g_curEntry = g_listWords[2500];
-  LoadWordList("level.txt");  // the same level again: nothing made yet
-  EXPECT_FALSE(g_listWords.IsWhole());
-  EXPECT_EQ(g_listWords[1500].strNote, u"a note for 1501");
-  g_listWords.clear();
-  EXPECT_EQ(g_listWords.size(), 0u);
-  EXPECT_EQ(g_listWords.capacity(), 0u);
-  EXPECT_TRUE(g_listWords.IsWhole());
+  m_words.g_curEntry = m_words.g_listWords[2500];
+  LoadWordList(m_words, "level.txt");  // the same level again: nothing made yet
+  EXPECT_FALSE(m_words.g_listWords.IsWhole());
+  EXPECT_EQ(m_words.g_listWords[1500].strNote, u"a note for 1501");
+  m_words.g_listWords.clear();
+  EXPECT_EQ(m_words.g_listWords.size(), 0u);
+  EXPECT_EQ(m_words.g_listWords.capacity(), 0u);
+  EXPECT_TRUE(m_words.g_listWords.IsWhole());
   EXPECT_EQ(copy.strWord, u"word number 2001");
   EXPECT_EQ(copy.strNote, u"a note for 2001");
-  EXPECT_EQ(g_curEntry.strNote, u"a note for 2501");
+  EXPECT_EQ(m_words.g_curEntry.strNote, u"a note for 2501");
   EXPECT_EQ(all[2999].strWord, u"word number 3000");
 }
 
@@ -532,27 +531,27 @@ TEST_F(LoadWordListTest, ChangingALevelReadOnDemandKeepsItsEntries) {
   const std::vector<Text> lines = LinesOf(text);
   struct Case {
     const char* what;
-    void (*change)();
+    void (*change)(WordList& list);
     std::vector<Text> added;
   } cases[] = {
-      {"push_back of its own entry", [] { g_listWords.push_back(g_listWords[1]); }, {u"2\tsecond\tr\tnote two"}},
-      {"emplace_back", [] { g_listWords.emplace_back(ParseWordLine(u"9\tadded entry\tr\tn")); },
+      {"push_back of its own entry", [](WordList& list) { list.push_back(list[1]); }, {u"2\tsecond\tr\tnote two"}},
+      {"emplace_back", [](WordList& list) { list.emplace_back(ParseWordLine(u"9\tadded entry\tr\tn")); },
        {u"9\tadded entry\tr\tn"}},
-      {"reserve", [] { g_listWords.reserve(100); }, {}},
-      {"lines added", [] { SplitWordText(u"4\tadded later\tr\tlater note\n5\tand more\n"); },
+      {"reserve", [](WordList& list) { list.reserve(100); }, {}},
+      {"lines added", [](WordList& list) { SplitWordText(list, u"4\tadded later\tr\tlater note\n5\tand more\n"); },
        {u"4\tadded later\tr\tlater note", u"5\tand more"}},
-      {"shrink_to_fit", [] { g_listWords.shrink_to_fit(); }, {}},
+      {"shrink_to_fit", [](WordList& list) { list.shrink_to_fit(); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(LoadWordList("level.txt"), WordFileRead::kOk);
-    const WordEntry& second = g_listWords[2];  // made before the change
+    ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+    const WordEntry& second = m_words.g_listWords[2];  // made before the change
     EXPECT_EQ(second.strWord, u"third word");
-    c.change();
+    c.change(m_words.g_listWords);
     std::vector<Text> expected = lines;
     expected.insert(expected.end(), c.added.begin(), c.added.end());
-    ASSERT_EQ(g_listWords.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) ExpectEntry(g_listWords[i], expected[i], i);
+    ASSERT_EQ(m_words.g_listWords.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ExpectEntry(m_words.g_listWords[i], expected[i], i);
   }
 }
 
@@ -643,8 +642,8 @@ TEST_F(LoadWordListTest, TwoListsAliveAtOnceKeepTheirOwnText) {
 // itself packs the text.
 TEST_F(LoadWordListTest, ConstAccessMakesEntriesButMovesNoText) {
   WriteNumberedLevel(200);
-  ASSERT_EQ(g_listWords.Load("level.txt", false), WordFileRead::kOk);
-  const WordList& list = g_listWords;
+  ASSERT_EQ(m_words.g_listWords.Load("level.txt", false), WordFileRead::kOk);
+  const WordList& list = m_words.g_listWords;
   const TextView word = list[150].strWord;  // a view into the level's text
   const WordEntry* place = &list[150];
   const std::vector<WordEntry> all = list;  // every entry made
@@ -657,8 +656,8 @@ TEST_F(LoadWordListTest, ConstAccessMakesEntriesButMovesNoText) {
   EXPECT_EQ(word, u"word number 151");
   EXPECT_EQ(place, &list[150]);
   EXPECT_EQ(all[199].strNote, u"a note for 200");
-  for (WordEntry& e : g_listWords) n += static_cast<size_t>(e.nNumber);
-  EXPECT_TRUE(g_listWords.IsWhole());
+  for (WordEntry& e : m_words.g_listWords) n += static_cast<size_t>(e.nNumber);
+  EXPECT_TRUE(m_words.g_listWords.IsWhole());
   EXPECT_EQ(place, &list[150]);
   EXPECT_EQ(list[150].strWord, u"word number 151");
 }

@@ -44,11 +44,13 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, co
 
 }  // namespace
 
-CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folder)
+CTypeDlg::CTypeDlg(QWidget* parent, WordData& words, Batch& batch, TypingState& state, uint32_t maxWord,
+                   const ProgramFolder& folder)
     : QDialog(parent),
       // Background from typepic, marks from kpic, chosen at the first paint.
       m_skin(folder.PictureFolder(kTypePictureFolder), folder.PictureFolder(kMarkPictureFolder)),
-      m_drill(*this, maxWord, folder.root) {
+      m_state(state),
+      m_drill(*this, words, batch, state, maxWord, folder.root) {
   // A normal top-level window rather than a dialog-type one, so that window
   // managers offer the maximise button (some give dialogs none).
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -99,7 +101,7 @@ CTypeDlg::CTypeDlg(QWidget* parent, uint32_t maxWord, const ProgramFolder& folde
 
   // Opens in the full layout, centred (the size the original window had
   // when shown maximised).
-  g_bTypeFullLayout = true;
+  m_state.g_bTypeFullLayout = true;
   ApplyLayout(true);
   m_editInput->setFocus();
 }
@@ -188,7 +190,7 @@ void CTypeDlg::changeEvent(QEvent* event) {
     // back; one maximise is one switch.
     if (m_clockSwitch.isValid() && m_clockSwitch.elapsed() < kSwitchEchoMs) return;
     m_clockSwitch.start();
-    ApplyLayout(!g_bTypeFullLayout);
+    ApplyLayout(!m_state.g_bTypeFullLayout);
   }
 }
 
@@ -232,7 +234,7 @@ void CTypeDlg::resizeEvent(QResizeEvent* event) {
   });
 }
 
-int CTypeDlg::LayoutHeight() const { return g_bTypeFullLayout ? kTypeFullHeight : kTypeCompactHeight; }
+int CTypeDlg::LayoutHeight() const { return m_state.g_bTypeFullLayout ? kTypeFullHeight : kTypeCompactHeight; }
 
 void CTypeDlg::PlaceWindow(int height) {
   const QSize size(kTypeFullWidth, height);
@@ -265,7 +267,7 @@ void CTypeDlg::ApplyLayout(bool full) {
   // The other labels keep their places; the help text would show through
   // the strip's explanation line, so it goes with the hint.
   m_staticHelp->setVisible(full);
-  g_bTypeFullLayout = full;
+  m_state.g_bTypeFullLayout = full;
   update();
 }
 
@@ -335,7 +337,7 @@ void CTypeDlg::paintEvent(QPaintEvent*) {
   TypePaintState state;
   state.client = rect();
   state.nMark = m_nMark;
-  state.bFullLayout = g_bTypeFullLayout;
+  state.bFullLayout = m_state.g_bTypeFullLayout;
   state.markTopLeft = MarkTopLeft();
   m_skin.Paint(p, *this, state);
 }
