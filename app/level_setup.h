@@ -44,10 +44,10 @@ struct ShippedUpdate {
 // never offered before is appended to the user's list. The levels offered
 // are kept in the folder's record, so a level the user removed does not
 // come back. Portable mode: nothing.
-bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added = nullptr);
+[[nodiscard]] bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added = nullptr);
 
 // PrepareProgramFolder and AddShippedLevels in one step.
-bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update = nullptr);
+[[nodiscard]] bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update = nullptr);
 
 // The text that tells the user once what a start updated; empty when nothing
 // is worth a word.

@@ -568,8 +568,8 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
 
   // A symlinked settings file stays a link: its target is read and written.
   const std::filesystem::path target = WriteTargetOf(m_szFile);
-  auto refuse = [](int error) {
-    NoteWriteFailure(error);
+  auto refuse = [&target](int error) {
+    NoteWriteFailure(error, target);
     return false;
   };
 

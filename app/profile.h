@@ -56,15 +56,15 @@ class CProfile {
   // beginning with '[' or ';', an empty section or key), or a file with no
   // byte-order mark that is no real text and would read in another
   // encoding after the write.
-  bool WriteString(TextView section, TextView key, TextView value) const;
-  bool WriteInt(TextView section, TextView key, int32_t value) const;
+  [[nodiscard]] bool WriteString(TextView section, TextView key, TextView value) const;
+  [[nodiscard]] bool WriteInt(TextView section, TextView key, int32_t value) const;
 
   // Between these, writes change what is kept in memory only (each still
   // refused, false, as above), and EndBatch writes the file once: a large
   // settings file is written once at exit, not once per key. EndBatch is
   // false when that write failed; the file is then as it was.
   void BeginBatch() const;
-  bool EndBatch() const;
+  [[nodiscard]] bool EndBatch() const;
 
   // How many times the file has been read from disk (the tests).
   int DiskReads() const;

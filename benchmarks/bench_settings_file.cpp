@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,9 +50,11 @@ void Start(const CProfile& p) {
 // As the main dialog's exit does: one batch.
 void Exit(const CProfile& p) {
   p.BeginBatch();
+  bool ok = true;
   for (const char16_t* key : {u"Flag1", u"Flag2", u"CurWord", u"Time1", u"Time2", u"MaxWord"})
-    p.WriteInt(u"Setting", key, 7);
-  p.EndBatch();
+    ok = p.WriteInt(u"Setting", key, 7) && ok;
+  // A benchmark of writes that fail measures nothing.
+  if (!p.EndBatch() || !ok) std::abort();
 }
 
 void BM_LargeSettingsStartAndExit(benchmark::State& state) {

@@ -20,6 +20,16 @@ std::atomic<int> g_firstFailure{0};
 std::atomic<uint64_t> g_fileReads{0};
 std::atomic<WriteStep> g_faultStep{WriteStep::kNone};
 std::atomic<int> g_faultErrno{0};
+std::atomic<FileFailureLog> g_failureLog{nullptr};
+
+// Tells the failure log, errno kept.
+void TellFailure(FileAction action, const std::filesystem::path& path, int error) {
+  const FileFailureLog log = g_failureLog.load();
+  if (log == nullptr) return;
+  const int saved = errno;
+  log(action, path, error);
+  errno = saved;
+}
 
 // True (errno set) when the tests asked this step to fail.
 bool Faulted(WriteStep step) {
@@ -91,10 +101,14 @@ bool WriteInPlace(const std::filesystem::path& target, std::string_view bytes, b
 
 int FirstWriteFailure() { return g_firstFailure.load(); }
 
-void NoteWriteFailure(int error) {
+void NoteWriteFailure(int error, const std::filesystem::path& path) {
+  if (error == 0) error = EIO;
   int none = 0;
-  g_firstFailure.compare_exchange_strong(none, error == 0 ? EIO : error);
+  g_firstFailure.compare_exchange_strong(none, error);
+  TellFailure(FileAction::kWrite, path, error);
 }
+
+void SetFileFailureLog(FileFailureLog log) { g_failureLog.store(log); }
 
 void ClearWriteFailure() { g_firstFailure.store(0); }
 
@@ -239,11 +253,11 @@ bool TryWriteAtomically(const std::filesystem::path& path, std::string_view byte
   return true;
 }
 
-// The failure of a write, noted for the message, errno kept.
-bool Noted(bool ok) {
+// The failure of a write, noted for the message and the log, errno kept.
+bool Noted(bool ok, const std::filesystem::path& path) {
   if (!ok) {
     const int err = errno;
-    NoteWriteFailure(err);
+    NoteWriteFailure(err, path);
     errno = err;
   }
   return ok;
@@ -252,11 +266,11 @@ bool Noted(bool ok) {
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  return Noted(TryWriteAtomically(path, bytes));
+  return Noted(TryWriteAtomically(path, bytes), path);
 }
 
 bool OverwriteFileHead(const std::filesystem::path& path, std::string_view bytes) {
-  return Noted(WriteInPlace(WriteTargetOf(path), bytes, false));
+  return Noted(WriteInPlace(WriteTargetOf(path), bytes, false), path);
 }
 
 bool IsOwnTemporaryName(std::string_view name, long* pid) {
@@ -296,7 +310,11 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // Another running process (the word-list tool, say) may be writing it.
     if (pid > 0 && pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+    if (::unlink(it->path().c_str()) == 0) {
+      ++removed;
+    } else {
+      TellFailure(FileAction::kRemove, it->path(), errno);
+    }
   }
   return removed;
 }

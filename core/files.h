@@ -18,15 +18,15 @@ namespace velmarind {
 // Opens path for reading when it is a regular file (after following links),
 // never blocking on the open: a FIFO, a socket or a device is refused. The
 // descriptor is blocking again once returned; -1 (errno set) on failure.
-int OpenRegularFileForReading(const std::filesystem::path& path);
+[[nodiscard]] int OpenRegularFileForReading(const std::filesystem::path& path);
 
 // Whole file as bytes; nullopt when it cannot be opened or is not a regular file.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // At most maxBytes from the start of the file; *fileSize (when given) gets
 // the file's whole length. nullopt as ReadWholeFile.
-std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
-                                        uint64_t* fileSize);
+[[nodiscard]] std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
+                                                      uint64_t* fileSize);
 
 // How many files ReadFileHead and ReadWholeFile have read in this process
 // (the tests count the reads of a large file).
@@ -43,12 +43,12 @@ uint64_t FileReadCount();
 // (EISDIR or EINVAL for a folder or another kind of file in its place,
 // EACCES for a read-only file); the old file, if any, is then left as it
 // was.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes bytes over the start of an existing regular file, leaving the rest
 // of it as it is, then flushes it. False when the file is missing or any step
 // fails.
-bool OverwriteFileHead(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] bool OverwriteFileHead(const std::filesystem::path& path, std::string_view bytes);
 
 // The file a write of path changes: path itself, or the end of its chain of
 // symlinks (a relative link resolved against the link's folder). A chain
@@ -74,9 +74,18 @@ bool IsReadOnlyFile(const std::filesystem::path& path);
 // Why saving failed, for the message that tells it: the errno of the first
 // failed write (WriteFileAtomically, OverwriteFileHead, or a writer that
 // refused a file and noted it) since ClearWriteFailure(); 0 when none failed.
+// NoteWriteFailure also tells the failure log (below) which file failed.
 int FirstWriteFailure();
-void NoteWriteFailure(int error);
+void NoteWriteFailure(int error, const std::filesystem::path& path = {});
 void ClearWriteFailure();
+
+// Where failed file operations are told: every write noted above and every
+// stale temporary file RemoveStaleTemporaryFiles could not remove, with the
+// file and errno. The windows log them (platform/qt/log.h); while none is set
+// (the default) they are told nowhere. Set once, before any write.
+enum class FileAction { kWrite, kRemove };
+using FileFailureLog = void (*)(FileAction action, const std::filesystem::path& path, int error);
+void SetFileFailureLog(FileFailureLog log);
 
 // Full path of the running executable (/proc/self/exe).
 std::filesystem::path ExecutablePath();

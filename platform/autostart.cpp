@@ -88,49 +88,76 @@ std::optional<std::string> AutostartEntryText(const std::filesystem::path& exe) 
          "Exec=" + *quoted + "\n";
 }
 
-bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe) {
-  if (exe.empty() || configDir.empty()) return false;
+namespace {
+
+// False, with what failed told when asked.
+bool Failed(AutostartFailure* failure, const std::filesystem::path& path, int error) {
+  if (failure != nullptr) *failure = {path, error};
+  return false;
+}
+
+// Whether this user may write the entry in configDir at all: its autostart
+// folder (or, while there is none, the config folder), or the entry itself.
+// The machine-wide folder, which belongs to root, is passed over without a
+// write that could only fail.
+bool MayWriteEntry(const std::filesystem::path& configDir) {
+  const std::filesystem::path folder = configDir / "autostart";
+  if (::access(folder.c_str(), W_OK) == 0) return true;
+  if (errno == ENOENT && ::access(configDir.c_str(), W_OK) == 0) return true;
+  return ::access(AutostartEntryPath(configDir).c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe,
+                         AutostartFailure* failure) {
+  const std::filesystem::path entry = AutostartEntryPath(configDir);
+  if (exe.empty() || configDir.empty()) return Failed(failure, entry, EINVAL);
   std::error_code ec;
   const std::filesystem::path full = exe.is_absolute() ? exe : std::filesystem::absolute(exe, ec);
-  if (ec) return false;
+  if (ec) return Failed(failure, exe, ec.value());
   std::optional<std::string> text = AutostartEntryText(full);
-  if (!text) return false;
+  if (!text) return Failed(failure, full, EILSEQ);
 
   const std::filesystem::path folder = configDir / "autostart";
   bool madeFolder = false;
   if (::mkdir(folder.c_str(), 0755) == 0) {
     madeFolder = true;
   } else if (errno != EEXIST) {
-    return false;
+    return Failed(failure, folder, errno);
   }
-  const std::filesystem::path entry = AutostartEntryPath(configDir);
   if (!WriteFileAtomically(entry, *text)) {
+    const int error = errno;
     if (madeFolder) ::rmdir(folder.c_str());
-    return false;
+    return Failed(failure, entry, error);
   }
   // Every user's session reads it, whatever our umask.
   ::chmod(entry.c_str(), 0644);
   return true;
 }
 
-bool WriteAutostartEntry(const std::filesystem::path& exe) {
-  if (WriteAutostartEntry(MachineConfigDir(), exe)) return true;
+bool WriteAutostartEntry(const std::filesystem::path& exe, AutostartFailure* failure) {
+  const std::filesystem::path machine = MachineConfigDir();
+  if (MayWriteEntry(machine) && WriteAutostartEntry(machine, exe, failure)) return true;
   // Every normal user: the machine-wide folder belongs to root.
   const std::filesystem::path own = UserConfigHome();
-  return !own.empty() && MakePrivateFolders(own) && WriteAutostartEntry(own, exe);
+  if (own.empty()) return Failed(failure, "(no home folder)", ENOENT);
+  // EEXIST: something other than a folder is in its place.
+  if (!MakePrivateFolders(own)) return Failed(failure, own, errno == EEXIST ? ENOTDIR : errno);
+  return WriteAutostartEntry(own, exe, failure);
 }
 
-bool RemoveAutostartEntry(const std::filesystem::path& configDir) {
-  if (configDir.empty()) return false;
+bool RemoveAutostartEntry(const std::filesystem::path& configDir, AutostartFailure* failure) {
   const std::filesystem::path entry = AutostartEntryPath(configDir);
-  if (::unlink(entry.c_str()) == 0) return true;
-  return errno == ENOENT || errno == ENOTDIR;
+  if (configDir.empty()) return Failed(failure, entry, EINVAL);
+  if (::unlink(entry.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return true;
+  return Failed(failure, entry, errno);
 }
 
-bool RemoveAutostartEntry() {
-  const bool machineGone = RemoveAutostartEntry(MachineConfigDir());
+bool RemoveAutostartEntry(AutostartFailure* failure) {
+  const bool machineGone = RemoveAutostartEntry(MachineConfigDir(), failure);
   const std::filesystem::path own = UserConfigHome();
-  const bool ownGone = own.empty() || RemoveAutostartEntry(own);
+  const bool ownGone = own.empty() || RemoveAutostartEntry(own, failure);
   return machineGone && ownGone;
 }
 

@@ -32,20 +32,31 @@ std::optional<std::string> QuoteExecArgument(std::string_view arg);
 // written safely.
 std::optional<std::string> AutostartEntryText(const std::filesystem::path& exe);
 
+// What writing or removing an entry could not do: the file (or the folder
+// that could not be made) and errno; EILSEQ for an executable path that no
+// entry can hold safely.
+struct AutostartFailure {
+  std::filesystem::path path;
+  int error = 0;
+};
+
 // Writes (or rewrites) the entry through a temporary file and a rename.
 // A relative executable path is made absolute first. The autostart folder
 // is made when missing (the config folder itself must exist, except the
 // user's own, which is made too). The one-argument form writes the
-// machine-wide entry when it can, else the user's; false when neither could
-// be written.
-bool WriteAutostartEntry(const std::filesystem::path& exe);
-bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe);
+// machine-wide entry when it can (a machine-wide folder this user may not
+// write is passed over untried), else the user's; false when neither could
+// be written. On failure *failure (when given) tells the last write tried.
+[[nodiscard]] bool WriteAutostartEntry(const std::filesystem::path& exe, AutostartFailure* failure = nullptr);
+[[nodiscard]] bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe,
+                                       AutostartFailure* failure = nullptr);
 
 // Removes the entry. True when it is gone afterwards, also when there was
 // none; false when it is there and cannot be removed. The no-argument form
 // removes both the machine-wide entry (where this user may) and the user's;
-// true when both are gone.
-bool RemoveAutostartEntry();
-bool RemoveAutostartEntry(const std::filesystem::path& configDir);
+// true when both are gone. On failure *failure (when given) tells the
+// entry that stayed (the user's when both did).
+[[nodiscard]] bool RemoveAutostartEntry(AutostartFailure* failure = nullptr);
+[[nodiscard]] bool RemoveAutostartEntry(const std::filesystem::path& configDir, AutostartFailure* failure = nullptr);
 
 }  // namespace velmarind

@@ -59,7 +59,7 @@ std::filesystem::path UserDataHome();
 std::filesystem::path UserConfigHome();
 // Makes a folder and its missing parents, each new one readable by this
 // user only (as the XDG base folders are). True when it is a folder after.
-bool MakePrivateFolders(const std::filesystem::path& folder);
+[[nodiscard]] bool MakePrivateFolders(const std::filesystem::path& folder);
 
 // The shipped data of an executable that has no writable dat/ beside it:
 // the executable's own folder when it holds a (read-only) dat/, else
@@ -98,7 +98,7 @@ struct ShippedRecord {
 std::filesystem::path ShippedRecordPath(const ProgramFolder& folder);
 // An empty record when the file is missing; lines it cannot read are left out.
 ShippedRecord ReadShippedRecord(const std::filesystem::path& file);
-bool WriteShippedRecord(const std::filesystem::path& file, const ShippedRecord& record);
+[[nodiscard]] bool WriteShippedRecord(const std::filesystem::path& file, const ShippedRecord& record);
 
 // What PrepareProgramFolder did to files the user already had.
 struct ShippedChanges {
@@ -118,6 +118,6 @@ struct ShippedChanges {
 // data is copied, one the user removed stays removed. The settings file is
 // never replaced. Portable mode: nothing. False when the folder could not be
 // made or a copy failed; changes, when given, gets what was done.
-bool PrepareProgramFolder(const ProgramFolder& folder, ShippedChanges* changes = nullptr);
+[[nodiscard]] bool PrepareProgramFolder(const ProgramFolder& folder, ShippedChanges* changes = nullptr);
 
 }  // namespace velmarind

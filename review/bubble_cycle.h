@@ -87,9 +87,8 @@ bool PrepareBatch(uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord, 
 
 class BubbleCycle {
  public:
-  // programFolder: where the progress files are saved (empty: relative
-  // to the current directory).
-  explicit BubbleCycle(IBubbleHost& host, std::filesystem::path programFolder = {})
+  // programFolder: the folder whose dat/ holds the progress files.
+  BubbleCycle(IBubbleHost& host, std::filesystem::path programFolder)
       : m_host(host), m_programFolder(std::move(programFolder)) {}
 
   // Start after the batch steps and the animation: re-arm timer 1 with Time1

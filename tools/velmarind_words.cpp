@@ -223,7 +223,8 @@ int WriteOutput(const std::string& path, const std::string& bytes) {
   std::error_code ec;
   // The program's per-user folder is the user's alone, whoever makes it.
   if (!parent.empty() && InUsersProgramFolder(parent)) {
-    MakePrivateFolders(fs::absolute(parent, ec).lexically_normal());
+    // Without the folder the write below fails and says so.
+    (void)MakePrivateFolders(fs::absolute(parent, ec).lexically_normal());
   } else if (!parent.empty()) {
     fs::create_directories(parent, ec);
   }

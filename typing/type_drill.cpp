@@ -148,8 +148,10 @@ void TypeDrill::OnCheckInput() {
 }
 
 int FinishTypingDrill(const std::filesystem::path& programFolder) {
+  // A failed save leaves the level marked unsaved, which the status line
+  // tells; the exit saves it again.
   if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels)
-    SaveProgressFile(ProgressFilePath(g_nCurLevel, programFolder), g_nCurLevel);
+    (void)SaveProgressFile(ProgressFilePath(g_nCurLevel, programFolder), g_nCurLevel);
   return CountMastered();
 }
 

@@ -105,10 +105,10 @@ std::string ProgressBytes(int level) {
 
 namespace {
 
-// A mastered entry that no save can keep counts as a failed save.
-bool Unsaveable(int level) {
+// A mastered entry that no save can keep counts as a failed save of path.
+bool Unsaveable(int level, const std::filesystem::path& path) {
   if (!ValidLevel(level) || !g_bUnsaveable[static_cast<size_t>(level)]) return false;
-  NoteWriteFailure(EOVERFLOW);
+  NoteWriteFailure(EOVERFLOW, path);
   return true;
 }
 
@@ -117,7 +117,7 @@ bool Unsaveable(int level) {
 bool SaveProgressFile(const std::filesystem::path& path, int level) {
   const std::string bytes = ProgressBytes(level);
   // No array, or one that covers no entry: the file stays as it is.
-  if (bytes.empty()) return !Unsaveable(level);
+  if (bytes.empty()) return !Unsaveable(level, path);
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -126,7 +126,7 @@ bool SaveProgressFile(const std::filesystem::path& path, int level) {
   // Never rewrite an oversized file smaller: only its head is ours.
   const bool ok = g_bOversized[l] ? OverwriteFileHead(path, bytes) : WriteFileAtomically(path, bytes);
   g_bUnsaved[l] = !ok;
-  return ok && !Unsaveable(level);
+  return ok && !Unsaveable(level, path);
 }
 
 bool ProgressFileOversized(int level) { return ValidLevel(level) && g_bOversized[static_cast<size_t>(level)]; }
@@ -217,8 +217,9 @@ bool MarkCurrentMastered(int& mastered, const std::filesystem::path& programFold
   (*flags)[static_cast<size_t>(number)] = 1;
   g_curEntry.strWord.clear();
   mastered = CountMastered();
-  // A failed save keeps the flag in memory; the next save writes it.
-  SaveProgressFile(ProgressFilePath(level, programFolder), level);
+  // A failed save keeps the flag in memory and the level marked unsaved
+  // (HasUnsavedProgress); the next save writes it.
+  (void)SaveProgressFile(ProgressFilePath(level, programFolder), level);
   return true;
 }
 

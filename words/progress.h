@@ -53,14 +53,14 @@ std::string ProgressBytes(int level);
 // A file longer than kMaxProgressBytes has only its head rewritten, in place.
 // A failure leaves the flags in memory and the level marked unsaved until a
 // later save of it succeeds.
-bool SaveProgressFile(const std::filesystem::path& path, int level);
+[[nodiscard]] bool SaveProgressFile(const std::filesystem::path& path, int level);
 // Whether the level's progress file on disk is longer than kMaxProgressBytes.
 bool ProgressFileOversized(int level);
 // Whether some level holds flags that its last save could not write.
 bool HasUnsavedProgress();
 // Saves every level of 0..levelCount-1 to its file in programFolder (see
 // ProgressFilePath; the exit's save); true when all were written.
-bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder = {});
+[[nodiscard]] bool SaveAllProgress(int levelCount, const std::filesystem::path& programFolder = {});
 // Discards a level's array (the reset).
 void DropProgress(int level);
 

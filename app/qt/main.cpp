@@ -26,6 +26,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
+#include "platform/qt/log.h"
 #include "platform/qt/qt_desktop.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_message_box.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
   const int signalFd = velmarind::SignalPipe::Install({SIGTERM, SIGINT, SIGHUP});
 
   QApplication app(argc, argv);
+  // Every failed write of a file is logged (velmarind.files).
+  velmarind::LogFileFailures();
   // Message boxes are captioned with the executable's name.
   const std::filesystem::path exe = velmarind::ExecutablePath();
   QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
@@ -170,7 +173,10 @@ int main(int argc, char** argv) {
   const bool firstStart = env.folder.PerUser() && !std::filesystem::exists(env.folder.DatFile("Velmarind.ini"), ec);
   // Later starts bring newer shipped word lists and levels into it.
   velmarind::ShippedUpdate update;
-  velmarind::UpdateFromShipped(env.folder, &update);
+  if (!velmarind::UpdateFromShipped(env.folder, &update)) {
+    qCWarning(lcFiles).noquote() << "the program folder" << velmarind::LogPath(env.folder.root)
+                                 << "was not fully prepared from the shipped data";
+  }
   // A portable copy that cannot keep its progress beside it says once, at
   // the start that fills the user's own folder, where the progress goes.
   if (firstStart && velmarind::ReplacesReadOnlyPortable(env.folder, exe)) {

@@ -27,6 +27,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/log.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/window_visibility.h"
 #include "core/files.h"
@@ -110,6 +111,15 @@ const QColor kLabelColour(128, 0, 255);
 constexpr char16_t kSetting[] = u"Setting";
 constexpr char16_t kWord[] = u"Word";
 constexpr char16_t kNoTrayCaption[] = u"没有找到系统托盘";
+
+// Stores one value of [Setting] at once. The user is not told of a failure
+// then (Exit tells what it cannot store): the log has it, and the file's
+// own failure with its cause.
+void StoreSetting(const CProfile& profile, TextView key, int32_t value) {
+  if (!profile.WriteInt(kSetting, key, value)) {
+    qCWarning(lcFiles).noquote() << "setting" << ToQString(key) << "not stored in" << LogPath(profile.File());
+  }
+}
 
 }  // namespace
 
@@ -350,7 +360,7 @@ SpeakMenuItem CVelmarindDlg::SpeakItem() const {
 void CVelmarindDlg::OnSpeak(bool on) {
   m_speech->SetEnabled(on);
   if (on) m_speaker->Open();
-  m_profile.WriteInt(kSetting, u"Speak", on ? 1 : 0);
+  StoreSetting(m_profile, u"Speak", on ? 1 : 0);
 }
 
 void CVelmarindDlg::OnSysCommand(int command) {
@@ -396,12 +406,14 @@ void CVelmarindDlg::OnCommitData() {
   m_storeTimer.stop();
   m_pending.Clear();
   ReadEditsQuietly();
-  // The settings file is written once, with all of them.
+  // The settings file is written once, with all of them. Nobody is there
+  // to be told of a failure: the log has it (and the file's own failure).
   m_profile.BeginBatch();
-  SaveFlags();
-  StoreLevelAndNumbers();
-  m_profile.EndBatch();
-  SaveAllProgress(g_nLevelCount, m_szCurDir);
+  bool saved = SaveFlags();
+  saved = StoreLevelAndNumbers() && saved;
+  saved = m_profile.EndBatch() && saved;
+  saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;
+  if (!saved) qCWarning(lcFiles) << "the session's save failed:" << LogError(FirstWriteFailure());
 }
 
 // ---- start-up and shutdown -------------------------------------------------
@@ -424,9 +436,11 @@ void CVelmarindDlg::PrepareFirstShow() {
   m_profile.SetFile(SettingsPathFor(m_szCurDir));
   // Temporary files of a write that a kill interrupted in an earlier run.
   // Only those of the program's own files: another tool's stay.
-  RemoveStaleTemporaryFiles(m_szCurDir / "dat", [](std::string_view name) {
+  // (One that cannot be removed is logged.)
+  const int stale = RemoveStaleTemporaryFiles(m_szCurDir / "dat", [](std::string_view name) {
     return name == SettingsPathFor({}).filename().native() || IsProgressFileName(name);
   });
+  if (stale > 0) qCDebug(lcFiles) << "removed" << stale << "temporary files of an interrupted write";
   // The waiting times and the batch size from the settings file.
   m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
@@ -457,7 +471,7 @@ bool CVelmarindDlg::CompleteStartUp() {
   // goes on: the bubbles need no icon, and the boss key and --show bring
   // the dialog back.
   const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
-  m_trayCreated = true;
+  m_startUpComplete = true;
   // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
   if (m_env.enableBossKey) RegisterBossKey();
@@ -466,9 +480,9 @@ bool CVelmarindDlg::CompleteStartUp() {
 
 bool CVelmarindDlg::OnTrayHostAppeared() {
   // Before the start-up has added the icon, its own Create will.
-  if (!m_trayCreated) return false;
+  if (!m_startUpComplete) return false;
   m_tray->OnTaskbarCreated();
-  return m_trayCreated;
+  return m_startUpComplete;
 }
 
 bool CVelmarindDlg::StoreLevelAndNumbers() {
@@ -500,6 +514,8 @@ void CVelmarindDlg::OnDestroy() {
   saved = SaveAllProgress(g_nLevelCount, m_szCurDir) && saved;
   for (int i = 0; i < g_nLevelCount; ++i) DropProgress(i);
   m_bSaveFailed = !saved;
+  // Exit shows it in a box; the end of the session tells nobody.
+  if (!saved) qCWarning(lcFiles) << "the exit's save failed:" << LogError(FirstWriteFailure());
   m_levelFiles.clear();
   m_timer1.stop();
   m_speech->Silence();
@@ -551,7 +567,10 @@ void CVelmarindDlg::StoreSoon(std::initializer_list<SettingValue> values) {
 void CVelmarindDlg::StoreNow() {
   // A failed write (a full disk) stays noted and is tried again with the
   // next change; Exit reports what it cannot store.
-  if (!m_ended) m_pending.Store(m_profile, kSetting);
+  if (!m_ended && !m_pending.Store(m_profile, kSetting)) {
+    qCWarning(lcFiles).noquote() << "changed settings not stored in" << LogPath(m_profile.File())
+                                 << "- tried again with the next change";
+  }
 }
 
 void CVelmarindDlg::OnEditChanged(int id) {
@@ -647,8 +666,12 @@ void CVelmarindDlg::OnResetMastered() {
   if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) ==
       MessageAnswer::Yes) {
     if (g_nCurLevel >= 0 && g_nCurLevel < kMaxLevels) DropProgress(g_nCurLevel);
+    // A file that stays brings the flags back at the next start: logged.
+    const std::filesystem::path file = ProgressFilePath(g_nCurLevel, m_szCurDir);
     std::error_code ec;
-    std::filesystem::remove(ProgressFilePath(g_nCurLevel, m_szCurDir), ec);
+    if (!std::filesystem::remove(file, ec) && ec) {
+      qCWarning(lcFiles).noquote() << "cannot remove" << LogPath(file) << "-" << LogError(ec.value());
+    }
   }
   ShowMasteredStatus(CountMastered());
 }
@@ -663,7 +686,7 @@ void CVelmarindDlg::PrepareBatchForRun() {
   int mastered = 0;
   if (PrepareBatch(m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered)) {
     if (storeMaxWord) {
-      m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
+      StoreSetting(m_profile, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
       m_nBatchMaxWord = m_nMaxWord;
     }
     ShowMasteredStatus(mastered);
@@ -743,7 +766,7 @@ Rect CVelmarindDlg::NotifyAreaRect() { return NotifyAreaRectNow(); }
 
 void CVelmarindDlg::RegisterBossKey() {
   m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); });
-  m_bossKey->Register();  // a refused grab leaves the boss key doing nothing
+  m_bossKey->Register();  // a refused grab leaves the boss key doing nothing (logged)
 }
 
 void CVelmarindDlg::UnregisterBossKey() {
@@ -793,16 +816,17 @@ long CVelmarindDlg::OnHotKey() {
 }
 
 void CVelmarindDlg::OnAutoRun() {
-  if (IsChecked(IDC_AUTORUN)) {
-    // Without the right to write the entry nothing changes and nothing is
-    // reported; the box and the setting follow the click all the same.
-    WriteAutostartEntry(m_env.executable);
-    m_bAutoRun = 1;
-  } else {
-    RemoveAutostartEntry();
-    m_bAutoRun = 0;
+  const bool on = IsChecked(IDC_AUTORUN);
+  // Without the right to write (or remove) the entry nothing changes and the
+  // user is not told; the box and the setting follow the click all the
+  // same. The log tells it.
+  AutostartFailure failure;
+  if (!(on ? WriteAutostartEntry(m_env.executable, &failure) : RemoveAutostartEntry(&failure))) {
+    qCWarning(lcAutostart).noquote() << (on ? "cannot write the log-on entry" : "cannot remove the log-on entry")
+                                     << LogPath(failure.path) << "-" << LogError(failure.error);
   }
-  m_profile.WriteInt(kSetting, u"AutoRun", m_bAutoRun);
+  m_bAutoRun = on ? 1 : 0;
+  StoreSetting(m_profile, u"AutoRun", m_bAutoRun);
 }
 
 void CVelmarindDlg::OnTyping() {

@@ -84,9 +84,10 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // brings it (513), or, while the boss key has hidden everything, as the
   // boss key's second press does.
   void OnShowRequest();
-  bool StartUpComplete() const { return m_trayCreated; }
-  // The shutdown in its fixed order (after a successful Exit). Before the
-  // start-up has read the settings, none are written.
+  bool StartUpComplete() const { return m_startUpComplete; }
+  // The exit's save and shutdown, in its fixed order (after a successful
+  // Exit, or at the session's end). Before the start-up has read the
+  // settings, none are written.
   void OnDestroy();
   // The session ends (a termination signal, the session manager): stores
   // what Exit stores, without asking anything, then ends the program. Runs
@@ -134,7 +135,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   CSystemTray& Tray() { return *m_tray; }
   bool Timer1Active() const { return m_timer1.isActive(); }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
-  const std::filesystem::path& CurDir() const { return m_szCurDir; }
+  const std::filesystem::path& ProgramFolder() const { return m_szCurDir; }
 
   uint32_t m_nTime1 = 5;
   uint32_t m_nTime2 = 5;
@@ -196,6 +197,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   SpeakMenuItem SpeakItem() const;
 
   AppEnvironment m_env;
+  // The program folder (whose dat/ holds the word lists, settings and
+  // progress: the per-user folder or a portable copy's own). Every path is
+  // built from it; the current directory is left alone.
   std::filesystem::path m_szCurDir;
   CProfile m_profile;
   std::unique_ptr<QtTrayShell> m_qtTrayShell;
@@ -217,8 +221,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   uint32_t m_nBatchMaxWord = 30;
   std::map<int, QWidget*> m_controls;
   QList<QString> m_levelFiles;  // item data of 1015: each level's file name
-  bool m_trayCreated = false;
-  // The last OnDestroy could not write every progress file or setting.
+  bool m_startUpComplete = false;  // the icon was asked for and the timers may run
+  // The last save at the exit (OnDestroy) could not write every progress
+  // file or setting.
   bool m_bSaveFailed = false;
   bool m_flagsLoaded = false;   // Flag1/Flag2 were read into the boxes
   bool m_levelChosen = false;   // CurWord was read and its level selected

@@ -1,7 +1,10 @@
 #include "platform/qt/boss_key_filter.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <utility>
+
+#include "platform/qt/log.h"
 
 #include "platform/qt/portal_boss_key.h"
 #include "platform/qt/qt_desktop.h"
@@ -17,6 +20,23 @@ BossKeyFilter::~BossKeyFilter() { Unregister(); }
 // application's display.
 IDesktop& BossKeyFilter::Desktop() const { return m_desktop != nullptr ? *m_desktop : ApplicationDesktop(); }
 
+void BossKeyFilter::Grab(const char* when) {
+  const bool was = m_registered;
+  m_registered = Desktop().GrabBossKey();
+  if (m_registered) {
+    if (!was) qCDebug(lcKeys) << "boss key grabbed" << when;
+    return;
+  }
+  // Without X11 (Wayland, offscreen) there is no grab to refuse.
+  if (m_desktop == nullptr && QGuiApplication::platformName() != QLatin1String("xcb")) {
+    qCDebug(lcKeys) << "no X11 grab of the boss key on this session";
+    return;
+  }
+  qCWarning(lcKeys) << "the X server refused the boss key's grab" << when
+                    << "- another program may hold Shift and the key below Esc;"
+                    << "it does nothing until the keyboard changes";
+}
+
 bool BossKeyFilter::Register() {
   Unregister();
   if (QCoreApplication::instance() == nullptr) return false;
@@ -29,7 +49,7 @@ bool BossKeyFilter::Register() {
   // key, or the grab may be free by then.
   QCoreApplication::instance()->installNativeEventFilter(this);
   m_listening = true;
-  m_registered = Desktop().GrabBossKey();
+  Grab("at the start");
   return m_registered;
 }
 
@@ -54,10 +74,11 @@ bool BossKeyFilter::nativeEventFilter(const QByteArray& eventType, void* message
   if (Desktop().IsKeyboardChange(message)) {
     // The grab is by key code: the key below Esc and Num Lock's modifier
     // are looked up anew and grabbed again (GrabBossKey first lets go).
-    m_registered = Desktop().GrabBossKey();
+    Grab("after a change of the keyboard");
     return false;
   }
   if (!m_registered || !Desktop().IsBossKeyPress(message)) return false;
+  qCDebug(lcKeys) << "boss key pressed";
   if (m_onBossKey) m_onBossKey();
   return true;
 }

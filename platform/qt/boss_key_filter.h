@@ -47,6 +47,8 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
 
  private:
   IDesktop& Desktop() const;
+  // Grabs the key (again) and logs what came of it; when: the moment, for the log.
+  void Grab(const char* when);
   void ReleaseGrab();
 
   std::function<void()> m_onBossKey;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/qt/log.h"
+
 namespace {
 
 // One entry of BindShortcuts' list: (sa{sv}).
@@ -118,6 +120,8 @@ void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args,
     const QDBusPendingReply<QDBusObjectPath> reply = *w;
     if (reply.isError()) {
       // No portal, or one without global shortcuts: the command stays.
+      qCWarning(lcKeys).noquote() << "the desktop portal's global shortcuts are not there:" << reply.error().name()
+                                  << reply.error().message();
       m_step = Step::Failed;
       return;
     }
@@ -128,12 +132,14 @@ void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args,
 
 void PortalBossKey::OnResponse(uint response, const QVariantMap& results) {
   if (response != 0) {  // refused by the user or the desktop
+    qCWarning(lcKeys) << "the desktop portal refused the boss key's shortcut, response" << response;
     m_step = Step::Failed;
     return;
   }
   if (m_step == Step::CreatingSession) {
     m_sessionPath = PathOf(results.value(QStringLiteral("session_handle")));
     if (m_sessionPath.isEmpty()) {
+      qCWarning(lcKeys) << "the desktop portal made no shortcut session";
       m_step = Step::Failed;
       return;
     }
@@ -141,6 +147,7 @@ void PortalBossKey::OnResponse(uint response, const QVariantMap& results) {
   } else if (m_step == Step::Binding) {
     m_step = Step::Bound;
     m_bound = true;
+    qCDebug(lcKeys) << "the desktop portal bound the boss key";
     if (m_onBound) m_onBound();
   }
 }

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTextToSpeech>
 
+#include "platform/qt/log.h"
 #include "platform/qt/qt_text.h"
 
 namespace velmarind {
@@ -29,6 +30,10 @@ class SpeechWorker : public QObject {
   void Open() {
     if (m_tts) return;
     m_tts = new QTextToSpeech(QStringLiteral("speechd"), this);
+    // What the menu item shows as "no service" or "no voice": the log has the cause.
+    connect(m_tts, &QTextToSpeech::errorOccurred, this, [](QTextToSpeech::ErrorReason, const QString& error) {
+      qCWarning(lcSpeech).noquote() << "speech-dispatcher:" << error;
+    });
     const bool ready = m_tts->state() != QTextToSpeech::Error;
     unsigned voices = 0;
     if (ready) {
@@ -36,6 +41,9 @@ class SpeechWorker : public QObject {
       for (LevelLanguage language : kLanguages) {
         if (!LocaleFor(language).isEmpty()) voices |= Bit(language);
       }
+      qCDebug(lcSpeech) << "speech service ready," << m_locales.size() << "locales";
+    } else {
+      qCWarning(lcSpeech).noquote() << "no speech service:" << m_tts->errorString();
     }
     m_ready = ready;
     emit Opened(ready, voices);

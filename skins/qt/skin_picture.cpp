@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 
 #include "core/files.h"
+#include "platform/qt/log.h"
 #include "skins/qt/png_scaled.h"
 
 namespace velmarind {
@@ -45,20 +47,27 @@ QSize JpegDecodeSize(QSize full, QSize wanted) {
 
 bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
   Free();
+  // Every picture that cannot be read is logged with why: the box the user
+  // may see names neither.
+  auto fail = [&path](const QString& why) {
+    qCWarning(lcSkins).noquote() << "cannot read the picture" << LogPath(path) << "-" << why;
+    return false;
+  };
   // Only a regular file, opened without waiting on a FIFO.
   const int fd = OpenRegularFileForReading(path);
-  if (fd < 0) return false;
+  if (fd < 0) return fail(LogError(errno));
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    return false;
+    return fail(file.errorString());
   }
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   const QSize full = reader.size();
   // A header may claim any size: never decode past the bounds.
-  if (!full.isValid() || Pixels(full) > kMaxDeclaredPixels) return false;
+  if (!full.isValid()) return fail(reader.errorString());
+  if (Pixels(full) > kMaxDeclaredPixels) return fail(QStringLiteral("declares too many pixels"));
   const QSize wanted = CoveringSize(full, cover);
   const QByteArray format = reader.format();
   // The JPEG decoder scales while it decodes (by 1/2, 1/4 or 1/8 at most);
@@ -66,7 +75,8 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
   // picture first.
   const bool pngRows = wanted != full && format == "png";
   const bool scaledJpeg = wanted != full && format == "jpeg";
-  if (!pngRows && Pixels(scaledJpeg ? JpegDecodeSize(full, wanted) : full) > kMaxPicturePixels) return false;
+  if (!pngRows && Pixels(scaledJpeg ? JpegDecodeSize(full, wanted) : full) > kMaxPicturePixels)
+    return fail(QStringLiteral("too large to read whole"));
   ++g_nDecodes;
   QImage image;
   if (pngRows) {
@@ -74,7 +84,7 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
     if (file.seek(0)) image = ReadPngScaled(file, wanted);
     if (image.isNull()) {
       // Interlaced: only Qt's reader reads it, whole.
-      if (Pixels(full) > kMaxPicturePixels) return false;
+      if (Pixels(full) > kMaxPicturePixels) return fail(QStringLiteral("interlaced and too large to read whole"));
       file.seek(0);
       reader.setDevice(&file);
     }
@@ -88,10 +98,10 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
     image = reader.read();
     if (scaledJpeg) QImageReader::setAllocationLimit(limit);
   }
-  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return fail(reader.errorString());
   // A reader may decode more than its header said (a GIF frame outside its
   // screen grows the picture): the bound holds for what came out too.
-  if (Pixels(image.size()) > kMaxPicturePixels) return false;
+  if (Pixels(image.size()) > kMaxPicturePixels) return fail(QStringLiteral("decoded larger than it declared"));
   m_pPicture = std::move(image);
   return true;
 }

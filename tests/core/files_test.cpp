@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <filesystem>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -300,6 +301,42 @@ TEST(WriteFiles, AFullDiskNeverLeadsToAnInPlaceWriteThatCutsTheFile) {
       EXPECT_EQ(FirstWriteFailure(), error);
     }
   }
+}
+
+// What the failure log was told, in order.
+struct ToldFailure {
+  FileAction action;
+  fs::path path;
+  int error;
+};
+std::vector<ToldFailure> g_told;
+
+TEST(WriteFiles, EveryFailedWriteIsToldToTheFailureLogWithItsFileAndCause) {
+  TempDir dir;
+  const fs::path readOnly = dir.path() / "read-only.dat";
+  WriteBytes(readOnly, "x");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  const fs::path missingFolder = dir.path() / "missing/file.dat";
+  g_told.clear();
+  SetFileFailureLog([](FileAction action, const fs::path& path, int error) {
+    g_told.push_back({action, path, error});
+  });
+  EXPECT_FALSE(WriteFileAtomically(readOnly, "y"));
+  EXPECT_EQ(errno, EACCES);  // the log leaves errno as the write left it
+  EXPECT_FALSE(OverwriteFileHead(missingFolder, "y"));
+  NoteWriteFailure(EOVERFLOW, "a writer's own refusal");
+  EXPECT_TRUE(WriteFileAtomically(dir.path() / "fine.dat", "y"));
+  SetFileFailureLog(nullptr);
+  EXPECT_FALSE(WriteFileAtomically(readOnly, "y"));  // told nowhere now
+
+  ASSERT_EQ(g_told.size(), 3u);
+  EXPECT_EQ(g_told[0].path, readOnly);
+  EXPECT_EQ(g_told[0].error, EACCES);
+  EXPECT_EQ(g_told[1].path, missingFolder);
+  EXPECT_EQ(g_told[1].error, ENOENT);
+  EXPECT_EQ(g_told[2].path, "a writer's own refusal");
+  EXPECT_EQ(g_told[2].error, EOVERFLOW);
+  for (const ToldFailure& t : g_told) EXPECT_EQ(t.action, FileAction::kWrite);
 }
 
 TEST(WriteFiles, AnInPlaceWriteThatCannotGrowTheFileLeavesItWhole) {

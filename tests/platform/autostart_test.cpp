@@ -325,5 +325,35 @@ TEST_F(AutostartTest, AConfigPathRunningThroughAFileFails) {
   EXPECT_EQ(ReadBytes(dir.path() / "plain"), "x");
 }
 
+// A failure says which file (or folder) failed and why, for the log.
+TEST_F(AutostartTest, AFailureNamesTheFileAndTheCause) {
+  WriteBytes(dir.path() / "plain", "x");
+  fs::create_directories(config / "autostart/Velmarind.desktop");  // a folder in place of the entry
+  struct Case {
+    const char* name;
+    std::function<bool(AutostartFailure*)> act;
+    fs::path path;
+    int error;
+  } cases[] = {
+      {"a file in place of the config folder",
+       [&](AutostartFailure* f) { return WriteAutostartEntry(dir.path() / "plain", "/opt/velmarind", f); },
+       dir.path() / "plain/autostart", ENOTDIR},
+      {"a path no entry can hold", [&](AutostartFailure* f) { return WriteAutostartEntry(config, "/opt/a\nb", f); },
+       "/opt/a\nb", EILSEQ},
+      {"a folder in place of the entry, written",
+       [&](AutostartFailure* f) { return WriteAutostartEntry(config, "/opt/velmarind", f); },
+       config / "autostart/Velmarind.desktop", EISDIR},
+      {"a folder in place of the entry, removed", [&](AutostartFailure* f) { return RemoveAutostartEntry(config, f); },
+       config / "autostart/Velmarind.desktop", EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutostartFailure failure;
+    EXPECT_FALSE(c.act(&failure));
+    EXPECT_EQ(failure.path, c.path);
+    EXPECT_EQ(failure.error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace velmarind

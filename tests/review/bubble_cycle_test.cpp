@@ -85,7 +85,7 @@ std::vector<int32_t> ReadFlags(const fs::path& p) {
 class BubbleCycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories("dat");
+    fs::create_directories(m_dir.path() / "dat");
     ResetWordData();
     ResetBatch();
     ResetBubbleState();
@@ -117,9 +117,9 @@ class BubbleCycleTest : public ::testing::Test {
     m_cycle.OnTimer(time1, time2, maxWord);
   }
 
-  testing::TempDir m_dir;  // first: the folder is current before SetUp
+  testing::TempDir m_dir;
   FakeHost m_host;
-  BubbleCycle m_cycle{m_host};
+  BubbleCycle m_cycle{m_host, m_dir.path()};
 };
 
 // ---------------------------------------------------------------------------
@@ -349,7 +349,7 @@ TEST_F(BubbleCycleTest, MarkDuringPartOneSavesAndSkipsItsPartTwo) {
   EXPECT_EQ(m_host.calls[0].kind, Kind::Status);
   EXPECT_EQ(m_host.calls[0].n, 1);
 
-  const std::vector<int32_t> flags = ReadFlags("dat/WordK1.dat");
+  const std::vector<int32_t> flags = ReadFlags(m_dir.path() / "dat/WordK1.dat");
   ASSERT_EQ(flags.size(), 6u) << "one slot per entry plus slot 0";
   for (size_t i = 0; i < flags.size(); ++i)
     EXPECT_EQ(flags[i], static_cast<int32_t>(i) == marked ? 1 : 0) << "slot " << i;
@@ -376,7 +376,7 @@ TEST_F(BubbleCycleTest, AClickOnAnEntryNumberNoFileCanHoldSaysSoInTheTooltip) {
   EXPECT_EQ(m_cycle.OnMarkMastered(), 0);
   ASSERT_EQ(m_host.Of(Kind::Tooltip).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Tooltip)[0].text, u"进度未能保存!");
-  EXPECT_FALSE(fs::exists("dat/WordK1.dat"));
+  EXPECT_FALSE(fs::exists(m_dir.path() / "dat/WordK1.dat"));
   EXPECT_FALSE(IsMastered(0, kMaxFlagCount + 1));
   ASSERT_EQ(m_host.Of(Kind::Status).size(), 1u);  // the status line tells it too
 }
@@ -390,7 +390,7 @@ TEST_F(BubbleCycleTest, AClickThatCannotBeSavedSaysSoInTheTooltip) {
   SetWriteFault(WriteStep::kNone, 0);
   ASSERT_EQ(m_host.Of(Kind::Tooltip).size(), 1u);
   EXPECT_EQ(m_host.Of(Kind::Tooltip)[0].text, u"进度未能保存!");
-  EXPECT_FALSE(fs::exists("dat/WordK1.dat"));
+  EXPECT_FALSE(fs::exists(m_dir.path() / "dat/WordK1.dat"));
   // Later tooltips keep the notice until a save succeeds.
   Tick(5, 20);
   Tick(5, 20);
@@ -407,7 +407,7 @@ TEST_F(BubbleCycleTest, MarkWithoutCurrentEntryDoesNothing) {
   LoadLevel(3);
   EXPECT_EQ(m_cycle.OnMarkMastered(), 0);
   EXPECT_TRUE(m_host.calls.empty());
-  EXPECT_FALSE(fs::exists("dat/WordK1.dat"));
+  EXPECT_FALSE(fs::exists(m_dir.path() / "dat/WordK1.dat"));
 }
 
 TEST_F(BubbleCycleTest, MarkAfterLevelSwitchGoesToTheEntrysOwnLevel) {
@@ -427,10 +427,10 @@ TEST_F(BubbleCycleTest, MarkAfterLevelSwitchGoesToTheEntrysOwnLevel) {
   }
 
   m_cycle.OnMarkMastered();
-  EXPECT_FALSE(fs::exists("dat/WordK2.dat"));
+  EXPECT_FALSE(fs::exists(m_dir.path() / "dat/WordK2.dat"));
   EXPECT_FALSE(IsMastered(1, marked));
-  ASSERT_TRUE(fs::exists("dat/WordK1.dat"));
-  const std::vector<int32_t> flags = ReadFlags("dat/WordK1.dat");
+  ASSERT_TRUE(fs::exists(m_dir.path() / "dat/WordK1.dat"));
+  const std::vector<int32_t> flags = ReadFlags(m_dir.path() / "dat/WordK1.dat");
   ASSERT_GT(flags.size(), static_cast<size_t>(marked));
   EXPECT_EQ(flags[static_cast<size_t>(marked)], 1);
 }

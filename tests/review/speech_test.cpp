@@ -208,7 +208,7 @@ class SpeakingCycleTest : public ::testing::Test, public IBubbleHost {
   std::vector<Text> balloons;
   FakeSpeaker m_speaker;
   WordSpeech m_speech{m_speaker};
-  BubbleCycle m_cycle{*this};
+  BubbleCycle m_cycle{*this, m_dir.path()};
 };
 
 TEST_F(SpeakingCycleTest, JapaneseSpeaksThePartThatShowsTheReadingEnglishThePartThatShowsTheWord) {
@@ -264,7 +264,7 @@ TEST_F(SpeakingCycleTest, TheRepeatInTwoPartsSaysPartTwoThenPartOneAgain) {
 }
 
 TEST_F(SpeakingCycleTest, AMasteredEntrysSkippedPartTwoAndTheEndOfTheBatchSayNothing) {
-  std::filesystem::create_directories("dat");
+  std::filesystem::create_directories(m_dir.path() / "dat");
   m_speech.AddLevel(u"英语四级");
   g_nCurLevel = 0;
   g_listWords = {Entry(1, u"cat", u"kæt", u"猫")};

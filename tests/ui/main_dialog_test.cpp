@@ -22,10 +22,12 @@
 #include "app/qt/velmarind_dlg.h"
 #include "platform/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/log.h"
 #include "review/batch.h"
 #include "review/fake_speaker.h"
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
+#include "ui/log_capture.h"
 #include "ui/ui_wait.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -683,7 +685,7 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
     CVelmarindDlg dlg(env);
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(std::filesystem::current_path(), dir.path());
-    EXPECT_EQ(dlg.CurDir(), folder);
+    EXPECT_EQ(dlg.ProgramFolder(), folder);
     EXPECT_EQ(dlg.m_nTime1, 7u);
     EXPECT_EQ(g_listWords.size(), 3u);
     EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
@@ -800,6 +802,75 @@ TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_EQ(dlg.m_bAutoRun, 0);
   EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
+}
+
+// A run-at-log-on entry that cannot be written or removed changes nothing
+// the user sees (the box and the setting follow the click), but the log
+// names the entry and the cause, unless the rules turn the warnings off.
+TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
+  WriteSettings("[Setting]\nAutoRun=0\n");
+  const std::filesystem::path plain = dir.path() / "plain";
+  WriteBytes(plain, "x");
+  struct Case {
+    const char* name;
+    bool tick;
+    std::function<void()> spoil;  // makes the click fail
+    const char* logged;           // what the warning begins with
+    std::filesystem::path path;   // the file it names
+    int error;                    // and the cause
+  } cases[] = {
+      {"ticked, a file where the config folders belong", true,
+       [&] {
+         setenv("XDG_CONFIG_DIRS", plain.c_str(), 1);
+         setenv("XDG_CONFIG_HOME", plain.c_str(), 1);
+       },
+       "cannot write the log-on entry", plain, ENOTDIR},
+      {"unticked, a folder in place of the user's entry", false,
+       [&] { std::filesystem::create_directories(dir.path() / "home-config/autostart/Velmarind.desktop/x"); },
+       "cannot remove the log-on entry", dir.path() / "home-config/autostart/Velmarind.desktop", EISDIR},
+  };
+  for (const Case& c : cases) {
+    for (const char* rules : {"", "velmarind.*.warning=false"}) {
+      SCOPED_TRACE(std::string(c.name) + " / rules: " + rules);
+      SetUp();  // the fixture's config folders again
+      CVelmarindDlg dlg(env);
+      ASSERT_TRUE(dlg.OnInitDialog());
+      c.spoil();
+      testing::LogCapture log;
+      QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+      dlg.SetChecked(1028, c.tick);
+      dlg.OnAutoRun();
+      EXPECT_EQ(dlg.m_bAutoRun, c.tick ? 1 : 0);
+      EXPECT_NE(Settings().find(c.tick ? "AutoRun=1" : "AutoRun=0"), std::string::npos);
+      const std::vector<QString> warnings = log.Texts(QStringLiteral("velmarind.autostart"), QtWarningMsg);
+      if (*rules != 0) {
+        EXPECT_TRUE(log.Texts(QStringLiteral("velmarind.*"), QtWarningMsg).empty());
+        continue;
+      }
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_TRUE(warnings[0].startsWith(QLatin1String(c.logged))) << warnings[0].toStdString();
+      const QString names = QString::fromStdString(c.path.native()) + QStringLiteral(" - ") + LogError(c.error);
+      EXPECT_TRUE(warnings[0].endsWith(names)) << warnings[0].toStdString();
+    }
+  }
+}
+
+// A setting stored at once that cannot be written is not told to the user
+// until Exit; the log names the file, its cause and the setting.
+TEST_F(MainDialogTest, ASettingThatCannotBeStoredIsLogged) {
+  WriteSettings("[Setting]\nAutoRun=0\nSpeak=0\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  const std::filesystem::path ini = dir.path() / "dat/Velmarind.ini";
+  ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+  testing::LogCapture log;
+  dlg.OnSpeak(true);
+  EXPECT_TRUE(boxes.shown.empty());
+  const std::vector<QString> warnings = log.Texts(QStringLiteral("velmarind.files"), QtWarningMsg);
+  ASSERT_EQ(warnings.size(), 2u);
+  const QString file = QString::fromStdString(ini.native());
+  EXPECT_EQ(warnings[0], QStringLiteral("cannot write ") + file + QStringLiteral(" - ") + LogError(EACCES));
+  EXPECT_EQ(warnings[1], QStringLiteral("setting Speak not stored in ") + file);
 }
 
 // Speaking the words: Speak is read at start-up and stored alone when the

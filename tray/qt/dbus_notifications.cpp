@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "platform/qt/log.h"
 #include "platform/qt/qt_text.h"
 
 namespace {
@@ -103,7 +104,10 @@ BubbleRoad DetectBubbleRoad() {
 DBusNotificationServer::DBusNotificationServer(std::function<QIcon(uint32_t)> iconFor, QObject* parent)
     : QObject(parent), m_bus(QDBusConnection::sessionBus()), m_iconFor(std::move(iconFor)) {
   qDBusRegisterMetaType<NotificationImage>();
-  if (!m_bus.isConnected()) return;
+  if (!m_bus.isConnected()) {
+    qCWarning(lcBubbles) << "no session bus: the bubbles cannot go out as desktop notifications";
+    return;
+  }
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
@@ -135,6 +139,8 @@ void DBusNotificationServer::AskCapabilities(CapsAnswer answer) {
             const QDBusPendingReply<QStringList> reply = *finished;
             finished->deleteLater();
             if (reply.isError()) {
+              qCWarning(lcBubbles).noquote() << "the notification server did not tell its capabilities:"
+                                             << reply.error().name() << reply.error().message();
               answer(std::nullopt);
               return;
             }
@@ -172,6 +178,8 @@ void DBusNotificationServer::OnNotifyFinished(QDBusPendingCallWatcher* watcher) 
   const QDBusPendingReply<uint> reply = *watcher;
   watcher->deleteLater();
   if (reply.isError()) {
+    qCWarning(lcBubbles).noquote() << "the notification server did not show a bubble:" << reply.error().name()
+                                   << reply.error().message();
     emit NotifyAnswered(false, 0);
   } else {
     emit NotifyAnswered(true, reply.value());
@@ -183,7 +191,9 @@ void DBusNotificationServer::Close(uint32_t id) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
   call << QVariant::fromValue(static_cast<uint>(id));
   // Sent without waiting: the answer tells nothing the program needs.
-  m_closeSent = m_bus.send(call) || m_closeSent;
+  const bool sent = m_bus.send(call);
+  if (!sent) qCWarning(lcBubbles) << "cannot send CloseNotification:" << m_bus.lastError().message();
+  m_closeSent = sent || m_closeSent;
 }
 
 void DBusNotificationServer::OnActionInvoked(uint id, const QString& actionKey) { emit ActionInvoked(id, actionKey); }

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/qt/app_icon.h"
+#include "platform/qt/log.h"
 #include "platform/desktop.h"
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_text.h"
@@ -97,6 +98,9 @@ void QtTrayShell::MakeIcon() {
   // Qt chose the icon's tray just now; the same question gives the same
   // answer.
   if (m_roadFromBus) UseRoad(DetectBubbleRoad(), nullptr);
+  qCDebug(lcTray) << "tray icon made, on"
+                  << (m_road == BubbleRoad::DesktopNotification ? "the D-Bus tray (StatusNotifierItem)"
+                                                                : "the X11 tray");
 }
 
 QSystemTrayIcon& QtTrayShell::TrayIcon() {
@@ -121,6 +125,7 @@ bool QtTrayShell::MakeIconWhenHostReady() {
       m_sawNoHost = true;
       return false;
     case IconMoment::Wait:
+      qCDebug(lcTray) << "an X11 tray host is there; a StatusNotifierWatcher's host is waited for first";
       StartGrace();
       return false;
     case IconMoment::Now:
@@ -154,6 +159,8 @@ std::optional<Rect> QtTrayShell::IconRect() const {
 }
 
 void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
+  qCDebug(lcBubbles) << "bubbles go out"
+                     << (road == BubbleRoad::DesktopNotification ? "as desktop notifications" : "as tray balloons");
   m_road = road;
   m_bubbles.reset();
   m_ownServer.reset();
@@ -265,6 +272,9 @@ bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
       m_uID = data.uID;
       if (!MakeIconWhenHostReady() ||
           !(m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) {
+        if (!m_withoutTrayHost) {
+          qCWarning(lcTray) << "no tray host: the icon waits for one, the bubbles go out as desktop notifications";
+        }
         LeaveTrayHostRoad();
         return false;
       }
