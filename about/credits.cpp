@@ -4,16 +4,6 @@
 
 namespace velmarind {
 
-std::mutex g_mxCredits;
-Text g_strCreditLines[kCreditTableSize];
-int g_nCreditLines = 0;
-bool g_bCreditsShown = false;
-std::atomic<bool> g_bCreditsPaused{false};
-int g_nAboutPaints = 0;
-CreditSize g_sizeCredits;
-AutoResetEvent g_evStopCredits;
-std::unique_ptr<ICreditSurface> g_dcCredits;
-
 void AutoResetEvent::Set() {
   {
     std::lock_guard lock(m_mx);
@@ -70,76 +60,78 @@ TextView GreetingText() { return u"祝天下程序员心想事成!"; }
 
 namespace {
 
-// With g_mxCredits held.
-void WriteLines(const std::vector<Text>& lines) {
+// With credits.g_mxCredits held.
+void WriteLines(CreditsState& credits, const std::vector<Text>& lines) {
   int n = 0;
   for (const Text& line : lines) {
     if (n == kCreditTableSize) break;
-    g_strCreditLines[n++] = line;
+    credits.g_strCreditLines[n++] = line;
   }
-  g_nCreditLines = n;
+  credits.g_nCreditLines = n;
 }
 
-void ClearSurface() {
-  if (g_dcCredits) g_dcCredits->Clear();
+void ClearSurface(CreditsState& credits) {
+  if (credits.g_dcCredits) credits.g_dcCredits->Clear();
 }
 
 }  // namespace
 
-void SwitchCreditText() {
-  std::lock_guard lock(g_mxCredits);
-  g_bCreditsPaused = true;
-  if (g_bCreditsShown) {
-    WriteLines(PersonalNoteText());
-    g_bCreditsShown = false;
+void SwitchCreditText(CreditsState& credits) {
+  std::lock_guard lock(credits.g_mxCredits);
+  credits.g_bCreditsPaused = true;
+  if (credits.g_bCreditsShown) {
+    WriteLines(credits, PersonalNoteText());
+    credits.g_bCreditsShown = false;
   } else {
-    WriteLines(CreditLinesText());
-    g_bCreditsShown = true;
+    WriteLines(credits, CreditLinesText());
+    credits.g_bCreditsShown = true;
   }
-  g_bCreditsPaused = false;
-  ClearSurface();
+  credits.g_bCreditsPaused = false;
+  ClearSurface(credits);
 }
 
-void ShowCreditGreeting() {
-  std::lock_guard lock(g_mxCredits);
-  g_bCreditsPaused = true;
-  if (g_bCreditsShown) {
-    g_strCreditLines[0] = Text(GreetingText());
-    g_nCreditLines = 1;
-    g_bCreditsShown = false;
+void ShowCreditGreeting(CreditsState& credits) {
+  std::lock_guard lock(credits.g_mxCredits);
+  credits.g_bCreditsPaused = true;
+  if (credits.g_bCreditsShown) {
+    credits.g_strCreditLines[0] = Text(GreetingText());
+    credits.g_nCreditLines = 1;
+    credits.g_bCreditsShown = false;
   }
-  g_bCreditsPaused = false;
-  ClearSurface();
+  credits.g_bCreditsPaused = false;
+  ClearSurface(credits);
 }
 
-void ToggleCreditsPause() {
-  std::lock_guard lock(g_mxCredits);
-  g_bCreditsPaused = !g_bCreditsPaused;
+void ToggleCreditsPause(CreditsState& credits) {
+  std::lock_guard lock(credits.g_mxCredits);
+  credits.g_bCreditsPaused = !credits.g_bCreditsPaused;
 }
 
 CreditScroll StartCreditScroll(int clientHeight) { return {clientHeight, clientHeight - 100}; }
 
-bool DrawCreditsFrame(CreditScroll& s) {
-  if (g_bCreditsPaused) return false;
-  std::lock_guard lock(g_mxCredits);
-  if (g_bCreditsPaused || !g_dcCredits) return false;  // paused while we waited for the lock
-  const int n = g_nCreditLines;
-  for (int i = 0; i < n; ++i) g_dcCredits->DrawLine(0, kCreditLineHeight * i, g_strCreditLines[i]);
-  g_dcCredits->PresentFrame(s.y);
+bool DrawCreditsFrame(CreditsState& credits, CreditScroll& s) {
+  if (credits.g_bCreditsPaused) return false;
+  std::lock_guard lock(credits.g_mxCredits);
+  // Paused while we waited for the lock.
+  if (credits.g_bCreditsPaused || !credits.g_dcCredits) return false;
+  ICreditSurface& surface = *credits.g_dcCredits;
+  const int n = credits.g_nCreditLines;
+  for (int i = 0; i < n; ++i) surface.DrawLine(0, kCreditLineHeight * i, credits.g_strCreditLines[i]);
+  surface.PresentFrame(s.y);
   --s.y;
   if (s.y < -kCreditLineHeight * n) s.y = s.clientHeight - 50;
   return true;
 }
 
-void CreditsThreadProc(int clientHeight, const std::atomic<bool>& stopped) {
+void CreditsThreadProc(CreditsState& credits, int clientHeight, const std::atomic<bool>& stopped) {
   CreditScroll scroll = StartCreditScroll(clientHeight);
   if (stopped) return;
-  g_bCreditsPaused = false;
-  SwitchCreditText();
-  g_bCreditsPaused = false;
+  credits.g_bCreditsPaused = false;
+  SwitchCreditText(credits);
+  credits.g_bCreditsPaused = false;
   for (;;) {
-    if (g_evStopCredits.Wait(kCreditFrameWait) || stopped) return;
-    if (!g_bCreditsPaused) DrawCreditsFrame(scroll);
+    if (credits.g_evStopCredits.Wait(kCreditFrameWait) || stopped) return;
+    if (!credits.g_bCreditsPaused) DrawCreditsFrame(credits, scroll);
   }
 }
 
@@ -149,9 +141,9 @@ void CreditsDrawThread::Start(int clientHeight) {
   if (m_thread.joinable()) return;
   // A stop left raised for a thread that had already ended must not end
   // this one.
-  g_evStopCredits.Reset();
+  m_credits.g_evStopCredits.Reset();
   m_stopped = false;
-  m_thread = std::thread([this, clientHeight] { CreditsThreadProc(clientHeight, m_stopped); });
+  m_thread = std::thread([this, clientHeight] { CreditsThreadProc(m_credits, clientHeight, m_stopped); });
   // Named, so that it shows as "credits" in ps, top and debuggers; named
   // here rather than by the thread itself, so the name is there once Start
   // returns.
@@ -161,27 +153,28 @@ void CreditsDrawThread::Start(int clientHeight) {
 void CreditsDrawThread::Stop() {
   if (!m_thread.joinable()) return;
   m_stopped = true;
-  g_evStopCredits.Set();
+  m_credits.g_evStopCredits.Set();
   m_thread.join();
 }
 
 bool CreditsBox::OnPaint(CreditSize outer, int clientHeight, const SurfaceFactory& makeSurface) {
   if (m_hDrawThread.Running()) return false;
-  if (g_nAboutPaints == 0 || !g_dcCredits) {
-    g_sizeCredits = outer;
+  CreditsState& c = m_credits;
+  if (c.g_nAboutPaints == 0 || !c.g_dcCredits) {
+    c.g_sizeCredits = outer;
     std::unique_ptr<ICreditSurface> surface = makeSurface(outer);
     {
-      std::lock_guard lock(g_mxCredits);
-      g_dcCredits = std::move(surface);
-      ClearSurface();
+      std::lock_guard lock(c.g_mxCredits);
+      c.g_dcCredits = std::move(surface);
+      ClearSurface(c);
     }
     m_hDrawThread.Start(clientHeight);
-    g_nAboutPaints = g_nAboutPaints == 999 ? 1000 : 1;
+    c.g_nAboutPaints = c.g_nAboutPaints == 999 ? 1000 : 1;
     return true;
   }
-  if (g_nAboutPaints == 999) {
+  if (c.g_nAboutPaints == 999) {
     m_hDrawThread.Start(clientHeight);
-    g_nAboutPaints = 1000;
+    c.g_nAboutPaints = 1000;
     return true;
   }
   return false;
@@ -191,26 +184,14 @@ void CreditsBox::OnDestroy() {
   std::unique_ptr<ICreditSurface> surface;
   if (m_hDrawThread.Running()) {
     m_hDrawThread.Stop();
-    g_nAboutPaints = 999;
-    std::lock_guard lock(g_mxCredits);
-    surface = std::move(g_dcCredits);
+    m_credits.g_nAboutPaints = 999;
+    std::lock_guard lock(m_credits.g_mxCredits);
+    surface = std::move(m_credits.g_dcCredits);
   }
-  std::lock_guard lock(g_mxCredits);
-  g_bCreditsShown = false;
+  std::lock_guard lock(m_credits.g_mxCredits);
+  m_credits.g_bCreditsShown = false;
   // The surface is destroyed after the lock is let go (locals end in
   // reverse order); its thread has ended, nothing draws on it any more.
-}
-
-void ResetCreditState() {
-  std::lock_guard lock(g_mxCredits);
-  for (Text& line : g_strCreditLines) line.clear();
-  g_nCreditLines = 0;
-  g_bCreditsShown = false;
-  g_bCreditsPaused = false;
-  g_nAboutPaints = 0;
-  g_sizeCredits = {};
-  g_dcCredits.reset();
-  g_evStopCredits.Reset();
 }
 
 }  // namespace velmarind

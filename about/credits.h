@@ -1,7 +1,7 @@
-// The About box's credits: the program-wide lines, flags and surface that
-// every About box of the run shares with its drawing thread, the text sets,
-// the drawing thread itself and the per-box steps (paint, clicks, destroy).
-// Plain C++: the window side (about/qt/) supplies the off-screen surface.
+// The About box's credits: the state one box shares with its drawing thread
+// (the lines, the flags and the surface), the text sets, the drawing thread
+// itself and the per-box steps (paint, clicks, destroy). Plain C++: the
+// window side (about/qt/) supplies the off-screen surface.
 //
 // Exclusion: g_mxCredits is held for a whole frame and for a whole rewrite
 // of the lines (switching the text set, the greeting, clearing the surface,
@@ -47,7 +47,7 @@ class AutoResetEvent {
 
 // The off-screen surface the credit lines are drawn on: width x (height + 30)
 // pixels of g_sizeCredits, black, text in RGB(0, 255, 125). Every call is
-// made with g_mxCredits held.
+// made with its state's g_mxCredits held.
 class ICreditSurface {
  public:
   virtual ~ICreditSurface() = default;
@@ -61,19 +61,24 @@ class ICreditSurface {
   virtual void PresentFrame(int y) = 0;
 };
 
-// Program-wide state shared by every About box and its drawing thread.
-extern std::mutex g_mxCredits;
-extern Text g_strCreditLines[kCreditTableSize];         // under g_mxCredits
-extern int g_nCreditLines;                              // under g_mxCredits
-extern bool g_bCreditsShown;                            // under g_mxCredits
-extern std::atomic<bool> g_bCreditsPaused;
-extern int g_nAboutPaints;                              // user-interface thread only
-extern CreditSize g_sizeCredits;                        // set before any thread starts
-extern AutoResetEvent g_evStopCredits;
-// Made at the first paint of a box that starts the drawing thread, released
-// when that box closes (after its thread ended), so no surface outlives the
-// windows and nothing of it is left for the end of the program.
-extern std::unique_ptr<ICreditSurface> g_dcCredits;     // set and read under g_mxCredits
+// The credits' state: held by the About box (one per box), shared by
+// reference with the box's drawing thread. Nothing of it is program-wide, so
+// any number of boxes may be alive at once, each with its own lines, pause,
+// surface and stop event.
+struct CreditsState {
+  std::mutex g_mxCredits;
+  Text g_strCreditLines[kCreditTableSize];              // under g_mxCredits
+  int g_nCreditLines = 0;                               // under g_mxCredits
+  bool g_bCreditsShown = false;                         // under g_mxCredits
+  std::atomic<bool> g_bCreditsPaused{false};
+  int g_nAboutPaints = 0;                               // user-interface thread only
+  CreditSize g_sizeCredits;                             // set before any thread starts
+  AutoResetEvent g_evStopCredits;
+  // Made at the first paint that starts a drawing thread, released when
+  // that box closes (after its thread ended), so no surface outlives its
+  // window and nothing of it is left for the end of the program.
+  std::unique_ptr<ICreditSurface> g_dcCredits;          // set and read under g_mxCredits
+};
 
 // The three text sets.
 const std::vector<Text>& CreditLinesText();
@@ -82,12 +87,12 @@ TextView GreetingText();
 
 // Credits up: writes the personal note; otherwise the credits. Clears the
 // pause and the surface. Called from both threads.
-void SwitchCreditText();
+void SwitchCreditText(CreditsState& credits);
 // Right double click: the greeting when the credits are up; always clears
 // the pause and the surface.
-void ShowCreditGreeting();
+void ShowCreditGreeting(CreditsState& credits);
 // Left click: pauses or resumes the scrolling.
-void ToggleCreditsPause();
+void ToggleCreditsPause(CreditsState& credits);
 
 // Scroll position of a drawing thread.
 struct CreditScroll {
@@ -99,10 +104,10 @@ CreditScroll StartCreditScroll(int clientHeight);
 // One frame: unless paused, draws the lines, presents the block at s.y and
 // moves s.y up by one, wrapping to the client height - 50 once the row is
 // below -30 x the lines drawn. True when a frame was drawn.
-bool DrawCreditsFrame(CreditScroll& s);
+bool DrawCreditsFrame(CreditsState& credits, CreditScroll& s);
 
-// The drawing thread of one box. Started at the box's first paint, stopped by
-// its destroy handler.
+// The drawing thread of one box, on the box's state. Started at the box's
+// first paint, stopped by its destroy handler.
 //
 // Stop always joins: the thread never waits for the window's thread (a
 // frame takes g_mxCredits and hands its pixels over without waiting, see
@@ -111,7 +116,7 @@ bool DrawCreditsFrame(CreditScroll& s);
 // called without g_mxCredits held.
 class CreditsDrawThread {
  public:
-  CreditsDrawThread() = default;
+  explicit CreditsDrawThread(CreditsState& credits) : m_credits(credits) {}
   ~CreditsDrawThread();
   CreditsDrawThread(const CreditsDrawThread&) = delete;
   CreditsDrawThread& operator=(const CreditsDrawThread&) = delete;
@@ -123,6 +128,7 @@ class CreditsDrawThread {
   void Stop();
 
  private:
+  CreditsState& m_credits;
   std::atomic<bool> m_stopped{false};
   std::thread m_thread;
 };
@@ -130,22 +136,26 @@ class CreditsDrawThread {
 // The drawing thread's procedure: brings up the credits, then a frame every
 // 30 ms until the stop event is raised or `stopped` turns true (the flag
 // ends this thread even when another thread took the shared event first).
-void CreditsThreadProc(int clientHeight, const std::atomic<bool>& stopped);
+void CreditsThreadProc(CreditsState& credits, int clientHeight, const std::atomic<bool>& stopped);
 
-// Steps of one About box, driven by its window.
+// Steps of one About box, driven by its window, on the state it is given
+// (the window's own; boxes given the same state share it as below).
 class CreditsBox {
  public:
   using SurfaceFactory = std::function<std::unique_ptr<ICreditSurface>(CreditSize)>;
 
-  // Paint: at the first paint of the first box (counter 0) measures
+  explicit CreditsBox(CreditsState& credits) : m_credits(credits), m_hDrawThread(credits) {}
+
+  // Paint: at the first paint on a fresh state (counter 0) measures
   // g_sizeCredits = outer, makes g_dcCredits with makeSurface, clears it and
-  // starts the thread (counter 1); at the first paint of a later box
-  // (counter 999) makes the surface again the same way and starts the
-  // thread (counter 1000). True when this paint started the thread.
+  // starts the thread (counter 1); at the first paint after a close on the
+  // same state (counter 999: the window shown again, or a later box given
+  // that state) makes the surface again the same way and starts the thread
+  // (counter 1000). True when this paint started the thread.
   bool OnPaint(CreditSize outer, int clientHeight, const SurfaceFactory& makeSurface);
-  void OnLButtonDown() { ToggleCreditsPause(); }
-  void OnRButtonDown() { SwitchCreditText(); }
-  void OnRButtonDblClk() { ShowCreditGreeting(); }
+  void OnLButtonDown() { ToggleCreditsPause(m_credits); }
+  void OnRButtonDown() { SwitchCreditText(m_credits); }
+  void OnRButtonDblClk() { ShowCreditGreeting(m_credits); }
   // Stops and joins the thread, releases g_dcCredits, sets the counter to 999
   // and clears g_bCreditsShown. Only the box whose paint started the thread
   // draws on the surface (a box painted while another's thread runs starts
@@ -156,10 +166,8 @@ class CreditsBox {
   bool ThreadRunning() const { return m_hDrawThread.Running(); }
 
  private:
+  CreditsState& m_credits;
   CreditsDrawThread m_hDrawThread;
 };
-
-// Back to the state at program start (no box open, no thread running).
-void ResetCreditState();
 
 }  // namespace velmarind

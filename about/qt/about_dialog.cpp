@@ -124,14 +124,9 @@ void QtCreditSurface::Disconnect(CAboutDlg* box) {
   if (m_target == box) m_target = nullptr;
 }
 
-QtCreditSurface* QtCreditSurface::Current() {
-  std::lock_guard lock(g_mxCredits);
-  return dynamic_cast<QtCreditSurface*>(g_dcCredits.get());
-}
-
-QImage QtCreditSurface::Snapshot() const {
-  std::lock_guard lock(g_mxCredits);
-  return m_image.copy();
+QtCreditSurface* QtCreditSurface::Of(CreditsState& credits) {
+  std::lock_guard lock(credits.g_mxCredits);
+  return dynamic_cast<QtCreditSurface*>(credits.g_dcCredits.get());
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
@@ -229,7 +224,7 @@ void CAboutDlg::OnPaint() {
   // The thread's first frame comes one wait after its start, by which time
   // the surface sends frames to this box.
   if (m_box.OnPaint({outer.width(), outer.height()}, height(), factory)) {
-    if (QtCreditSurface* surface = QtCreditSurface::Current()) {
+    if (QtCreditSurface* surface = QtCreditSurface::Of(m_credits)) {
       m_surface = surface;
       m_wake = std::make_unique<QSocketNotifier>(surface->WakeDescriptor(), QSocketNotifier::Read);
       connect(m_wake.get(), &QSocketNotifier::activated, this, [this] { OnFrameReady(); });
@@ -271,12 +266,12 @@ void CAboutDlg::OnDestroy() {
   m_bDestroyed = true;
   // Frames stop coming to this box before its thread is asked to end. The
   // join that follows cannot hang on this thread: the drawing thread only
-  // ever waits for g_mxCredits and the surface's own short locks, none of
-  // which is held here, and it wakes the box through a counter it never
-  // waits on.
-  if (QtCreditSurface* surface = QtCreditSurface::Current()) surface->Disconnect(this);
+  // ever waits for this box's g_mxCredits and the surface's own short locks,
+  // none of which is held here, and it wakes the box through a counter it
+  // never waits on.
+  if (QtCreditSurface* surface = QtCreditSurface::Of(m_credits)) surface->Disconnect(this);
   m_wake.reset();
-  m_box.OnDestroy();  // joins the thread; the last close releases the surface
+  m_box.OnDestroy();  // joins the thread and releases the surface
   m_surface = nullptr;
 }
 

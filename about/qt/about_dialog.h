@@ -1,6 +1,7 @@
 // The About box: a black dialog whose credits scroll upwards in green,
-// drawn by a thread of its own (about/credits.h). The thread draws on the
-// program's off-screen surface (QtCreditSurface); each frame it presents
+// drawn by a thread of its own (about/credits.h). The box holds its credits'
+// state, which the thread shares; the thread draws on the state's off-screen
+// surface (QtCreditSurface); each frame it presents
 // goes to the box through three buffers handed back and forth
 // (about/frame_buffers.h), copied only when the lines on the surface
 // changed, and the box is woken through an event counter, so a frame
@@ -44,10 +45,8 @@ class QtCreditSurface final : public ICreditSurface {
   // Disconnects box if it is the one connected. Once this returns, the box
   // is woken no more.
   void Disconnect(CAboutDlg* box);
-  // The program's surface, when it is one of these.
-  static QtCreditSurface* Current();
-  // A copy of the surface (for checks).
-  QImage Snapshot() const;
+  // The surface of credits, when it has one of these.
+  static QtCreditSurface* Of(CreditsState& credits);
 
   // Window's thread: the descriptor that becomes readable when a frame
   // came; TakeFrame reads it, takes the newest frame and its row, and says
@@ -104,6 +103,10 @@ class CAboutDlg : public QDialog {
   int LastFrameY() const { return m_frameY; }
   int FramesReceived() const { return m_nFrames; }
   bool ThreadRunning() const { return m_box.ThreadRunning(); }
+  // This box's credits and their surface (for checks; null while it has
+  // none, before the first paint and after the close).
+  CreditsState& Credits() { return m_credits; }
+  QtCreditSurface* Surface() { return QtCreditSurface::Of(m_credits); }
 
   void done(int result) override;
 
@@ -120,7 +123,8 @@ class CAboutDlg : public QDialog {
   void OnPaint();
   void OnDestroy();
 
-  CreditsBox m_box;
+  CreditsState m_credits;  // shared with the drawing thread, which m_box joins first
+  CreditsBox m_box{m_credits};
   QtCreditSurface* m_surface = nullptr;  // connected, while frames come; null after the close
   QImage m_noFrame;                      // what LastFrame gives before the first frame
   std::unique_ptr<QSocketNotifier> m_wake;

@@ -36,8 +36,8 @@ long CreditThreads() {
   return std::count(names.begin(), names.end(), std::string(kCreditsThreadName));
 }
 
-// Records what is drawn. Every call arrives with g_mxCredits held, and the
-// tests read it holding the same lock.
+// Records what is drawn. Every call arrives with its state's g_mxCredits
+// held, and the tests read it holding the same lock.
 class FakeSurface final : public ICreditSurface {
  public:
   struct Line {
@@ -60,17 +60,17 @@ class FakeSurface final : public ICreditSurface {
   std::vector<int> presented;
 };
 
+// Each test starts from a fresh state, as a box just made has.
 class CreditsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetCreditState(); }
-  void TearDown() override { ResetCreditState(); }
+  CreditsState m_credits;
 
-  // Installs a fake as the program's surface, as the first paint would.
+  // Installs a fake as the state's surface, as the first paint would.
   FakeSurface* InstallFake() {
     auto fake = std::make_unique<FakeSurface>();
     FakeSurface* raw = fake.get();
-    std::lock_guard lock(g_mxCredits);
-    g_dcCredits = std::move(fake);
+    std::lock_guard lock(m_credits.g_mxCredits);
+    m_credits.g_dcCredits = std::move(fake);
     return raw;
   }
 
@@ -83,31 +83,35 @@ class CreditsTest : public ::testing::Test {
     };
   }
 
-  static std::vector<Text> Table() {
-    std::lock_guard lock(g_mxCredits);
-    return {g_strCreditLines, g_strCreditLines + g_nCreditLines};
+  static std::vector<Text> Table(CreditsState& c) {
+    std::lock_guard lock(c.g_mxCredits);
+    return {c.g_strCreditLines, c.g_strCreditLines + c.g_nCreditLines};
   }
-  static bool Shown() {
-    std::lock_guard lock(g_mxCredits);
-    return g_bCreditsShown;
+  static bool Shown(CreditsState& c) {
+    std::lock_guard lock(c.g_mxCredits);
+    return c.g_bCreditsShown;
   }
+  std::vector<Text> Table() { return Table(m_credits); }
+  bool Shown() { return Shown(m_credits); }
   // Waits until the surface has presented more than `count` frames (a
   // condition, not a timing: the deadline only keeps a broken build from hanging).
-  static bool WaitForFrames(FakeSurface* s, std::size_t count) {
+  static bool WaitForFrames(CreditsState& c, FakeSurface* s, std::size_t count) {
     auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
       {
-        std::lock_guard lock(g_mxCredits);
+        std::lock_guard lock(c.g_mxCredits);
         if (s->presented.size() > count) return true;
       }
       std::this_thread::sleep_for(1ms);
     }
     return false;
   }
-  static std::size_t Frames(FakeSurface* s) {
-    std::lock_guard lock(g_mxCredits);
+  static std::size_t Frames(CreditsState& c, FakeSurface* s) {
+    std::lock_guard lock(c.g_mxCredits);
     return s->presented.size();
   }
+  bool WaitForFrames(FakeSurface* s, std::size_t count) { return WaitForFrames(m_credits, s, count); }
+  std::size_t Frames(FakeSurface* s) { return Frames(m_credits, s); }
 };
 
 TEST(CreditTexts, SetsHaveTheirLengthsAndFixedLines) {
@@ -167,9 +171,9 @@ struct SetCase {
 class CreditTextSets : public CreditsTest, public ::testing::WithParamInterface<SetCase> {
  protected:
   void BringUp(Up which) {
-    SwitchCreditText();  // credits
-    if (which == Up::Note) SwitchCreditText();
-    if (which == Up::Greeting) ShowCreditGreeting();
+    SwitchCreditText(m_credits);  // credits
+    if (which == Up::Note) SwitchCreditText(m_credits);
+    if (which == Up::Greeting) ShowCreditGreeting(m_credits);
   }
   void Expect(Up which) {
     auto table = Table();
@@ -193,12 +197,12 @@ class CreditTextSets : public CreditsTest, public ::testing::WithParamInterface<
 TEST_P(CreditTextSets, Transition) {
   FakeSurface* fake = InstallFake();
   BringUp(GetParam().from);
-  g_bCreditsPaused = true;  // a click while paused lets the text go on
+  m_credits.g_bCreditsPaused = true;  // a click while paused lets the text go on
   int clearsBefore = fake->clears;
-  SwitchCreditText();
-  if (GetParam().action == 'D') ShowCreditGreeting();
+  SwitchCreditText(m_credits);
+  if (GetParam().action == 'D') ShowCreditGreeting(m_credits);
   Expect(GetParam().to);
-  EXPECT_FALSE(g_bCreditsPaused);
+  EXPECT_FALSE(m_credits.g_bCreditsPaused);
   EXPECT_EQ(fake->clears, clearsBefore + (GetParam().action == 'D' ? 2 : 1));
 }
 
@@ -221,36 +225,36 @@ INSTANTIATE_TEST_SUITE_P(Table, CreditTextSets,
 
 TEST_F(CreditsTest, DoubleClickAloneChangesOnlyCreditsAndAlwaysClears) {
   FakeSurface* fake = InstallFake();
-  SwitchCreditText();  // credits
-  SwitchCreditText();  // note
+  SwitchCreditText(m_credits);  // credits
+  SwitchCreditText(m_credits);  // note
   int clears = fake->clears;
-  ShowCreditGreeting();
+  ShowCreditGreeting(m_credits);
   EXPECT_EQ(Table(), PersonalNoteText());
   EXPECT_EQ(fake->clears, clears + 1);
-  SwitchCreditText();  // credits
-  ShowCreditGreeting();
+  SwitchCreditText(m_credits);  // credits
+  ShowCreditGreeting(m_credits);
   EXPECT_EQ(Table(), std::vector<Text>{Text(GreetingText())});
   // The rest of the table keeps its old text but is not drawn.
-  std::lock_guard lock(g_mxCredits);
-  EXPECT_EQ(g_nCreditLines, 1);
-  EXPECT_EQ(g_strCreditLines[1], CreditLinesText()[1]);
+  std::lock_guard lock(m_credits.g_mxCredits);
+  EXPECT_EQ(m_credits.g_nCreditLines, 1);
+  EXPECT_EQ(m_credits.g_strCreditLines[1], CreditLinesText()[1]);
 }
 
 TEST_F(CreditsTest, LeftClickTogglesPause) {
-  EXPECT_FALSE(g_bCreditsPaused);
-  ToggleCreditsPause();
-  EXPECT_TRUE(g_bCreditsPaused);
-  ToggleCreditsPause();
-  EXPECT_FALSE(g_bCreditsPaused);
+  EXPECT_FALSE(m_credits.g_bCreditsPaused);
+  ToggleCreditsPause(m_credits);
+  EXPECT_TRUE(m_credits.g_bCreditsPaused);
+  ToggleCreditsPause(m_credits);
+  EXPECT_FALSE(m_credits.g_bCreditsPaused);
 }
 
 TEST_F(CreditsTest, FrameDrawsTheLinesThirtyApartAndPresentsTheRow) {
   FakeSurface* fake = InstallFake();
-  SwitchCreditText();
+  SwitchCreditText(m_credits);
   CreditScroll s = StartCreditScroll(400);
   EXPECT_EQ(s.y, 300);
-  ASSERT_TRUE(DrawCreditsFrame(s));
-  std::lock_guard lock(g_mxCredits);
+  ASSERT_TRUE(DrawCreditsFrame(m_credits, s));
+  std::lock_guard lock(m_credits.g_mxCredits);
   ASSERT_EQ(fake->linesAtLastFrame.size(), 15u);
   for (std::size_t i = 0; i < 15; ++i) {
     EXPECT_EQ(fake->linesAtLastFrame[i].x, 0);
@@ -263,11 +267,11 @@ TEST_F(CreditsTest, FrameDrawsTheLinesThirtyApartAndPresentsTheRow) {
 
 TEST_F(CreditsTest, CreditsWrapBelowMinus450ToFiftyAboveTheBottom) {
   FakeSurface* fake = InstallFake();
-  SwitchCreditText();
+  SwitchCreditText(m_credits);
   CreditScroll s = StartCreditScroll(500);
   const std::size_t firstPass = 400 - (-450) + 1;  // rows 400 down to -450
-  for (std::size_t i = 0; i < firstPass + 2; ++i) ASSERT_TRUE(DrawCreditsFrame(s));
-  std::lock_guard lock(g_mxCredits);
+  for (std::size_t i = 0; i < firstPass + 2; ++i) ASSERT_TRUE(DrawCreditsFrame(m_credits, s));
+  std::lock_guard lock(m_credits.g_mxCredits);
   const auto& p = fake->presented;
   EXPECT_EQ(p.front(), 400);
   EXPECT_EQ(p[firstPass - 1], -450);
@@ -278,14 +282,14 @@ TEST_F(CreditsTest, CreditsWrapBelowMinus450ToFiftyAboveTheBottom) {
 
 TEST_F(CreditsTest, PersonalNoteKeepsThePositionAndWrapsAtMinus150) {
   FakeSurface* fake = InstallFake();
-  SwitchCreditText();
+  SwitchCreditText(m_credits);
   CreditScroll s = StartCreditScroll(300);  // starts at 200
-  for (int i = 0; i < 250; ++i) DrawCreditsFrame(s);
+  for (int i = 0; i < 250; ++i) DrawCreditsFrame(m_credits, s);
   EXPECT_EQ(s.y, -50);
-  SwitchCreditText();  // personal note, same position
-  for (int i = 0; i < 101; ++i) ASSERT_TRUE(DrawCreditsFrame(s));  // -50 down to -150
+  SwitchCreditText(m_credits);  // personal note, same position
+  for (int i = 0; i < 101; ++i) ASSERT_TRUE(DrawCreditsFrame(m_credits, s));  // -50 down to -150
   EXPECT_EQ(s.y, 250);
-  std::lock_guard lock(g_mxCredits);
+  std::lock_guard lock(m_credits.g_mxCredits);
   EXPECT_EQ(fake->presented[250], -50);
   EXPECT_EQ(fake->presented.back(), -150);
   EXPECT_EQ(fake->linesAtLastFrame.size(), 5u);
@@ -293,27 +297,28 @@ TEST_F(CreditsTest, PersonalNoteKeepsThePositionAndWrapsAtMinus150) {
 
 TEST_F(CreditsTest, PausedFrameDrawsNothingAndResumesWhereItStopped) {
   FakeSurface* fake = InstallFake();
-  SwitchCreditText();
+  SwitchCreditText(m_credits);
   CreditScroll s = StartCreditScroll(300);
-  DrawCreditsFrame(s);
-  ToggleCreditsPause();
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(DrawCreditsFrame(s));
+  DrawCreditsFrame(m_credits, s);
+  ToggleCreditsPause(m_credits);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(DrawCreditsFrame(m_credits, s));
   EXPECT_EQ(s.y, 199);
-  ToggleCreditsPause();
-  EXPECT_TRUE(DrawCreditsFrame(s));
-  std::lock_guard lock(g_mxCredits);
+  ToggleCreditsPause(m_credits);
+  EXPECT_TRUE(DrawCreditsFrame(m_credits, s));
+  std::lock_guard lock(m_credits.g_mxCredits);
   EXPECT_EQ(fake->presented, (std::vector<int>{200, 199}));
 }
 
 TEST_F(CreditsTest, NoSurfaceNoFrame) {
-  SwitchCreditText();
+  SwitchCreditText(m_credits);
   CreditScroll s = StartCreditScroll(300);
-  EXPECT_FALSE(DrawCreditsFrame(s));
+  EXPECT_FALSE(DrawCreditsFrame(m_credits, s));
   EXPECT_EQ(s.y, 200);
 }
 
-// Paint counter: 0 -> 1 -> 999 -> 1000 -> 999. The surface is made by the
-// paint that starts a thread and released by that box's close.
+// Paint counter of one state that five boxes are given in turn:
+// 0 -> 1 -> 999 -> 1000 -> 999. The surface is made by the paint that starts
+// a thread and released by that box's close.
 TEST_F(CreditsTest, PaintCounterTable) {
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
@@ -335,7 +340,8 @@ TEST_F(CreditsTest, PaintCounterTable) {
       {4, 'X', 1000, false, true, 3},  // its close leaves box 3's thread and surface alone
       {3, 'X', 999, false, false, 3},
   };
-  CreditsBox boxes[5];
+  CreditsBox boxes[5] = {CreditsBox(m_credits), CreditsBox(m_credits), CreditsBox(m_credits),
+                         CreditsBox(m_credits), CreditsBox(m_credits)};
   for (const Step& st : steps) {
     SCOPED_TRACE(std::string(1, st.action) + " by box " + std::to_string(st.box));
     const long threadsBefore = CreditThreads();
@@ -351,28 +357,28 @@ TEST_F(CreditsTest, PaintCounterTable) {
       // Joined: the thread is gone when the close returns.
       EXPECT_EQ(CreditThreads(), threadsBefore - (hadThread ? 1 : 0));
     }
-    EXPECT_EQ(g_nAboutPaints, st.counter);
+    EXPECT_EQ(m_credits.g_nAboutPaints, st.counter);
     EXPECT_EQ(factoryCalls, st.made);
-    std::lock_guard lock(g_mxCredits);
-    EXPECT_EQ(g_dcCredits != nullptr, st.surface);
+    std::lock_guard lock(m_credits.g_mxCredits);
+    EXPECT_EQ(m_credits.g_dcCredits != nullptr, st.surface);
     if (st.surface) {
-      EXPECT_EQ(g_dcCredits.get(), made);
+      EXPECT_EQ(m_credits.g_dcCredits.get(), made);
     }
   }
   EXPECT_EQ(CreditThreads(), 0);
-  EXPECT_EQ(g_sizeCredits.cx, 300);
-  EXPECT_EQ(g_sizeCredits.cy, 400);
+  EXPECT_EQ(m_credits.g_sizeCredits.cx, 300);
+  EXPECT_EQ(m_credits.g_sizeCredits.cy, 400);
 }
 
 TEST_F(CreditsTest, BoxClosedBeforeItsFirstPaintLeavesTheNextBoxWorking) {
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
   {
-    CreditsBox never;
+    CreditsBox never(m_credits);
     never.OnDestroy();
   }
-  EXPECT_EQ(g_nAboutPaints, 0);
-  CreditsBox box;
+  EXPECT_EQ(m_credits.g_nAboutPaints, 0);
+  CreditsBox box(m_credits);
   EXPECT_TRUE(box.OnPaint({300, 400}, 350, Factory(&made, &factoryCalls)));
   ASSERT_EQ(factoryCalls, 1);
   // The stop event was not left raised: the thread draws frames.
@@ -385,7 +391,7 @@ TEST_F(CreditsTest, OpenShowsCreditsFromTheStartAfterCloseWhilePausedOnTheNote) 
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
   {
-    CreditsBox first;
+    CreditsBox first(m_credits);
     first.OnPaint({300, 400}, 350, Factory(&made, &factoryCalls));
     ASSERT_TRUE(WaitForFrames(made, 0));
     first.OnRButtonDown();  // personal note
@@ -394,14 +400,14 @@ TEST_F(CreditsTest, OpenShowsCreditsFromTheStartAfterCloseWhilePausedOnTheNote) 
     EXPECT_FALSE(first.ThreadRunning());
   }
   EXPECT_FALSE(Shown());
-  CreditsBox second;
+  CreditsBox second(m_credits);
   second.OnPaint({300, 400}, 350, Factory(&made, &factoryCalls));
   EXPECT_EQ(factoryCalls, 2);  // a fresh surface
   ASSERT_TRUE(WaitForFrames(made, 0));
-  EXPECT_FALSE(g_bCreditsPaused);
+  EXPECT_FALSE(m_credits.g_bCreditsPaused);
   EXPECT_EQ(Table(), CreditLinesText());
   {
-    std::lock_guard lock(g_mxCredits);
+    std::lock_guard lock(m_credits.g_mxCredits);
     EXPECT_EQ(made->presented[0], 250);  // client height 350 - 100
     // Only the new thread's frames are on it, from a cleared surface.
     EXPECT_EQ(made->clears, 2);  // the paint's clear, then the switch to the credits
@@ -413,18 +419,18 @@ TEST_F(CreditsTest, CloseDuringPauseJoinsTheThread) {
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
   const long threadsBefore = CreditThreads();
-  CreditsBox box;
+  CreditsBox box(m_credits);
   box.OnPaint({200, 200}, 150, Factory(&made, &factoryCalls));
   ASSERT_TRUE(WaitForFrames(made, 0));
   box.OnLButtonDown();
-  ASSERT_TRUE(g_bCreditsPaused);
+  ASSERT_TRUE(m_credits.g_bCreditsPaused);
   std::size_t frames = Frames(made);
   std::this_thread::sleep_for(100ms);  // several waits go by while paused
   EXPECT_EQ(Frames(made), frames);
   box.OnDestroy();
   EXPECT_FALSE(box.ThreadRunning());
   EXPECT_EQ(CreditThreads(), threadsBefore);
-  EXPECT_EQ(g_nAboutPaints, 999);
+  EXPECT_EQ(m_credits.g_nAboutPaints, 999);
 }
 
 // A surface whose frame waits at a gate the test opens, so that the close
@@ -457,7 +463,7 @@ TEST_F(CreditsTest, CloseWhileAFrameIsPresentedWaitsForItThenReleasesTheSurface)
   std::atomic<bool> destroyed{false};
   GatedSurface* gated = nullptr;
   const long threadsBefore = CreditThreads();
-  CreditsBox box;
+  CreditsBox box(m_credits);
   ASSERT_TRUE(box.OnPaint({200, 200}, 150, [&](CreditSize) {
     auto s = std::make_unique<GatedSurface>(&destroyed);
     gated = s.get();
@@ -487,9 +493,9 @@ TEST_F(CreditsTest, CloseWhileAFrameIsPresentedWaitsForItThenReleasesTheSurface)
   EXPECT_TRUE(closed);
   EXPECT_TRUE(destroyed);  // released once the frame was done and the thread joined
   EXPECT_EQ(CreditThreads(), threadsBefore);
-  EXPECT_EQ(g_nAboutPaints, 999);
-  std::lock_guard lock(g_mxCredits);
-  EXPECT_EQ(g_dcCredits, nullptr);
+  EXPECT_EQ(m_credits.g_nAboutPaints, 999);
+  std::lock_guard lock(m_credits.g_mxCredits);
+  EXPECT_EQ(m_credits.g_dcCredits, nullptr);
 }
 
 TEST_F(CreditsTest, TheDrawingThreadIsNamedCredits) {
@@ -497,7 +503,7 @@ TEST_F(CreditsTest, TheDrawingThreadIsNamedCredits) {
   const long before = CreditThreads();
   FakeSurface* made = nullptr;
   int factoryCalls = 0;
-  CreditsBox box;
+  CreditsBox box(m_credits);
   ASSERT_TRUE(box.OnPaint({200, 200}, 150, Factory(&made, &factoryCalls)));
   ASSERT_TRUE(WaitForFrames(made, 1));
   EXPECT_EQ(CreditThreads(), before + 1);
@@ -513,7 +519,7 @@ TEST_F(CreditsTest, StressOpenCloseAndClicksWhileDrawing) {
   auto factory = Factory(&made, &factoryCalls);
   std::mt19937 rng(7);
   for (int round = 0; round < 25; ++round) {
-    CreditsBox box;
+    CreditsBox box(m_credits);
     ASSERT_TRUE(box.OnPaint({240, 320}, 300, factory));
     for (int i = 0; i < 40; ++i) {
       switch (rng() % 4) {
@@ -522,10 +528,10 @@ TEST_F(CreditsTest, StressOpenCloseAndClicksWhileDrawing) {
         case 2: box.OnRButtonDown(), box.OnRButtonDblClk(); break;
         case 3: std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 5)); break;
       }
-      std::lock_guard lock(g_mxCredits);
+      std::lock_guard lock(m_credits.g_mxCredits);
       // Before the thread's first switch the table is still empty.
-      ASSERT_TRUE(g_nCreditLines == 15 || g_nCreditLines == 5 || g_nCreditLines == 1 ||
-                  (round == 0 && g_nCreditLines == 0));
+      ASSERT_TRUE(m_credits.g_nCreditLines == 15 || m_credits.g_nCreditLines == 5 || m_credits.g_nCreditLines == 1 ||
+                  (round == 0 && m_credits.g_nCreditLines == 0));
       // A frame never sees a half-written table: what it drew is one whole set.
       std::vector<Text> drawn;
       for (const auto& line : made->linesAtLastFrame) drawn.push_back(line.text);
@@ -535,10 +541,72 @@ TEST_F(CreditsTest, StressOpenCloseAndClicksWhileDrawing) {
     if (round % 3 == 0) box.OnLButtonDown();
     box.OnDestroy();
     ASSERT_FALSE(box.ThreadRunning()) << "round " << round;
-    ASSERT_EQ(g_nAboutPaints, 999);
+    ASSERT_EQ(m_credits.g_nAboutPaints, 999);
   }
   EXPECT_EQ(factoryCalls, 25);  // one surface per open, each released at its close
   EXPECT_EQ(CreditThreads(), 0);
+}
+
+// Two boxes, each with a state of its own, both open and drawing: the lines,
+// the pause, the surface and the close of one leave the other alone.
+TEST_F(CreditsTest, TwoBoxesAliveAtOnceEachScrollTheirOwnCredits) {
+  const long threadsBefore = CreditThreads();
+  CreditsState a, b;
+  FakeSurface* surfaceA = nullptr;
+  FakeSurface* surfaceB = nullptr;
+  int calls = 0;
+  CreditsBox boxA(a), boxB(b);
+  ASSERT_TRUE(boxA.OnPaint({300, 400}, 350, Factory(&surfaceA, &calls)));
+  ASSERT_TRUE(boxB.OnPaint({200, 300}, 250, Factory(&surfaceB, &calls)));
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(surfaceA, surfaceB);
+  EXPECT_EQ(a.g_nAboutPaints, 1);
+  EXPECT_EQ(b.g_nAboutPaints, 1);
+  EXPECT_EQ(b.g_sizeCredits.cx, 200);
+  EXPECT_EQ(a.g_sizeCredits.cx, 300);
+  EXPECT_EQ(CreditThreads(), threadsBefore + 2);
+  ASSERT_TRUE(WaitForFrames(a, surfaceA, 1));
+  ASSERT_TRUE(WaitForFrames(b, surfaceB, 1));
+  {
+    std::scoped_lock lock(a.g_mxCredits, b.g_mxCredits);
+    EXPECT_EQ(surfaceA->presented.front(), 250);  // each from its own client height
+    EXPECT_EQ(surfaceB->presented.front(), 150);
+  }
+
+  boxA.OnRButtonDown();  // A: the personal note
+  EXPECT_EQ(Table(a), PersonalNoteText());
+  EXPECT_EQ(Table(b), CreditLinesText());
+  EXPECT_TRUE(Shown(b));
+
+  boxB.OnLButtonDown();  // B paused, A goes on
+  EXPECT_TRUE(b.g_bCreditsPaused);
+  EXPECT_FALSE(a.g_bCreditsPaused);
+  const std::size_t framesB = Frames(b, surfaceB);
+  const std::size_t framesA = Frames(a, surfaceA);
+  ASSERT_TRUE(WaitForFrames(a, surfaceA, framesA + 3));
+  EXPECT_EQ(Frames(b, surfaceB), framesB);
+  {
+    std::lock_guard lock(a.g_mxCredits);
+    EXPECT_EQ(surfaceA->linesAtLastFrame.size(), 5u);  // A draws its own lines
+  }
+
+  boxB.OnLButtonDown();  // B resumes; A closes, B goes on drawing
+  boxA.OnDestroy();
+  EXPECT_FALSE(boxA.ThreadRunning());
+  EXPECT_TRUE(boxB.ThreadRunning());
+  EXPECT_EQ(CreditThreads(), threadsBefore + 1);
+  EXPECT_EQ(a.g_nAboutPaints, 999);
+  EXPECT_EQ(b.g_nAboutPaints, 1);
+  ASSERT_TRUE(WaitForFrames(b, surfaceB, framesB + 3));
+  {
+    std::scoped_lock lock(a.g_mxCredits, b.g_mxCredits);
+    EXPECT_EQ(a.g_dcCredits, nullptr);
+    EXPECT_EQ(b.g_dcCredits.get(), surfaceB);
+    EXPECT_TRUE(b.g_bCreditsShown);
+    EXPECT_EQ(surfaceB->linesAtLastFrame.size(), 15u);
+  }
+  boxB.OnDestroy();
+  EXPECT_EQ(CreditThreads(), threadsBefore);
 }
 
 }  // namespace
