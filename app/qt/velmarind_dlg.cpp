@@ -419,6 +419,11 @@ void CVelmarindDlg::OnCommitData() {
 // ---- start-up and shutdown -------------------------------------------------
 
 bool CVelmarindDlg::OnInitDialog() {
+  PrepareFirstShow();
+  return CompleteStartUp();
+}
+
+void CVelmarindDlg::PrepareFirstShow() {
   // The edits show the constructor's values until the settings are read.
   // (The About item, the icons and the button pictures came with the
   // controls.)
@@ -447,38 +452,37 @@ bool CVelmarindDlg::OnInitDialog() {
   // so the first show does not wait for it.
   m_speech->SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
   if (m_speech->Enabled()) m_speaker->Open();
-  // Run at log-on: a ticked box writes the entry again at every start.
-  if (m_bAutoRun != 0) {
-    SetChecked(IDC_AUTORUN, true);
-    OnAutoRun();
-  }
-  // The tray icon. Without a tray host (log-on before the panel, a desktop
-  // without a tray) the icon waits for one, and the rest of the start-up
-  // goes on: the bubbles need no icon, and the boss key and --show bring
-  // the dialog back.
-  const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
-  FinishStartUp();
-  return iconAdded;
-}
-
-bool CVelmarindDlg::OnTrayHostAppeared() {
-  m_tray->OnTaskbarCreated();
-  return m_startUpComplete;
-}
-
-void CVelmarindDlg::FinishStartUp() {
-  m_startUpComplete = true;
-  // From here on the icon's messages come to this dialog.
-  m_tray->SetNotifyTarget(this);
+  SetChecked(IDC_AUTORUN, m_bAutoRun != 0);
   // Each start draws its entries in a new order.
   SeedRandom(TickCountMs());
-  if (m_env.enableBossKey) RegisterBossKey();
   // The levels, their mastered flags and the level the user had chosen.
   LoadLevelList();
   LoadFlags();
   SelectStartLevel();
   // Focus on the first control in tab order, "开始".
   Control(IDOK)->setFocus();
+}
+
+bool CVelmarindDlg::CompleteStartUp() {
+  // Run at log-on: a ticked box writes the entry again at every start.
+  if (m_bAutoRun != 0) OnAutoRun();
+  // The tray icon. Without a tray host (log-on before the panel, a desktop
+  // without a tray) the icon waits for one, and the rest of the start-up
+  // goes on: the bubbles need no icon, and the boss key and --show bring
+  // the dialog back.
+  const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
+  m_startUpComplete = true;
+  // From here on the icon's messages come to this dialog.
+  m_tray->SetNotifyTarget(this);
+  if (m_env.enableBossKey) RegisterBossKey();
+  return iconAdded;
+}
+
+bool CVelmarindDlg::OnTrayHostAppeared() {
+  // Before the start-up has added the icon, its own Create will.
+  if (!m_startUpComplete) return false;
+  m_tray->OnTaskbarCreated();
+  return m_startUpComplete;
 }
 
 bool CVelmarindDlg::StoreLevelAndNumbers() {

@@ -73,6 +73,12 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // the dialog back); the icon is added once a tray host appears, see
   // OnTrayHostAppeared.
   bool OnInitDialog();
+  // The same in two halves, around the dialog's first show: what the
+  // dialog shows (the settings, the levels, their flags, the level chosen)
+  // before it, the rest (run at log-on, the tray icon with its questions
+  // on the session bus, the boss key) once the dialog is on the screen.
+  void PrepareFirstShow();
+  bool CompleteStartUp();
   // A tray host took the system tray: the icon is put back (or added for
   // the first time). True once the start-up has run.
   bool OnTrayHostAppeared();
@@ -164,7 +170,6 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
 
  private:
   void BuildControls();
-  void FinishStartUp();
   void CentreCountingFrame();
   // The edits read without a message: the values are taken only when all
   // three read well.
