@@ -4,8 +4,6 @@
 
 namespace velmarind {
 
-bool g_bBossHidden = false;
-
 namespace {
 PartBoxes UnpackPart(int32_t f) {
   PartBoxes p;

@@ -15,8 +15,11 @@ struct DisplayBoxes {
   bool operator==(const DisplayBoxes&) const = default;
 };
 
-// True while the boss key has taken the tray icon away.
-extern bool g_bBossHidden;
+// What the main dialog keeps while it runs, beside its settings.
+struct DialogState {
+  // True while the boss key has taken the tray icon away.
+  bool g_bBossHidden = false;
+};
 
 // Flag1: bit 0 two parts, 1 word, 2 note, 3 reading, 4 part of speech.
 // Flag2: the same bits 1 to 4 for part 2; bit 0 is always written 0 and

@@ -697,7 +697,7 @@ void CVelmarindDlg::OnOK() {
   PrepareBatchForRun();
   TellNoTrayOnce();
   // The cycle starts once the window has gone into the tray.
-  velmarind::AnimateToTray(this, [this] {
+  velmarind::AnimateToTray(m_trayAnimator, this, [this] {
     if (!m_ended && !m_pTypeDlg) m_cycle.Start(m_nTime1);
   });
 }
@@ -752,7 +752,7 @@ Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 void CVelmarindDlg::AnimateFromTray() {
   // The dialog comes back: nothing is said while it shows.
   m_speech->Silence();
-  velmarind::AnimateFromTray(this, [this] {
+  velmarind::AnimateFromTray(m_trayAnimator, this, [this] {
     if (m_pTypeDlg) {
       // The drill stays in front of the disabled dialog.
       m_pTypeDlg->raise();
@@ -761,7 +761,9 @@ void CVelmarindDlg::AnimateFromTray() {
   });
 }
 
-Rect CVelmarindDlg::NotifyAreaRect() { return NotifyAreaRectNow(); }
+Rect CVelmarindDlg::NotifyAreaRect() {
+  return NotifyAreaRectNow(m_qtTrayShell && m_qtTrayShell->IconWithoutTrayWindow());
+}
 
 void CVelmarindDlg::RegisterBossKey() {
   m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); });
@@ -787,7 +789,7 @@ void CVelmarindDlg::TellNoTrayOnce() {
 
 void CVelmarindDlg::OnShowRequest() {
   if (m_ended) return;
-  if (g_bBossHidden) {
+  if (m_state.g_bBossHidden) {
     OnHotKey();
     return;
   }
@@ -801,7 +803,7 @@ void CVelmarindDlg::OnShowRequest() {
 }
 
 long CVelmarindDlg::OnHotKey() {
-  if (!g_bBossHidden) {
+  if (!m_state.g_bBossHidden) {
     StopTimer1();
     m_speech->Silence();
     m_tray->DeleteIcon();
@@ -810,7 +812,7 @@ long CVelmarindDlg::OnHotKey() {
     AnimateFromTray();
     StopTimer1();
   }
-  g_bBossHidden = !g_bBossHidden;
+  m_state.g_bBossHidden = !m_state.g_bBossHidden;
   return 0;
 }
 

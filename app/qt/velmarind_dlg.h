@@ -12,12 +12,14 @@
 #include <memory>
 #include <utility>
 
+#include "app/dialog_state.h"
 #include "app/pending_settings.h"
 #include "app/profile.h"
 #include "platform/program_folder.h"
 #include "review/batch.h"
 #include "review/bubble_cycle.h"
 #include "review/speech.h"
+#include "tray/qt/tray_animation.h"
 #include "tray/system_tray.h"
 #include "typing/type_drill.h"
 #include "words/word_data.h"
@@ -136,6 +138,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   const CProfile& Profile() const { return m_profile; }
   const WordSpeech& Speech() const { return *m_speech; }
   CSystemTray& Tray() { return *m_tray; }
+  DialogState& State() { return m_state; }
+  TrayAnimator& Animator() { return m_trayAnimator; }
   bool Timer1Active() const { return m_timer1.isActive(); }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
   const std::filesystem::path& ProgramFolder() const { return m_szCurDir; }
@@ -210,6 +214,10 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::unique_ptr<QtTrayShell> m_qtTrayShell;
   std::unique_ptr<TrayHostWatcher> m_trayHostWatcher;
   std::unique_ptr<CSystemTray> m_tray;
+  // The boss key's state, and the outline of the way into the tray and back
+  // (it goes with the dialog, and so does any continuation still waiting).
+  DialogState m_state;
+  TrayAnimator m_trayAnimator{[this] { return NotifyAreaRect(); }};
   Text m_strTip;
   std::unique_ptr<SkinBackground> m_background;
   std::unique_ptr<BossKeyFilter> m_bossKey;

@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
       };
       const QRect from(300, 200, 400, 300), to(980, 740, 40, 20);
       auto animate = [&] {
-        velmarind::PlayTrayAnimation(from, to);
+        dlg.Animator().Play(from, to);
         RunEvents(20);  // a few of its frames
-        velmarind::FinishTrayAnimation();
+        dlg.Animator().Finish();
       };
       for (long i = 0; i < warmup; ++i) tick();
       for (long i = 0; i < warmup / 10; ++i) animate();

@@ -349,27 +349,25 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
 }
 
 TEST_F(MainDialogTest, ShowRequestEndsTheBossKeysHidingAndStopsTheBubbles) {
-  g_bBossHidden = false;
   WriteSettings("[Setting]\nAutoRun=0\n");
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
   dlg.ArmTimer1(5);
   dlg.OnShowRequest();
   EXPECT_FALSE(dlg.Timer1Active());
-  EXPECT_FALSE(g_bBossHidden);
+  EXPECT_FALSE(dlg.State().g_bBossHidden);
   dlg.OnHotKey();
-  ASSERT_TRUE(g_bBossHidden);
+  ASSERT_TRUE(dlg.State().g_bBossHidden);
   ASSERT_TRUE(dlg.Tray().IconDeleted());
   dlg.ArmTimer1(5);
   dlg.OnShowRequest();
-  EXPECT_FALSE(g_bBossHidden);
+  EXPECT_FALSE(dlg.State().g_bBossHidden);
   EXPECT_FALSE(dlg.Tray().IconDeleted());
   EXPECT_FALSE(dlg.Timer1Active());
   dlg.OnExit();
 }
 
 TEST_F(MainDialogTest, StartWithTheIconOrAfterTheBossKeyTellsNothing) {
-  g_bBossHidden = false;
   WriteSettings("[Setting]\nAutoRun=0\n");
   {
     CVelmarindDlg dlg(env);
@@ -423,14 +421,14 @@ TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
   base.reject();  // Esc
   // The cycle starts once the window has gone into the tray.
   EXPECT_FALSE(dlg.Timer1Active());
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
   EXPECT_TRUE(dlg.Timer1Active());
   EXPECT_EQ(dlg.Timer1IntervalMs(), 3000);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), 0);
   dlg.show();
   dlg.close();
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_TRUE(dlg.Timer1Active());
   // The hint balloon went to the shell, and no balloon is left in the record.
@@ -549,7 +547,7 @@ TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
   ASSERT_EQ(dlg.CurrentBatch().g_listPending.size(), 2u);
   dlg.OnOK();
   EXPECT_EQ(dlg.CurrentBatch().g_listPending.size(), 1u);
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
   dlg.StopTimer1();
 }
 
@@ -621,13 +619,13 @@ TEST_F(MainDialogTest, ClicksAndKeysOnTheButtonsStartResetAndExit) {
     ASSERT_TRUE(dlg.isVisible());
     EXPECT_FALSE(dlg.Timer1Active());
     start.press();
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(dlg.Timer1Active());
     EXPECT_EQ(dlg.Timer1IntervalMs(), 4000);
     EXPECT_EQ(dlg.result(), 0);
     dlg.OnIconNotify(129, WM_LBUTTONDOWN);  // back from the tray
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
   }
 
   boxes.answers.push_back(MessageAnswer::No);
@@ -696,24 +694,23 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
 
 TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=2\n");
-  g_bBossHidden = false;
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
   dlg.show();
   dlg.OnOK();  // in the tray, bubbles running
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
   ASSERT_TRUE(dlg.Timer1Active());
   dlg.OnHotKey();
-  EXPECT_TRUE(g_bBossHidden);
+  EXPECT_TRUE(dlg.State().g_bBossHidden);
   EXPECT_FALSE(dlg.Timer1Active());
   EXPECT_EQ(shell.Last().command, TrayCommand::Delete);
   EXPECT_TRUE(dlg.Tray().IconDeleted());
   dlg.OnHotKey();
-  EXPECT_FALSE(g_bBossHidden);
+  EXPECT_FALSE(dlg.State().g_bBossHidden);
   EXPECT_EQ(shell.Last().command, TrayCommand::Add);
   EXPECT_FALSE(dlg.Tray().IconDeleted());
   EXPECT_FALSE(dlg.Timer1Active());  // bubbles wait for the next Start
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_FALSE(dlg.Timer1Active());
 }
@@ -723,7 +720,6 @@ TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
 TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=1\nFlag1=3\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tu\tv\n"));
-  g_bBossHidden = false;
   env.timerSecondMs = 20;  // a tick every 20 ms while timer 1 runs
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
@@ -738,7 +734,7 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
   };
   for (const Road& road : roads) {
     dlg.OnOK();
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
     ASSERT_TRUE(dlg.Timer1Active());
     // Whatever is due in the event loop (a tick included) comes after.
     bool loopRan = false;
@@ -747,7 +743,7 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
     EXPECT_FALSE(loopRan) << road.name;
     EXPECT_FALSE(dlg.Timer1Active()) << road.name;
     const size_t callsBefore = shell.calls.size();
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
     // Time for five ticks, were the timer still (or again) running.
     QElapsedTimer waited;
     waited.start();
@@ -762,7 +758,6 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
 
 TEST_F(MainDialogTest, EveryRoadBackBringsAMinimisedDialogBackNormal) {
   WriteSettings("[Setting]\nAutoRun=0\n");
-  g_bBossHidden = false;
   CVelmarindDlg dlg(env);
   ASSERT_TRUE(dlg.OnInitDialog());
   dlg.show();
@@ -775,7 +770,7 @@ TEST_F(MainDialogTest, EveryRoadBackBringsAMinimisedDialogBackNormal) {
       dlg.OnHotKey();
       dlg.OnHotKey();
     }
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
     EXPECT_FALSE(dlg.isMinimized()) << road;
     EXPECT_TRUE(dlg.isVisible()) << road;
   }
@@ -875,7 +870,6 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
   WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n"));
   FakeSpeaker speaker;
   env.speaker = &speaker;
-  g_bBossHidden = false;
   {
     CVelmarindDlg dlg(env);
     ASSERT_TRUE(dlg.OnInitDialog());
@@ -892,7 +886,7 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
 
     dlg.show();
     dlg.OnOK();
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
     QElapsedTimer waited;
     waited.start();
     while (speaker.calls.empty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -904,7 +898,7 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
     speaker.calls.clear();
     dlg.OnHotKey();  // the dialog comes back
     EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Stopped()});
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
 
     dlg.OnSpeak(false);
     EXPECT_NE(Settings().find("Speak=0\r\n"), std::string::npos);

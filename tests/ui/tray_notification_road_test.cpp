@@ -190,6 +190,24 @@ TEST(BalloonRoad, QtBalloonsAndTheirClicksAsBefore) {
   EXPECT_EQ(events, (std::vector<Event>{{129, 0x207}}));
 }
 
+// Whether the icon lives without a tray window is each shell's own: a second
+// shell, made or ended, changes nothing for the first.
+TEST(IconWithoutTrayWindow, EachShellKeepsItsOwn) {
+  FakeNotificationServer server;
+  QtTrayShell notifications(RedIcon(), BubbleRoad::DesktopNotification, &server);
+  EXPECT_TRUE(notifications.IconWithoutTrayWindow());
+  {
+    QtTrayShell balloons(RedIcon(), BubbleRoad::TrayBalloon, &server);
+    EXPECT_FALSE(balloons.IconWithoutTrayWindow());
+    EXPECT_TRUE(notifications.IconWithoutTrayWindow());
+  }
+  EXPECT_TRUE(notifications.IconWithoutTrayWindow());
+  {
+    QtTrayShell other(RedIcon(), BubbleRoad::DesktopNotification, &server);
+  }
+  EXPECT_TRUE(notifications.IconWithoutTrayWindow());
+}
+
 // Qt chooses the icon's tray for good when the icon is first made: without
 // a tray host nothing is made, and the add fails as without a tray.
 TEST(IconMoment, WithoutATrayHostTheIconIsNotMade) {
@@ -222,6 +240,7 @@ TEST(NoTrayHostRoad, BubblesGoOutAsNotificationsUntilATrayHostTakesTheIcon) {
   ASSERT_EQ(tray.Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false), 0);
   EXPECT_TRUE(shell.WithoutTrayHost());
   EXPECT_FALSE(shell.IconAdded());
+  EXPECT_TRUE(shell.IconWithoutTrayWindow());  // the notification area is the screen's corner
 
   ASSERT_EQ(tray.ShowBalloonTip(u"w01", nullptr, 0, 10), 1);
   ASSERT_EQ(server.calls.size(), 1u);
@@ -240,6 +259,7 @@ TEST(NoTrayHostRoad, BubblesGoOutAsNotificationsUntilATrayHostTakesTheIcon) {
   EXPECT_FALSE(shell.WithoutTrayHost());
   EXPECT_EQ(shell.Road(), BubbleRoad::TrayBalloon);
   EXPECT_FALSE(shell.BalloonsApartFromIcon());
+  EXPECT_FALSE(shell.IconWithoutTrayWindow());
   ASSERT_FALSE(server.calls.empty());
   EXPECT_TRUE(server.Last().close);  // the notification left on screen goes
   const size_t calls = server.calls.size();

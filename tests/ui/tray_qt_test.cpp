@@ -244,20 +244,30 @@ TEST(TrayHostWatcher, InertWithoutX11) {
 
 TEST(TrayDesktop, WithoutTrayHostTheCornerOfThePrimaryScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const DesktopSnapshot snap = ReadDesktopSnapshot();
-  EXPECT_TRUE(snap.topLevel.empty());
-  EXPECT_EQ(snap.screenWidth, screen.width());
-  EXPECT_EQ(snap.screenHeight, screen.height());
-  EXPECT_EQ(NotifyAreaRectNow(), (Rect{screen.width() - 40, screen.height() - 20, screen.width(), screen.height()}));
-  const QRect q = NotifyAreaQRect();
-  EXPECT_EQ(q, QRect(screen.width() - 40, screen.height() - 20, 40, 20));
+  for (bool iconWithoutTrayWindow : {false, true}) {
+    SCOPED_TRACE(iconWithoutTrayWindow ? "icon without a tray window" : "icon on a tray window");
+    const DesktopSnapshot snap = ReadDesktopSnapshot(iconWithoutTrayWindow);
+    EXPECT_TRUE(snap.topLevel.empty());
+    EXPECT_EQ(snap.screenWidth, screen.width());
+    EXPECT_EQ(snap.screenHeight, screen.height());
+    EXPECT_EQ(NotifyAreaRectNow(iconWithoutTrayWindow),
+              (Rect{screen.width() - 40, screen.height() - 20, screen.width(), screen.height()}));
+    const QRect q = NotifyAreaQRect(iconWithoutTrayWindow);
+    EXPECT_EQ(q, QRect(screen.width() - 40, screen.height() - 20, 40, 20));
+  }
 }
 
 // --- Animations ------------------------------------------------------------
 
+// Each test has an animator of its own, as the main dialog has.
+class TrayAnimation : public ::testing::Test {
+ protected:
+  TrayAnimator animator;
+};
+
 // A window that goes while its outline is on the way gets no continuation:
 // the next animation, which ends the old one at once, must not call into it.
-TEST(TrayAnimation, AWindowGoneBeforeItsOutlineArrivesGetsNoContinuation) {
+TEST_F(TrayAnimation, AWindowGoneBeforeItsOutlineArrivesGetsNoContinuation) {
   int ran = 0;
   for (bool toTray : {true, false}) {
     SCOPED_TRACE(toTray ? "to the tray" : "from the tray");
@@ -266,21 +276,43 @@ TEST(TrayAnimation, AWindowGoneBeforeItsOutlineArrivesGetsNoContinuation) {
       window.setGeometry(100, 120, 300, 200);
       window.show();
       if (toTray) {
-        AnimateToTray(&window, [&] { ++ran; });
+        AnimateToTray(animator, &window, [&] { ++ran; });
       } else {
-        AnimateFromTray(&window, [&] { ++ran; });
+        AnimateFromTray(animator, &window, [&] { ++ran; });
       }
-      ASSERT_TRUE(TrayAnimationRunning());
+      ASSERT_TRUE(animator.Running());
     }
     QWidget next;
     next.show();
-    AnimateToTray(&next);
-    ASSERT_TRUE(testing::WaitForTrayAnimation());
+    AnimateToTray(animator, &next);
+    ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
     EXPECT_EQ(ran, 0);
   }
 }
 
-TEST(TrayAnimation, ToTrayHidesAndFromTrayShowsAtTheSamePlace) {
+// The owner that goes takes its outline and the continuation with it: the
+// outline window is gone at once and nothing runs later.
+TEST_F(TrayAnimation, AnAnimatorGoneInFlightLeavesNoOutlineAndRunsNothing) {
+  QWidget window;
+  window.setGeometry(100, 120, 300, 200);
+  window.show();
+  const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
+  int ran = 0;
+  {
+    TrayAnimator owned;
+    AnimateToTray(owned, &window, [&] { ++ran; });
+    ASSERT_TRUE(owned.Running());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore + 1);  // the outline
+  }
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+  // The other animator plays on meanwhile, untouched.
+  AnimateToTray(animator, &window);
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(TrayAnimation, ToTrayHidesAndFromTrayShowsAtTheSamePlace) {
   QWidget window;
   window.setGeometry(100, 120, 300, 200);
   window.show();
@@ -288,34 +320,34 @@ TEST(TrayAnimation, ToTrayHidesAndFromTrayShowsAtTheSamePlace) {
   const QRect before = window.geometry();
 
   bool hidden = false;
-  AnimateToTray(&window, [&] { hidden = !window.isVisible(); });
+  AnimateToTray(animator, &window, [&] { hidden = !window.isVisible(); });
   // The outline is on its way; the window goes when it arrives.
-  EXPECT_TRUE(TrayAnimationRunning());
+  EXPECT_TRUE(animator.Running());
   EXPECT_TRUE(window.isVisible());
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
   EXPECT_TRUE(hidden);
   EXPECT_FALSE(window.isVisible());
   ASSERT_NE(window.windowHandle(), nullptr);
   EXPECT_FALSE(window.windowHandle()->isVisible());
-  AnimateToTray(&window);  // hiding twice...
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  AnimateToTray(animator, &window);  // hiding twice...
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
   EXPECT_FALSE(window.isVisible());
 
   window.move(400, 300);  // moved while hidden: it still comes back where it left
-  AnimateFromTray(&window);  // ...and showing once leaves it shown
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  AnimateFromTray(animator, &window);  // ...and showing once leaves it shown
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.windowHandle()->isVisible());
   EXPECT_TRUE(window.isWindow());
   EXPECT_EQ(window.geometry(), before);
 
-  AnimateFromTray(&window);  // already shown: shown again
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  AnimateFromTray(animator, &window);  // already shown: shown again
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.geometry(), before);
 }
 
-TEST(TrayAnimation, TheCallsRunNoEventLoopOfTheirOwn) {
+TEST_F(TrayAnimation, TheCallsRunNoEventLoopOfTheirOwn) {
   QWidget window;
   window.setGeometry(100, 120, 300, 200);
   window.show();
@@ -323,24 +355,24 @@ TEST(TrayAnimation, TheCallsRunNoEventLoopOfTheirOwn) {
   // outline and return.
   int fired = 0;
   QTimer::singleShot(0, [&] { ++fired; });
-  AnimateToTray(&window);
+  AnimateToTray(animator, &window);
   EXPECT_EQ(fired, 0);
-  AnimateFromTray(&window);  // finishes the first outline at once, then starts
+  AnimateFromTray(animator, &window);  // finishes the first outline at once, then starts
   EXPECT_EQ(fired, 0);
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
   EXPECT_EQ(fired, 1);
   EXPECT_TRUE(window.isVisible());
 }
 
-TEST(TrayAnimation, ModalDialogKeepsRunningWhileInTheTray) {
+TEST_F(TrayAnimation, ModalDialogKeepsRunningWhileInTheTray) {
   QDialog dlg;
   dlg.setGeometry(50, 50, 200, 150);
   bool hiddenWhileRunning = false;
   bool shownAgain = false;
   QTimer::singleShot(0, &dlg, [&] {
-    AnimateToTray(&dlg, [&] {
+    AnimateToTray(animator, &dlg, [&] {
       hiddenWhileRunning = !dlg.isVisible();
-      AnimateFromTray(&dlg, [&] {
+      AnimateFromTray(animator, &dlg, [&] {
         shownAgain = dlg.isVisible();
         dlg.done(5);
       });
@@ -351,27 +383,27 @@ TEST(TrayAnimation, ModalDialogKeepsRunningWhileInTheTray) {
   EXPECT_TRUE(shownAgain);
 }
 
-TEST(TrayAnimation, ContinuationsRunOnceInTheOrderTheOutlinesStarted) {
+TEST_F(TrayAnimation, ContinuationsRunOnceInTheOrderTheOutlinesStarted) {
   std::vector<int> log;
   // Empty and reversed rectangles (a clock left of the area) are drawn as a
   // small outline instead of failing.
-  PlayTrayAnimation(QRect(10, 10, 300, 200), QRect(QPoint(900, 740), QPoint(850, 767)), [&] { log.push_back(1); });
+  animator.Play(QRect(10, 10, 300, 200), QRect(QPoint(900, 740), QPoint(850, 767)), [&] { log.push_back(1); });
   EXPECT_TRUE(log.empty());
-  PlayTrayAnimation(QRect(), QRect(0, 0, 1, 1), [&] { log.push_back(2); });
+  animator.Play(QRect(), QRect(0, 0, 1, 1), [&] { log.push_back(2); });
   EXPECT_EQ(log, (std::vector<int>{1}));  // the first arrived at once
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
   EXPECT_EQ(log, (std::vector<int>{1, 2}));
-  FinishTrayAnimation();  // nothing plays: nothing more runs
+  animator.Finish();  // nothing plays: nothing more runs
   EXPECT_EQ(log, (std::vector<int>{1, 2}));
 }
 
-TEST(TrayAnimation, AMinimisedWindowComesBackNormal) {
+TEST_F(TrayAnimation, AMinimisedWindowComesBackNormal) {
   QWidget window;
   window.setGeometry(100, 120, 300, 200);
   window.showMinimized();
   ASSERT_TRUE(window.isMinimized());
-  AnimateFromTray(&window);
-  ASSERT_TRUE(testing::WaitForTrayAnimation());
+  AnimateFromTray(animator, &window);
+  ASSERT_TRUE(testing::WaitForTrayAnimation(animator));
   EXPECT_FALSE(window.isMinimized());
   EXPECT_TRUE(window.isVisible());
 }

@@ -9,12 +9,12 @@
 
 namespace velmarind::testing {
 
-// Runs the event loop until the tray outline has arrived (at most 5 s).
-inline bool WaitForTrayAnimation() {
+// Runs the event loop until the animator's outline has arrived (at most 5 s).
+inline bool WaitForTrayAnimation(const TrayAnimator& animator) {
   QElapsedTimer waited;
   waited.start();
-  while (TrayAnimationRunning() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return !TrayAnimationRunning();
+  while (animator.Running() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return !animator.Running();
 }
 
 }  // namespace velmarind::testing

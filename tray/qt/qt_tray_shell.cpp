@@ -84,7 +84,6 @@ QtTrayShell::QtTrayShell(QIcon icon, BubbleRoad road, INotificationServer* serve
 
 QtTrayShell::~QtTrayShell() {
   if (m_bubbles) m_bubbles->Close();
-  if (m_road == BubbleRoad::DesktopNotification) SetIconWithoutTrayWindow(false);
   if (m_icon) m_icon->hide();
 }
 
@@ -177,8 +176,6 @@ void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
     }
     m_icon->setContextMenu(road == BubbleRoad::DesktopNotification ? m_menu.get() : nullptr);
   }
-  // Without a tray window the notification area is the screen's corner.
-  SetIconWithoutTrayWindow(road == BubbleRoad::DesktopNotification);
   if (road != BubbleRoad::DesktopNotification) {
     KeepNoPicturesInTheCache();  // the desktop's balloons come on this road
     return;

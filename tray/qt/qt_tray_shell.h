@@ -71,6 +71,9 @@ class QtTrayShell : public QObject, public ITrayShell {
   std::optional<Rect> IconRect() const override;
 
   BubbleRoad Road() const { return m_road; }
+  // The icon lives on a tray without a window of its own (the D-Bus tray):
+  // the notification area is then the screen's corner (NotifyAreaRectNow).
+  bool IconWithoutTrayWindow() const { return m_road == BubbleRoad::DesktopNotification; }
   // True while the bubbles go out as notifications for want of a tray host.
   bool WithoutTrayHost() const { return m_withoutTrayHost; }
   // The notification server's news (the D-Bus server's signals land here).

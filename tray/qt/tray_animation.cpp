@@ -18,8 +18,8 @@
 namespace velmarind {
 
 namespace {
-
 constexpr int kLine = 2;  // width of the outline
+}  // namespace
 
 // A frameless, input-transparent window that shows only a rectangle outline.
 // On X11 its shape is cut to the outline, so it needs no compositing
@@ -61,6 +61,8 @@ class TrayOutline : public QWidget {
   const bool m_shaped;
 };
 
+namespace {
+
 QRect Usable(QRect r) {
   r = r.normalized();
   if (r.width() < 2 * kLine + 1) r.setWidth(2 * kLine + 1);
@@ -68,86 +70,61 @@ QRect Usable(QRect r) {
   return r;
 }
 
-// The one outline of the program and its continuation. It lives as a child
-// of the application object, so it goes with it.
-class TrayAnimator : public QObject {
- public:
-  TrayAnimator() : QObject(QCoreApplication::instance()) {
-    m_anim.setDuration(kTrayAnimationMs);
-    QObject::connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      if (m_outline) m_outline->Place(v.toRect());
-    });
-    QObject::connect(&m_anim, &QVariantAnimation::finished, this, [this] { Finish(); });
-  }
-
-  // Ends with the application object. An outline still in flight then is
-  // not deleted: its window went with the application's windows, and
-  // deleting the widget afterwards would touch what is gone.
-  ~TrayAnimator() override {
-    if (QCoreApplication::closingDown()) (void)m_outline.release();
-  }
-
-  static TrayAnimator& Instance() {
-    static QPointer<TrayAnimator> animator;
-    if (!animator) animator = new TrayAnimator;
-    return *animator;
-  }
-
-  void Play(const QRect& from, const QRect& to, std::function<void()> done) {
-    Finish();
-    m_done = std::move(done);
-    m_outline = std::make_unique<TrayOutline>();
-    m_outline->Place(Usable(from));
-    m_anim.setStartValue(Usable(from));
-    m_anim.setEndValue(Usable(to));
-    m_outline->show();
-    m_running = true;
-    m_anim.start();
-  }
-
-  // Ends the outline (if one plays) and runs its continuation once.
-  void Finish() {
-    if (!m_running) return;
-    m_running = false;
-    m_anim.stop();
-    m_outline.reset();
-    std::function<void()> done = std::move(m_done);
-    m_done = nullptr;
-    if (done) done();
-  }
-
-  bool Running() const { return m_running; }
-
- private:
-  QVariantAnimation m_anim;
-  std::unique_ptr<TrayOutline> m_outline;
-  std::function<void()> m_done;
-  bool m_running = false;
-};
-
 // Where a window was when it went into the tray (its frame's top left).
 constexpr char kTrayPlace[] = "velmarindTrayPlace";
 
+QRect ScreenQRect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
 }  // namespace
 
-QRect NotifyAreaQRect() {
-  const Rect r = NotifyAreaRectNow();
-  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+QRect NotifyAreaQRect(bool iconWithoutTrayWindow) { return ScreenQRect(NotifyAreaRectNow(iconWithoutTrayWindow)); }
+
+TrayAnimator::TrayAnimator(std::function<Rect()> notifyArea) : m_notifyArea(std::move(notifyArea)) {
+  if (!m_notifyArea) m_notifyArea = [] { return NotifyAreaRectNow(false); };
+  m_anim.setDuration(kTrayAnimationMs);
+  QObject::connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    if (m_outline) m_outline->Place(v.toRect());
+  });
+  QObject::connect(&m_anim, &QVariantAnimation::finished, this, [this] { Finish(); });
 }
 
-void PlayTrayAnimation(const QRect& from, const QRect& to, std::function<void()> done) {
-  TrayAnimator::Instance().Play(from, to, std::move(done));
+// An animator that outlives the application object leaves an outline still
+// in flight alone: its window went with the application's windows, and
+// deleting the widget afterwards would touch what is gone.
+TrayAnimator::~TrayAnimator() {
+  if (QCoreApplication::closingDown() || !QCoreApplication::instance()) (void)m_outline.release();
 }
 
-bool TrayAnimationRunning() { return TrayAnimator::Instance().Running(); }
+void TrayAnimator::Play(const QRect& from, const QRect& to, std::function<void()> done) {
+  Finish();
+  m_done = std::move(done);
+  m_outline = std::make_unique<TrayOutline>();
+  m_outline->Place(Usable(from));
+  m_anim.setStartValue(Usable(from));
+  m_anim.setEndValue(Usable(to));
+  m_outline->show();
+  m_running = true;
+  m_anim.start();
+}
 
-void FinishTrayAnimation() { TrayAnimator::Instance().Finish(); }
+// Ends the outline (if one plays) and runs its continuation once.
+void TrayAnimator::Finish() {
+  if (!m_running) return;
+  m_running = false;
+  m_anim.stop();
+  m_outline.reset();
+  std::function<void()> done = std::move(m_done);
+  m_done = nullptr;
+  if (done) done();
+}
 
-void AnimateToTray(QWidget* window, std::function<void()> done) {
+QRect TrayAnimator::NotifyArea() const { return ScreenQRect(m_notifyArea()); }
+
+void AnimateToTray(TrayAnimator& animator, QWidget* window, std::function<void()> done) {
   if (!window) return;
   QPointer<QWidget> guard(window);
   // The continuation is the window's: it runs only while the window lives.
-  PlayTrayAnimation(window->frameGeometry(), NotifyAreaQRect(), [guard, done = std::move(done)] {
+  animator.Play(window->frameGeometry(), animator.NotifyArea(), [guard, done = std::move(done)] {
     if (!guard) return;
     if (guard->isVisible()) guard->setProperty(kTrayPlace, guard->pos());
     HideKeepingModalRun(guard);
@@ -155,14 +132,14 @@ void AnimateToTray(QWidget* window, std::function<void()> done) {
   });
 }
 
-void AnimateFromTray(QWidget* window, std::function<void()> done) {
+void AnimateFromTray(TrayAnimator& animator, QWidget* window, std::function<void()> done) {
   if (!window) return;
   if (window->parentWidget() && !window->isWindow()) window->setParent(nullptr, window->windowFlags() | Qt::Window);
   const QVariant place = window->property(kTrayPlace);
   QRect to = window->frameGeometry();
   if (place.isValid()) to.moveTopLeft(place.toPoint());
   QPointer<QWidget> guard(window);
-  PlayTrayAnimation(NotifyAreaQRect(), to, [guard, done = std::move(done)] {
+  animator.Play(animator.NotifyArea(), to, [guard, done = std::move(done)] {
     if (!guard) return;  // the continuation is the window's, as above
     QWidget* w = guard;
     // A window the window manager minimised comes back as a normal one.

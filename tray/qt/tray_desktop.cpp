@@ -11,9 +11,6 @@ namespace velmarind {
 
 namespace {
 
-// The icon is on a tray without a window of its own (SetIconWithoutTrayWindow).
-bool g_iconWithoutTrayWindow = false;
-
 // Device pixels to Qt's screen coordinates.
 Rect Scaled(DesktopRect r, qreal ratio) {
   if (ratio == 1.0 || ratio <= 0) return Rect{r.left, r.top, r.right, r.bottom};
@@ -23,15 +20,13 @@ Rect Scaled(DesktopRect r, qreal ratio) {
 
 }  // namespace
 
-void SetIconWithoutTrayWindow(bool withoutTrayWindow) { g_iconWithoutTrayWindow = withoutTrayWindow; }
-
 // The tray host's windows play the classic taskbar windows: the top-level
 // window holding the notification area is the taskbar ("Shell_TrayWnd"),
 // the area itself is "TrayNotifyWnd". No window plays the clock
 // ("TrayClockWClass"), and the other windows below the taskbar are not
 // listed: reading them would cost a round trip to the server each and
 // change nothing.
-DesktopSnapshot ReadDesktopSnapshot() {
+DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow) {
   DesktopSnapshot snap;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen) {
@@ -43,7 +38,7 @@ DesktopSnapshot ReadDesktopSnapshot() {
     const QRect work = screen->availableGeometry().translated(-all.topLeft());
     snap.workArea = Rect{work.left(), work.top(), work.right() + 1, work.bottom() + 1};
   }
-  if (g_iconWithoutTrayWindow) return snap;
+  if (iconWithoutTrayWindow) return snap;
   const std::optional<TrayHostPlace> host = ApplicationDesktop().FindTrayHost();
   if (!host) return snap;
   const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
@@ -58,7 +53,9 @@ DesktopSnapshot ReadDesktopSnapshot() {
   return snap;
 }
 
-Rect NotifyAreaRectNow() { return GetNotifyAreaRect(ReadDesktopSnapshot()); }
+Rect NotifyAreaRectNow(bool iconWithoutTrayWindow) {
+  return GetNotifyAreaRect(ReadDesktopSnapshot(iconWithoutTrayWindow));
+}
 
 Point CursorPosNow() {
   const QPoint p = QCursor::pos();

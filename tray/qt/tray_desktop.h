@@ -17,15 +17,14 @@ class IDesktop;
 // primary screen's size. Without X11 or without a tray host the list of
 // windows is empty, so the 40 x 20 corner of the screen applies. Coordinates
 // are Qt's (device-independent) screen coordinates.
-DesktopSnapshot ReadDesktopSnapshot();
+// iconWithoutTrayWindow: the program's icon lives on a tray without a window
+// of its own (the D-Bus tray, QtTrayShell::IconWithoutTrayWindow); then no
+// tray windows are listed, whatever X11 tray host may be running, so the
+// corner of the screen applies.
+DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow);
 
-// The program's icon lives on a tray without a window of its own (the D-Bus
-// tray): ReadDesktopSnapshot then lists no tray windows, whatever X11 tray
-// host may be running, so the corner of the screen applies.
-void SetIconWithoutTrayWindow(bool withoutTrayWindow);
-
-// GetNotifyAreaRect(ReadDesktopSnapshot()), read anew at every call.
-Rect NotifyAreaRectNow();
+// GetNotifyAreaRect(ReadDesktopSnapshot(...)), read anew at every call.
+Rect NotifyAreaRectNow(bool iconWithoutTrayWindow);
 // The mouse cursor in screen coordinates.
 Point CursorPosNow();
 
