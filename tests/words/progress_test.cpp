@@ -38,7 +38,9 @@ int32_t SlotInFile(const std::string& bytes, size_t slot) {
 
 class ProgressTest : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::create_directories("dat"); }
+  void SetUp() override { std::filesystem::create_directories(At("dat")); }
+  // A path under the test's folder, the program folder of these tests.
+  std::filesystem::path At(const std::string& relative) const { return dir.path() / relative; }
 
   // A selected level with `lines` entries numbered 1..lines.
   static void LoadList(WordData& words, int lines, int level = 0) {
@@ -68,9 +70,11 @@ class ProgressTest : public ::testing::Test {
 };
 
 TEST_F(ProgressTest, ProgressFilePathNumbersLevelsFromOne) {
+  EXPECT_EQ(ProgressFilePath(0, dir.path()), At("dat/WordK1.dat"));
+  EXPECT_EQ(ProgressFilePath(2, dir.path()), At("dat/WordK3.dat"));
+  EXPECT_EQ(ProgressFilePath(-1, dir.path()), At("dat/WordK0.dat"));
+  // Without a program folder the path is the bare relative one.
   EXPECT_EQ(ProgressFilePath(0), std::filesystem::path("dat/WordK1.dat"));
-  EXPECT_EQ(ProgressFilePath(2), std::filesystem::path("dat/WordK3.dat"));
-  EXPECT_EQ(ProgressFilePath(-1), std::filesystem::path("dat/WordK0.dat"));
 }
 
 TEST_F(ProgressTest, LoadCountsWholeSlotsAfterSlotZero) {
@@ -82,8 +86,8 @@ TEST_F(ProgressTest, LoadCountsWholeSlotsAfterSlotZero) {
   for (const Case& c : cases) {
     std::string bytes(c.length, '\0');
     if (c.length >= 8) bytes[4] = 1;
-    WriteBytes("dat/WordK1.dat", bytes);
-    LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+    WriteBytes(At("dat/WordK1.dat"), bytes);
+    LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
     ASSERT_TRUE(m_words.g_pFlags[0].has_value()) << c.length;
     EXPECT_EQ(m_words.g_nFlagCount[0], c.count) << c.length;
     EXPECT_EQ(m_words.g_pFlags[0]->size(), c.slots) << c.length;
@@ -93,54 +97,54 @@ TEST_F(ProgressTest, LoadCountsWholeSlotsAfterSlotZero) {
 }
 
 TEST_F(ProgressTest, MissingFileLeavesNoArray) {
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   EXPECT_FALSE(m_words.g_pFlags[0].has_value());
   EXPECT_EQ(m_words.g_nFlagCount[0], 0);
   // Out-of-range levels are ignored.
-  WriteBytes("dat/WordK1.dat", Flags({0, 1}));
-  LoadProgressFile(m_words, "dat/WordK1.dat", -1);
-  LoadProgressFile(m_words, "dat/WordK1.dat", kMaxLevels);
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 1}));
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), -1);
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), kMaxLevels);
   EXPECT_FALSE(IsMastered(m_words, -1, 1));
   EXPECT_FALSE(IsMastered(m_words, kMaxLevels, 1));
 }
 
 TEST_F(ProgressTest, TenByteFileGivesOneFlagAndSaveDropsExtraBytes) {
-  WriteBytes("dat/WordK1.dat", Flags({0, 1}) + "\x07\x07");
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 1}) + "\x07\x07");
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   EXPECT_EQ(m_words.g_nFlagCount[0], 1);
-  EXPECT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1}));
+  EXPECT_TRUE(SaveProgressFile(m_words, At("dat/WordK1.dat"), 0));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1}));
 }
 
 TEST_F(ProgressTest, ShortFileIsNeverRewritten) {
   for (std::string bytes : {std::string(), std::string("\x01\x02\x03", 3), std::string("\x05\0\0\0\x09", 5)}) {
-    WriteBytes("dat/WordK1.dat", bytes);
-    LoadProgressFile(m_words, "dat/WordK1.dat", 0);
-    EXPECT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
-    EXPECT_EQ(ReadBytes("dat/WordK1.dat"), bytes);
+    WriteBytes(At("dat/WordK1.dat"), bytes);
+    LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
+    EXPECT_TRUE(SaveProgressFile(m_words, At("dat/WordK1.dat"), 0));
+    EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), bytes);
   }
 }
 
 TEST_F(ProgressTest, SaveWithoutArrayWritesNothing) {
-  EXPECT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
-  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+  EXPECT_TRUE(SaveProgressFile(m_words, At("dat/WordK1.dat"), 0));
+  EXPECT_FALSE(std::filesystem::exists(At("dat/WordK1.dat")));
 }
 
 TEST_F(ProgressTest, MarkingEntryFiveOfThirtyCreates124ByteFile) {
   LoadList(30);
   Draw(5);
   int mastered = -1;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_EQ(mastered, 1);
   EXPECT_EQ(m_words.g_nFlagCount[0], 30);
-  const std::string bytes = ReadBytes("dat/WordK1.dat");
+  const std::string bytes = ReadBytes(At("dat/WordK1.dat"));
   ASSERT_EQ(bytes.size(), 124u);
   for (size_t i = 0; i <= 30; ++i) EXPECT_EQ(SlotInFile(bytes, i), i == 5 ? 1 : 0) << i;
   // The word is emptied (no second part); the other fields stay.
   EXPECT_TRUE(m_words.g_curEntry.strWord.empty());
   EXPECT_EQ(m_words.g_curEntry.nNumber, 5);
   EXPECT_EQ(m_words.g_curEntry.strNote, u"note");
-  EXPECT_EQ(TempFilesIn("dat"), 0u);
+  EXPECT_EQ(TempFilesIn(At("dat")), 0u);
 }
 
 TEST_F(ProgressTest, MarkingSavesAtOnceAndCountsEveryLineOfTheNumber) {
@@ -148,14 +152,14 @@ TEST_F(ProgressTest, MarkingSavesAtOnceAndCountsEveryLineOfTheNumber) {
   AddWordEntry(m_words.g_listWords, u"3\tduplicate");
   Draw(3);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_EQ(mastered, 2);  // both lines numbered 3
   EXPECT_EQ(CountMastered(m_words), 2);
   EXPECT_EQ(MasteredStatusText(m_words, mastered), u"你已掌握单词数:2   还剩下:9");
   // Reloaded from disk, the flag is there.
   DropProgress(m_words, 0);
   EXPECT_EQ(CountMastered(m_words), 0);
-  LoadProgressFile(m_words, ProgressFilePath(0), 0);
+  LoadProgressFile(m_words, ProgressFilePath(0, dir.path()), 0);
   EXPECT_TRUE(IsMastered(m_words, 0, 3));
   EXPECT_EQ(CountMastered(m_words), 2);
 }
@@ -165,15 +169,15 @@ TEST_F(ProgressTest, NumberZeroAndNegativeAreNeverMarked) {
   for (int32_t n : {0, -1, -2147483647 - 1}) {
     Draw(n);
     int mastered = 77;
-    EXPECT_FALSE(MarkCurrentMastered(m_words, mastered)) << n;
+    EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path())) << n;
     EXPECT_EQ(mastered, 77);
     EXPECT_EQ(m_words.g_curEntry.strWord, u"word");
   }
   EXPECT_FALSE(m_words.g_pFlags[0].has_value());
-  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+  EXPECT_FALSE(std::filesystem::exists(At("dat/WordK1.dat")));
   // A file with slot 0 set still counts no entry numbered 0.
-  WriteBytes("dat/WordK1.dat", Flags({1, 0, 0}));
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  WriteBytes(At("dat/WordK1.dat"), Flags({1, 0, 0}));
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   AddWordEntry(m_words.g_listWords, u"");
   EXPECT_EQ(CountMastered(m_words), 0);
 }
@@ -183,46 +187,46 @@ TEST_F(ProgressTest, NoLevelSelectedOrUnknownEntryLevelChangesNothing) {
   Draw(2);
   m_words.g_nCurLevel = -1;
   int mastered = 0;
-  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_EQ(CountMastered(m_words), 0);
   m_words.g_nCurLevel = 0;
   m_words.g_nCurEntryLevel = -1;
-  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));
   m_words.g_nCurEntryLevel = kMaxLevels;
-  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));
   m_words.g_nCurLevel = kMaxLevels;
   m_words.g_nCurEntryLevel = 0;
-  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));
   for (const auto& flags : m_words.g_pFlags) EXPECT_FALSE(flags.has_value());
   EXPECT_EQ(m_words.g_curEntry.strWord, u"word");
-  EXPECT_TRUE(std::filesystem::is_empty("dat"));
+  EXPECT_TRUE(std::filesystem::is_empty(At("dat")));
 }
 
 TEST_F(ProgressTest, EntryBeyondTheArrayExtendsIt) {
   // An old progress file for 3 entries; the word list has since grown to 6.
-  WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   LoadList(6);
   EXPECT_EQ(CountMastered(m_words), 1);
   EXPECT_FALSE(IsMastered(m_words, 0, 6));  // no slot yet: not mastered, nothing read outside
   Draw(6);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_EQ(mastered, 2);
   EXPECT_EQ(m_words.g_nFlagCount[0], 6);
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1, 0, 0, 0, 0, 1}));
 }
 
 TEST_F(ProgressTest, EmptyProgressFileArrayGrowsOnMarking) {
-  WriteBytes("dat/WordK1.dat", "");
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  WriteBytes(At("dat/WordK1.dat"), "");
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   ASSERT_EQ(m_words.g_nFlagCount[0], -1);
   LoadList(3);
   Draw(2);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_EQ(mastered, 1);
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 0, 1}));
 }
 
 TEST_F(ProgressTest, EntryNumbersBeyondTheBoundNeverGrowTheFile) {
@@ -241,17 +245,17 @@ TEST_F(ProgressTest, EntryNumbersBeyondTheBoundNeverGrowTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     WordData words;  // fresh for each case
-    std::filesystem::remove("dat/WordK1.dat");
+    std::filesystem::remove(At("dat/WordK1.dat"));
     LoadList(words, 3);
     Draw(words, c.number);
     int mastered = 0;
-    EXPECT_EQ(MarkCurrentMastered(words, mastered), c.marked);
+    EXPECT_EQ(MarkCurrentMastered(words, mastered, dir.path()), c.marked);
     EXPECT_EQ(words.g_pFlags[0].has_value(), c.marked);
     if (c.marked) {
-      EXPECT_EQ(std::filesystem::file_size("dat/WordK1.dat"), c.fileBytes);
+      EXPECT_EQ(std::filesystem::file_size(At("dat/WordK1.dat")), c.fileBytes);
       EXPECT_TRUE(IsMastered(words, 0, c.number));
     } else {
-      EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+      EXPECT_FALSE(std::filesystem::exists(At("dat/WordK1.dat")));
     }
   }
   EXPECT_EQ(kMaxProgressBytes, 4u << 20);
@@ -260,16 +264,16 @@ TEST_F(ProgressTest, EntryNumbersBeyondTheBoundNeverGrowTheFile) {
 TEST_F(ProgressTest, AnOversizedFileCostsTheBoundAndIsNeverRewrittenSmaller) {
   // A 400 MB sparse progress file with entry 3 mastered and bytes of its own
   // at the very end.
-  WriteBytes("dat/WordK1.dat", Flags({0, 0, 0, 1}));
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 0, 0, 1}));
   const uint64_t size = 400ull << 20;
-  std::filesystem::resize_file("dat/WordK1.dat", size - 4);
+  std::filesystem::resize_file(At("dat/WordK1.dat"), size - 4);
   {
-    std::FILE* f = std::fopen("dat/WordK1.dat", "ab");
+    std::FILE* f = std::fopen(At("dat/WordK1.dat").c_str(), "ab");
     ASSERT_NE(f, nullptr);
     std::fwrite("tail", 1, 4, f);
     std::fclose(f);
   }
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   ASSERT_TRUE(m_words.g_pFlags[0].has_value());
   EXPECT_EQ(m_words.g_nFlagCount[0], kMaxFlagCount);
   EXPECT_EQ(m_words.g_pFlags[0]->size(), static_cast<size_t>(kMaxFlagCount) + 1);
@@ -278,14 +282,14 @@ TEST_F(ProgressTest, AnOversizedFileCostsTheBoundAndIsNeverRewrittenSmaller) {
   EXPECT_TRUE(IsMastered(m_words, 0, 3));
   Draw(5);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_EQ(mastered, 2);
   EXPECT_FALSE(HasUnsavedProgress(m_words));
-  EXPECT_EQ(std::filesystem::file_size("dat/WordK1.dat"), size);
-  std::optional<std::string> head = ReadFileHead("dat/WordK1.dat", 24, nullptr);
+  EXPECT_EQ(std::filesystem::file_size(At("dat/WordK1.dat")), size);
+  std::optional<std::string> head = ReadFileHead(At("dat/WordK1.dat"), 24, nullptr);
   ASSERT_TRUE(head);
   EXPECT_EQ(*head, Flags({0, 0, 0, 1, 0, 1}));
-  std::FILE* f = std::fopen("dat/WordK1.dat", "rb");
+  std::FILE* f = std::fopen(At("dat/WordK1.dat").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::fseek(f, -4, SEEK_END);
   char tail[4] = {};
@@ -300,24 +304,24 @@ TEST_F(ProgressTest, AFailedSaveIsShownUntilALaterSaveSucceeds) {
   int mastered = 0;
   {
     SetWriteFault(WriteStep::kWrite, ENOSPC);
-    EXPECT_TRUE(MarkCurrentMastered(m_words, mastered));
+    EXPECT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
     SetWriteFault(WriteStep::kNone, 0);
   }
   EXPECT_TRUE(IsMastered(m_words, 0, 2));  // kept in memory
-  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+  EXPECT_FALSE(std::filesystem::exists(At("dat/WordK1.dat")));
   EXPECT_TRUE(HasUnsavedProgress(m_words));
   EXPECT_EQ(MasteredStatusText(m_words, mastered), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
   EXPECT_EQ(WithUnsavedNotice(m_words, u"1/30"), u"1/30\n进度未能保存!");
   // The exit's save writes it and the notice goes.
   m_words.g_nLevelCount = 1;
-  EXPECT_TRUE(SaveAllProgress(m_words, m_words.g_nLevelCount));
+  EXPECT_TRUE(SaveAllProgress(m_words, m_words.g_nLevelCount, dir.path()));
   EXPECT_FALSE(HasUnsavedProgress(m_words));
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1, 0}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 0, 1, 0}));
   EXPECT_EQ(MasteredStatusText(m_words, 1), u"你已掌握单词数:1   还剩下:2");
   EXPECT_EQ(WithUnsavedNotice(m_words, u"1/30"), u"1/30");
   // A save failing at exit is reported.
   SetWriteFault(WriteStep::kRename, EIO);
-  EXPECT_FALSE(SaveAllProgress(m_words, 1));
+  EXPECT_FALSE(SaveAllProgress(m_words, 1, dir.path()));
   SetWriteFault(WriteStep::kNone, 0);
   EXPECT_TRUE(HasUnsavedProgress(m_words));
   // Forgetting the level forgets its unsaved state too.
@@ -328,56 +332,56 @@ TEST_F(ProgressTest, AFailedSaveIsShownUntilALaterSaveSucceeds) {
 TEST_F(ProgressTest, AReadOnlyProgressFileIsNotReplacedAndTheSaveIsToldFailed) {
   // The user made the file read-only: as the settings file, it stays as it
   // is (also for root, who could replace it), and the failure is told.
-  WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
-  ASSERT_EQ(::chmod("dat/WordK1.dat", 0444), 0);
-  LoadProgressFile(m_words, ProgressFilePath(0), 0);
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  ASSERT_EQ(::chmod(At("dat/WordK1.dat").c_str(), 0444), 0);
+  LoadProgressFile(m_words, ProgressFilePath(0, dir.path()), 0);
   LoadList(3);
   Draw(3);
   int mastered = 0;
   ClearWriteFailure();
-  EXPECT_TRUE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_TRUE(IsMastered(m_words, 0, 3));  // kept in memory
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1, 0, 0}));
   EXPECT_TRUE(HasUnsavedProgress(m_words));
   EXPECT_EQ(MasteredStatusText(m_words, mastered), u"你已掌握单词数:2   还剩下:1   进度未能保存!");
   EXPECT_EQ(FirstWriteFailure(), EACCES);
   m_words.g_nLevelCount = 1;
-  EXPECT_FALSE(SaveAllProgress(m_words, 1));
+  EXPECT_FALSE(SaveAllProgress(m_words, 1, dir.path()));
   struct stat st {};
-  ASSERT_EQ(::stat("dat/WordK1.dat", &st), 0);
+  ASSERT_EQ(::stat(At("dat/WordK1.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   // Writable again, the next save writes it and the notice goes.
-  ASSERT_EQ(::chmod("dat/WordK1.dat", 0644), 0);
-  EXPECT_TRUE(SaveAllProgress(m_words, 1));
+  ASSERT_EQ(::chmod(At("dat/WordK1.dat").c_str(), 0644), 0);
+  EXPECT_TRUE(SaveAllProgress(m_words, 1, dir.path()));
   EXPECT_FALSE(HasUnsavedProgress(m_words));
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 1}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1, 0, 1}));
 }
 
 TEST_F(ProgressTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAsAFailedSave) {
-  WriteBytes("dat/WordK1.dat", Flags({0, 1, 0, 0}));
-  LoadProgressFile(m_words, ProgressFilePath(0), 0);
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  LoadProgressFile(m_words, ProgressFilePath(0, dir.path()), 0);
   LoadList(3);
   Draw(kMaxFlagCount + 1);
   int mastered = 0;
   ClearWriteFailure();
-  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));  // no flag changes
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));  // no flag changes
   EXPECT_EQ(m_words.g_nFlagCount[0], 3);
   EXPECT_TRUE(HasUnsavedProgress(m_words));
   EXPECT_EQ(MasteredStatusText(m_words, CountMastered(m_words)), u"你已掌握单词数:1   还剩下:2   进度未能保存!");
   // The exit's save writes what it can and reports the rest, with why.
   m_words.g_nLevelCount = 1;
-  EXPECT_FALSE(SaveAllProgress(m_words, 1));
+  EXPECT_FALSE(SaveAllProgress(m_words, 1, dir.path()));
   EXPECT_EQ(FirstWriteFailure(), EOVERFLOW);
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1, 0, 0}));
   // Also for a level without any progress file yet.
   DropProgress(m_words, 0);
   EXPECT_FALSE(HasUnsavedProgress(m_words));
-  std::filesystem::remove("dat/WordK1.dat");
+  std::filesystem::remove(At("dat/WordK1.dat"));
   Draw(kMaxFlagCount + 1);
-  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_TRUE(HasUnsavedProgress(m_words));
-  EXPECT_FALSE(SaveAllProgress(m_words, 1));
-  EXPECT_FALSE(std::filesystem::exists("dat/WordK1.dat"));
+  EXPECT_FALSE(SaveAllProgress(m_words, 1, dir.path()));
+  EXPECT_FALSE(std::filesystem::exists(At("dat/WordK1.dat")));
 }
 
 TEST(ProgressFileNames, OnlyTheLevelsOwnNamesAreProgressFiles) {
@@ -388,32 +392,32 @@ TEST(ProgressFileNames, OnlyTheLevelsOwnNamesAreProgressFiles) {
 }
 
 TEST_F(ProgressTest, ASymlinkedProgressFileStaysALink) {
-  std::filesystem::create_directories("store");
-  WriteBytes("store/WordK1.dat", Flags({0, 0, 0, 0}));
-  std::filesystem::create_symlink("../store/WordK1.dat", "dat/WordK1.dat");
-  LoadProgressFile(m_words, ProgressFilePath(0), 0);
+  std::filesystem::create_directories(At("store"));
+  WriteBytes(At("store/WordK1.dat"), Flags({0, 0, 0, 0}));
+  std::filesystem::create_symlink("../store/WordK1.dat", At("dat/WordK1.dat"));
+  LoadProgressFile(m_words, ProgressFilePath(0, dir.path()), 0);
   LoadList(3);
   Draw(1);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
-  EXPECT_TRUE(std::filesystem::is_symlink("dat/WordK1.dat"));
-  EXPECT_EQ(ReadBytes("store/WordK1.dat"), Flags({0, 1, 0, 0}));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
+  EXPECT_TRUE(std::filesystem::is_symlink(At("dat/WordK1.dat")));
+  EXPECT_EQ(ReadBytes(At("store/WordK1.dat")), Flags({0, 1, 0, 0}));
 }
 
 TEST_F(ProgressTest, ClickAfterLevelSwitchMarksTheEntrysOwnLevel) {
-  WriteBytes("dat/WordK1.dat", Flags({0, 0, 0, 0, 0}));
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 0, 0, 0, 0}));
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   LoadList(4, 0);
   Draw(2, 0);
   // The user switches to the second level (8 entries) before clicking.
   LoadList(8, 1);
   int mastered = -1;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_TRUE(IsMastered(m_words, 0, 2));
   EXPECT_FALSE(m_words.g_pFlags[1].has_value());
   EXPECT_EQ(mastered, 0);  // the selected level has nothing mastered
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1, 0, 0}));
-  EXPECT_FALSE(std::filesystem::exists("dat/WordK2.dat"));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 0, 1, 0, 0}));
+  EXPECT_FALSE(std::filesystem::exists(At("dat/WordK2.dat")));
 }
 
 TEST_F(ProgressTest, ClickAfterSwitchToLevelWithoutArrayCreatesMinimalArray) {
@@ -421,44 +425,44 @@ TEST_F(ProgressTest, ClickAfterSwitchToLevelWithoutArrayCreatesMinimalArray) {
   Draw(3, 0);
   LoadList(1, 1);
   int mastered = -1;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_TRUE(IsMastered(m_words, 0, 3));
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 0, 1}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 0, 0, 1}));
 }
 
 TEST_F(ProgressTest, SaveFailureKeepsFlagForTheNextSave) {
   LoadList(3);
-  std::filesystem::remove_all("dat");
-  WriteBytes("dat", "a file where the folder should be");
+  std::filesystem::remove_all(At("dat"));
+  WriteBytes(At("dat"), "a file where the folder should be");
   Draw(1);
   int mastered = 0;
-  EXPECT_TRUE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_TRUE(IsMastered(m_words, 0, 1));
-  std::filesystem::remove("dat");
-  std::filesystem::create_directories("dat");
-  EXPECT_TRUE(SaveProgressFile(m_words, ProgressFilePath(0), 0));
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 1, 0, 0}));
+  std::filesystem::remove(At("dat"));
+  std::filesystem::create_directories(At("dat"));
+  EXPECT_TRUE(SaveProgressFile(m_words, ProgressFilePath(0, dir.path()), 0));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1, 0, 0}));
 }
 
 TEST_F(ProgressTest, SaveReplacesAtomicallyAndLeavesNoTempFiles) {
-  WriteBytes("dat/WordK1.dat", Flags({0, 0, 0}));
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  WriteBytes(At("dat/WordK1.dat"), Flags({0, 0, 0}));
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   (*m_words.g_pFlags[0])[2] = 1;
-  const auto oldInode = std::filesystem::hard_link_count("dat/WordK1.dat");
-  std::filesystem::create_hard_link("dat/WordK1.dat", "old-link");
-  ASSERT_TRUE(SaveProgressFile(m_words, "dat/WordK1.dat", 0));
+  const auto oldInode = std::filesystem::hard_link_count(At("dat/WordK1.dat"));
+  std::filesystem::create_hard_link(At("dat/WordK1.dat"), At("old-link"));
+  ASSERT_TRUE(SaveProgressFile(m_words, At("dat/WordK1.dat"), 0));
   // A new file was renamed over the name; the old one is untouched.
-  EXPECT_EQ(ReadBytes("old-link"), Flags({0, 0, 0}));
-  EXPECT_EQ(ReadBytes("dat/WordK1.dat"), Flags({0, 0, 1}));
-  EXPECT_EQ(std::filesystem::hard_link_count("dat/WordK1.dat"), oldInode);
-  EXPECT_EQ(TempFilesIn("dat"), 0u);
+  EXPECT_EQ(ReadBytes(At("old-link")), Flags({0, 0, 0}));
+  EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 0, 1}));
+  EXPECT_EQ(std::filesystem::hard_link_count(At("dat/WordK1.dat")), oldInode);
+  EXPECT_EQ(TempFilesIn(At("dat")), 0u);
 }
 
 TEST_F(ProgressTest, DropProgressForgetsTheLevel) {
   LoadList(3);
   Draw(1);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   DropProgress(m_words, 0);
   EXPECT_FALSE(m_words.g_pFlags[0].has_value());
   EXPECT_EQ(m_words.g_nFlagCount[0], 0);
