@@ -30,9 +30,9 @@ struct ToolRun {
   std::string out;  // stdout and stderr together
 };
 
-// The tool at a path (default: the build's), run by a shell.
-ToolRun ToolAt(const std::string& tool, const std::string& args) {
-  const std::string cmd = "'" + tool + "' " + args + " 2>&1";
+// The tool at a path (default: the build's), run by a shell in a folder.
+ToolRun ToolAt(const std::filesystem::path& folder, const std::string& tool, const std::string& args) {
+  const std::string cmd = "cd '" + folder.string() + "' && '" + tool + "' " + args + " 2>&1";
   ToolRun r{-1, {}};
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -43,7 +43,6 @@ ToolRun ToolAt(const std::string& tool, const std::string& args) {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
 }
-ToolRun Tool(const std::string& args) { return ToolAt(VELMARIND_TOOL_PATH, args); }
 
 mode_t ModeOf(const std::filesystem::path& p) {
   struct stat st {};
@@ -53,7 +52,7 @@ mode_t ModeOf(const std::filesystem::path& p) {
 class ToolTest : public ::testing::Test {
  protected:
   // What the program gets from a word file.
-  static std::vector<WordEntry> Load(const std::string& path) {
+  static std::vector<WordEntry> Load(const std::filesystem::path& path) {
     WordList list;
     Text text;
     ReadWordFile(path, text);
@@ -61,17 +60,26 @@ class ToolTest : public ::testing::Test {
     return list;
   }
 
+  // The build's tool, run in the test's folder: relative paths in args are
+  // under it.
+  ToolRun Tool(const std::string& args) const { return ToolAt(VELMARIND_TOOL_PATH, args); }
+  ToolRun ToolAt(const std::string& tool, const std::string& args) const {
+    return velmarind::ToolAt(dir.path(), tool, args);
+  }
+  // A path under the test's folder.
+  std::filesystem::path At(const std::filesystem::path& relative) const { return dir.path() / relative; }
+
   TempDir dir;
   FakeMessageBox boxes;
 };
 
 TEST_F(ToolTest, ImportTsvWithHeaderNumbersEntriesAndEndsEveryLineWithLf) {
-  WriteBytes("src.tsv", "word\treading\tnote\tpos\n猫\tねこ\tcat\t7\r\n犬\tいぬ\tdog\t\n\n本\t\tbook\t名词\n");
+  WriteBytes(At("src.tsv"), "word\treading\tnote\tpos\n猫\tねこ\tcat\t7\r\n犬\tいぬ\tdog\t\n\n本\t\tbook\t名词\n");
   const ToolRun r = Tool("import --header --input src.tsv --output words.txt");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(ReadBytes("words.txt"),
+  EXPECT_EQ(ReadBytes(At("words.txt")),
             Utf16LeWithBom(u"1\t猫\tねこ\tcat\t7\n2\t犬\tいぬ\tdog\t\n3\t本\t\tbook\t名词\n"));
-  const auto words = Load("words.txt");
+  const auto words = Load(At("words.txt"));
   ASSERT_EQ(words.size(), 3u);
   EXPECT_EQ(words[0].strReading, u"ねこ");
   EXPECT_EQ(PosText(words[0].PosView()), u"名词");
@@ -81,14 +89,14 @@ TEST_F(ToolTest, ImportTsvWithHeaderNumbersEntriesAndEndsEveryLineWithLf) {
 }
 
 TEST_F(ToolTest, ImportCsvWithQuotesAndChosenColumns) {
-  WriteBytes("src.csv",
+  WriteBytes(At("src.csv"),
              "id,note,word,reading\r\n"
              "10,\"a \"\"quoted\"\", note\",apple,\"ap\tple\"\r\n"
              "11,\"two\nlines\",pear,pɛə\r\n");
   const ToolRun r = Tool("import --header --input src.csv --output out.txt --number-column 1 --word-column 3 "
                      "--reading-column 4 --note-column 2 --pos-column 0");
   ASSERT_EQ(r.status, 0) << r.out;
-  const auto words = Load("out.txt");
+  const auto words = Load(At("out.txt"));
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0].nNumber, 10);
   EXPECT_EQ(words[0].strWord, u"apple");
@@ -100,22 +108,22 @@ TEST_F(ToolTest, ImportCsvWithQuotesAndChosenColumns) {
 }
 
 TEST_F(ToolTest, ScrambleGivesAFileTheProgramReadsAndUnscrambleRestoresIt) {
-  WriteBytes("src.tsv", "word\treading\tnote\tpos\nHaus\thaʊs\tHaus\t7\nBaum\tbaʊm\ttree\t\n");
+  WriteBytes(At("src.tsv"), "word\treading\tnote\tpos\nHaus\thaʊs\tHaus\t7\nBaum\tbaʊm\ttree\t\n");
   ASSERT_EQ(Tool("import --header --input src.tsv --output plain.txt").status, 0);
   ToolRun r = Tool("scramble --input plain.txt --output dat/German.DAT");
   ASSERT_EQ(r.status, 0) << r.out;
-  const auto words = Load("dat/German.DAT");
+  const auto words = Load(At("dat/German.DAT"));
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[1].strWord, u"Baum");
   EXPECT_TRUE(boxes.shown.empty());
   r = Tool("unscramble --input dat/German.DAT --output back.txt");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(ReadBytes("back.txt"), ReadBytes("plain.txt"));
+  EXPECT_EQ(ReadBytes(At("back.txt")), ReadBytes(At("plain.txt")));
 }
 
 TEST_F(ToolTest, RefusesToOverwriteItsInput) {
-  WriteBytes("plain.txt", Utf16LeWithBom(u"1\ta\n"));
-  std::filesystem::create_symlink("plain.txt", "link.txt");
+  WriteBytes(At("plain.txt"), Utf16LeWithBom(u"1\ta\n"));
+  std::filesystem::create_symlink("plain.txt", At("link.txt"));
   for (const char* args : {"scramble --input plain.txt --output plain.txt",
                            "scramble --input plain.txt --output ./link.txt",
                            "unscramble --input plain.txt --output plain.txt",
@@ -123,16 +131,16 @@ TEST_F(ToolTest, RefusesToOverwriteItsInput) {
     const ToolRun r = Tool(args);
     EXPECT_NE(r.status, 0) << args;
     EXPECT_NE(r.out.find("input"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadBytes("plain.txt"), Utf16LeWithBom(u"1\ta\n")) << args;
+    EXPECT_EQ(ReadBytes(At("plain.txt")), Utf16LeWithBom(u"1\ta\n")) << args;
   }
 }
 
 TEST_F(ToolTest, BadInputsFailWithMessage) {
-  WriteBytes("nobom.txt", std::string_view("1\0\n\0", 4));
-  WriteBytes("bad.dat", Utf16LeWithBom(u"1\ta\n"));
-  WriteBytes("latin1.tsv", "caf\xE9\tx\n");
-  WriteBytes("open.csv", "\"never closed,x\n");
-  WriteBytes("good.txt", Utf16LeWithBom(u"1\ta\n"));
+  WriteBytes(At("nobom.txt"), std::string_view("1\0\n\0", 4));
+  WriteBytes(At("bad.dat"), Utf16LeWithBom(u"1\ta\n"));
+  WriteBytes(At("latin1.tsv"), "caf\xE9\tx\n");
+  WriteBytes(At("open.csv"), "\"never closed,x\n");
+  WriteBytes(At("good.txt"), Utf16LeWithBom(u"1\ta\n"));
   struct Case {
     const char* args;
     int status;
@@ -156,7 +164,7 @@ TEST_F(ToolTest, BadInputsFailWithMessage) {
       {"scramble --input /dev/null --output x.dat", 1, "not a regular file"},
       {"unscramble --input fifo.dat --output x.txt", 1, "not a regular file"},
   };
-  for (const char* fifo : {"fifo.txt", "fifo.dat", "fifo.tsv"}) ASSERT_EQ(::mkfifo(fifo, 0644), 0);
+  for (const char* fifo : {"fifo.txt", "fifo.dat", "fifo.tsv"}) ASSERT_EQ(::mkfifo(At(fifo).c_str(), 0644), 0);
   // A hanging open would block the test: the alarm turns it into a failure.
   ::alarm(120);
   for (const Case& c : cases) {
@@ -165,8 +173,8 @@ TEST_F(ToolTest, BadInputsFailWithMessage) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
   ::alarm(0);
-  EXPECT_FALSE(std::filesystem::exists("x.txt"));
-  EXPECT_FALSE(std::filesystem::exists("x.dat"));
+  EXPECT_FALSE(std::filesystem::exists(At("x.txt")));
+  EXPECT_FALSE(std::filesystem::exists(At("x.dat")));
 }
 
 TEST_F(ToolTest, ImportSplitsRowsOnEveryKindOfLineEnd) {
@@ -185,13 +193,13 @@ TEST_F(ToolTest, ImportSplitsRowsOnEveryKindOfLineEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(c.file, c.input);
+    WriteBytes(At(c.file), c.input);
     const ToolRun r = Tool(std::string("import --input ") + c.file + " --output out.txt");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(ReadBytes("out.txt"), Utf16LeWithBom(u"1\ta\tx\t\t\n2\tb\ty\t\t\n3\tc\tz\t\t\n"));
+    EXPECT_EQ(ReadBytes(At("out.txt")), Utf16LeWithBom(u"1\ta\tx\t\t\n2\tb\ty\t\t\n3\tc\tz\t\t\n"));
   }
   // A line end inside quotes stays in the field (as a space) and counts as a line.
-  WriteBytes("inner.csv", "a,\"x\ry\"\rb,\"z\"\r,\"bad\" q\r");
+  WriteBytes(At("inner.csv"), "a,\"x\ry\"\rb,\"z\"\r,\"bad\" q\r");
   const ToolRun r = Tool("import --input inner.csv --output out.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("line 4: text after a closing quote"), std::string::npos) << r.out;
@@ -216,19 +224,19 @@ TEST_F(ToolTest, ImportReadsTsvFieldsQuotedAsSpreadsheetsWriteThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes("q.tsv", c.input);
+    WriteBytes(At("q.tsv"), c.input);
     const ToolRun r = Tool("import --input q.tsv --output out.txt");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(ReadBytes("out.txt"), Utf16LeWithBom(c.expected));
+    EXPECT_EQ(ReadBytes(At("out.txt")), Utf16LeWithBom(c.expected));
   }
 }
 
 TEST_F(ToolTest, ImportToADatNameWritesAScrambledFileTheProgramReads) {
-  WriteBytes("src.tsv", "Haus\thaʊs\thouse\nBaum\tbaʊm\ttree\n");
+  WriteBytes(At("src.tsv"), "Haus\thaʊs\thouse\nBaum\tbaʊm\ttree\n");
   const ToolRun r = Tool("import --input src.tsv --output dat/German.dat");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("scrambled"), std::string::npos) << r.out;
-  const auto words = Load("dat/German.dat");
+  const auto words = Load(At("dat/German.dat"));
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0].strWord, u"Haus");
   EXPECT_EQ(words[1].strNote, u"tree");
@@ -243,15 +251,15 @@ TEST_F(ToolTest, ScrambleAndUnscrambleAreExactInversesOnTheGoldenFiles) {
     const std::string golden = fixtures + "golden_" + body + ".dat";
     ToolRun r = Tool("unscramble --input '" + golden + "' --output back.bin");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(ReadBytes("back.bin"), ReadBytes(plain));
+    EXPECT_EQ(ReadBytes(At("back.bin")), ReadBytes(plain));
     r = Tool("scramble --input '" + plain + "' --output again.dat");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(ReadBytes("again.dat"), ReadBytes(golden));
+    EXPECT_EQ(ReadBytes(At("again.dat")), ReadBytes(golden));
   }
 }
 
 TEST_F(ToolTest, CheckAndImportWarnAboutNumbersThatMakeHugeOrUnsavableFiles) {
-  WriteBytes("words.txt", Utf16LeWithBom(u"1\ta\n16777216\ttypo\n70000\tbig\n3\tc\n"));
+  WriteBytes(At("words.txt"), Utf16LeWithBom(u"1\ta\n16777216\ttypo\n70000\tbig\n3\tc\n"));
   ToolRun r = Tool("check --input words.txt");
   ASSERT_EQ(r.status, 0) << r.out;
   for (const char* says : {"can never be saved as mastered", "lines whose number can never be saved: 1 (line 2)",
@@ -259,7 +267,7 @@ TEST_F(ToolTest, CheckAndImportWarnAboutNumbersThatMakeHugeOrUnsavableFiles) {
                            "lines whose number makes a large progress file: 1 (line 3)"}) {
     EXPECT_NE(r.out.find(says), std::string::npos) << says << "\n" << r.out;
   }
-  WriteBytes("src.tsv", "1\ta\n16777216\ttypo\n70000\tbig\n");
+  WriteBytes(At("src.tsv"), "1\ta\n16777216\ttypo\n70000\tbig\n");
   r = Tool("import --input src.tsv --output out.txt --number-column 1 --word-column 2 --reading-column 0 "
            "--note-column 0 --pos-column 0");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -269,19 +277,19 @@ TEST_F(ToolTest, CheckAndImportWarnAboutNumbersThatMakeHugeOrUnsavableFiles) {
 }
 
 TEST_F(ToolTest, CheckReadsAnOversizedProgressFileOnlyUpToTheBoundAndSaysWhy) {
-  WriteBytes("words.txt", Utf16LeWithBom(u"1\ta\n2\tb\n"));
-  WriteBytes("WordK1.dat", std::string("\0\0\0\0\0\0\0\0\1\0\0\0", 12));
-  std::filesystem::resize_file("WordK1.dat", 400ull << 20);  // sparse
+  WriteBytes(At("words.txt"), Utf16LeWithBom(u"1\ta\n2\tb\n"));
+  WriteBytes(At("WordK1.dat"), std::string("\0\0\0\0\0\0\0\0\1\0\0\0", 12));
+  std::filesystem::resize_file(At("WordK1.dat"), 400ull << 20);  // sparse
   const ToolRun r = Tool("check --input words.txt --progress WordK1.dat");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("is 419430400 bytes, more than the 4194304 the program reads"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("never makes the file smaller"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("mastered: 1 of 2"), std::string::npos) << r.out;
-  EXPECT_EQ(std::filesystem::file_size("WordK1.dat"), 400ull << 20);
+  EXPECT_EQ(std::filesystem::file_size(At("WordK1.dat")), 400ull << 20);
 }
 
 TEST_F(ToolTest, CheckReportsProblemsAsTheProgramSeesThem) {
-  WriteBytes("words.txt", Utf16LeWithBom(u"1\ta\tb\tc\t7\n"
+  WriteBytes(At("words.txt"), Utf16LeWithBom(u"1\ta\tb\tc\t7\n"
                                           u"0\tzero\n"
                                           u"x\tnot a number\n"
                                           u"3\tdup\n"
@@ -289,7 +297,7 @@ TEST_F(ToolTest, CheckReportsProblemsAsTheProgramSeesThem) {
                                           u"4\tcode\tr\tn\t30\n"
                                           u"5\tlast line without feed"));
   // A progress file of 3 flags with entry 1 mastered.
-  WriteBytes("WordK1.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
+  WriteBytes(At("WordK1.dat"), std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
   const ToolRun r = Tool("check --input words.txt --progress WordK1.dat");
   ASSERT_EQ(r.status, 0) << r.out;
   for (const char* says : {"entries: 6", "number 0 (never mastered): 2 (line 2, 3)", "duplicate number 3: lines 4, 5",
@@ -317,10 +325,10 @@ class AddLevelTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    WriteBytes("p/velmarind", "program");
-    WriteBytes(kIni, "[Setting]\nTime1=5\n\n[Word]\nCount=2\nWA1=日语\nWB1=a.txt\nWA2=德语入门\nWB2=b.txt\n");
-    WriteBytes("p/dat/WordK1.dat", std::string("\1\0\0\0\1\0\0\0", 8));
-    WriteBytes("words.tsv", "cat\tkæt\t猫\nsea\tsiː\t海\n");
+    WriteBytes(At("p/velmarind"), "program");
+    WriteBytes(At(kIni), "[Setting]\nTime1=5\n\n[Word]\nCount=2\nWA1=日语\nWB1=a.txt\nWA2=德语入门\nWB2=b.txt\n");
+    WriteBytes(At("p/dat/WordK1.dat"), std::string("\1\0\0\0\1\0\0\0", 8));
+    WriteBytes(At("words.tsv"), "cat\tkæt\t猫\nsea\tsiː\t海\n");
     ASSERT_EQ(Tool("import --input words.tsv --output Mine.txt").status, 0);
   }
   static constexpr const char* kIni = "p/dat/Velmarind.ini";
@@ -329,10 +337,10 @@ class AddLevelTest : public ToolTest {
 TEST_F(AddLevelTest, CopiesTheWordFileAndAppendsTheLevelToAPortableFolder) {
   const ToolRun r = Tool("add-level --name 我的英语 --input Mine.txt --folder p");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(ReadBytes("p/dat/Mine.txt"), ReadBytes("Mine.txt"));
-  EXPECT_EQ(ReadBytes(kIni), "[Setting]\nTime1=5\n\n[Word]\nCount=3\nWA1=日语\nWB1=a.txt\nWA2=德语入门\nWB2=b.txt\n"
+  EXPECT_EQ(ReadBytes(At("p/dat/Mine.txt")), ReadBytes(At("Mine.txt")));
+  EXPECT_EQ(ReadBytes(At(kIni)), "[Setting]\nTime1=5\n\n[Word]\nCount=3\nWA1=日语\nWB1=a.txt\nWA2=德语入门\nWB2=b.txt\n"
                              "WA3=我的英语\nWB3=Mine.txt\n");
-  EXPECT_EQ(ReadBytes("p/dat/WordK1.dat"), std::string("\1\0\0\0\1\0\0\0", 8));
+  EXPECT_EQ(ReadBytes(At("p/dat/WordK1.dat")), std::string("\1\0\0\0\1\0\0\0", 8));
   // It says the level's number, its entries and the labels its name gives.
   EXPECT_NE(r.out.find("level 3"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2 entries"), std::string::npos) << r.out;
@@ -346,14 +354,14 @@ TEST_F(AddLevelTest, CopiesTheWordFileAndAppendsTheLevelToAPortableFolder) {
   const ToolRun scrambled = Tool("add-level --name 日语二 --input Mine.dat --folder p");
   ASSERT_EQ(scrambled.status, 0) << scrambled.out;
   EXPECT_NE(scrambled.out.find("日文, 假名"), std::string::npos) << scrambled.out;
-  EXPECT_EQ(CProfile(kIni).GetString(u"Word", u"WB4", u""), u"Mine.dat");
+  EXPECT_EQ(CProfile(At(kIni)).GetString(u"Word", u"WB4", u""), u"Mine.dat");
 }
 
 TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
-  WriteBytes("empty.txt", std::string("\xFF\xFE", 2));
-  WriteBytes("p/dat/Other.txt", "someone else's list");
-  WriteBytes("Other.txt", ReadBytes("Mine.txt"));
-  WriteBytes("nodat/velmarind", "program");
+  WriteBytes(At("empty.txt"), std::string("\xFF\xFE", 2));
+  WriteBytes(At("p/dat/Other.txt"), "someone else's list");
+  WriteBytes(At("Other.txt"), ReadBytes(At("Mine.txt")));
+  WriteBytes(At("nodat/velmarind"), "program");
   struct Case {
     const char* args;
     int status;
@@ -368,26 +376,26 @@ TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
       {"add-level --input Mine.txt --folder p", 2, "needs --name"},
       {"add-level --name x --input Mine.txt --output y --folder p", 2, "unknown option"},
   };
-  const std::string before = ReadBytes(kIni);
+  const std::string before = ReadBytes(At(kIni));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const ToolRun r = Tool(c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
-    EXPECT_EQ(ReadBytes(kIni), before);
+    EXPECT_EQ(ReadBytes(At(kIni)), before);
   }
-  EXPECT_EQ(ReadBytes("p/dat/Other.txt"), "someone else's list");
+  EXPECT_EQ(ReadBytes(At("p/dat/Other.txt")), "someone else's list");
 }
 
 // An installed copy: the tool in <prefix>/bin, the shipped data in
 // <prefix>/share/velmarind, the user's folder not made yet.
 TEST_F(ToolTest, AddLevelFillsTheUsersFolderFirstAndKeepsItPrivate) {
   namespace fs = std::filesystem;
-  fs::create_directories("usr/bin");
-  fs::copy_file(VELMARIND_TOOL_PATH, "usr/bin/velmarind-words");
-  WriteBytes("usr/share/velmarind/dat/Velmarind.ini", "[Setting]\nFlag1=3\n[Word]\nCount=1\nWA1=日语\nWB1=a.txt\n");
-  WriteBytes("usr/share/velmarind/dat/a.txt", "shipped words");
-  WriteBytes("words.tsv", "cat\tkæt\t猫\n");
+  fs::create_directories(At("usr/bin"));
+  fs::copy_file(VELMARIND_TOOL_PATH, At("usr/bin/velmarind-words"));
+  WriteBytes(At("usr/share/velmarind/dat/Velmarind.ini"), "[Setting]\nFlag1=3\n[Word]\nCount=1\nWA1=日语\nWB1=a.txt\n");
+  WriteBytes(At("usr/share/velmarind/dat/a.txt"), "shipped words");
+  WriteBytes(At("words.tsv"), "cat\tkæt\t猫\n");
   const std::string env = "XDG_DATA_HOME='" + (dir.path() / "data").string() + "' ";
   ASSERT_EQ(Tool("import --input words.tsv --output Mine.txt").status, 0);
   const ToolRun r = ToolAt("/usr/bin/env", env + "usr/bin/velmarind-words add-level --name 我的法语 --input Mine.txt");
@@ -399,7 +407,7 @@ TEST_F(ToolTest, AddLevelFillsTheUsersFolderFirstAndKeepsItPrivate) {
   EXPECT_EQ(ReadBytes(user / "dat/Velmarind.ini"),
             "[Setting]\nFlag1=3\n[Word]\nCount=2\nWA1=日语\nWB1=a.txt\nWA2=我的法语\nWB2=Mine.txt\n");
   EXPECT_TRUE(fs::exists(user / "dat/Velmarind.shipped"));
-  EXPECT_EQ(ReadBytes("usr/share/velmarind/dat/Velmarind.ini"),
+  EXPECT_EQ(ReadBytes(At("usr/share/velmarind/dat/Velmarind.ini")),
             "[Setting]\nFlag1=3\n[Word]\nCount=1\nWA1=日语\nWB1=a.txt\n");
 }
 
@@ -407,7 +415,7 @@ TEST_F(ToolTest, AddLevelFillsTheUsersFolderFirstAndKeepsItPrivate) {
 // first start makes that folder the user's alone, as the program would;
 // other output folders are made as usual.
 TEST_F(ToolTest, ImportMakesThePerUserFolderPrivate) {
-  WriteBytes("words.tsv", "cat\tkæt\t猫\n");
+  WriteBytes(At("words.tsv"), "cat\tkæt\t猫\n");
   const std::filesystem::path data = dir.path() / "data";
   const std::string env = "XDG_DATA_HOME='" + data.string() + "' ";
   const mode_t oldMask = ::umask(022);
@@ -419,7 +427,7 @@ TEST_F(ToolTest, ImportMakesThePerUserFolderPrivate) {
   ASSERT_EQ(other.status, 0) << other.out;
   EXPECT_EQ(ModeOf(data / "velmarind"), 0700u);
   EXPECT_EQ(ModeOf(data / "velmarind/dat"), 0700u);
-  EXPECT_EQ(ModeOf("out/sub"), 0755u);
+  EXPECT_EQ(ModeOf(At("out/sub")), 0755u);
 }
 
 }  // namespace
