@@ -175,6 +175,9 @@ TEST(ScrambledDecoder, BodyScrambledForLengthsAMultipleOf65536ApartStillDecodes)
 
 class WordFileReaders : public ::testing::Test {
  protected:
+  // A path under the test's folder.
+  std::filesystem::path At(const std::filesystem::path& relative) const { return dir.path() / relative; }
+
   WordData m_words;
   TempDir dir;
   FakeMessageBox boxes;
@@ -190,20 +193,20 @@ TEST_F(WordFileReaders, ReadWordFileChoosesByName) {
   } cases[] = {{"dat/words.dat", &scrambled}, {"dat/words.DAT", &scrambled}, {"dat/words.Dat", &scrambled},
                {"dat/words.txt", &plain},     {"dat/wordsdat", &plain},       {"dat/words", &plain}};
   for (const Case& c : cases) {
-    WriteBytes(c.name, *c.bytes);
+    WriteBytes(At(c.name), *c.bytes);
     Text out;
-    ReadWordFile(c.name, out);
+    ReadWordFile(At(c.name), out);
     EXPECT_EQ(out, text) << c.name;
   }
   // The wrong reader for the content: scrambled bytes under a plain name
   // give nothing; plain bytes under a .dat name are refused. The reader
   // reports and shows nothing itself.
-  WriteBytes("dat/swapped.txt", scrambled);
-  WriteBytes("dat/swapped.dat", plain);
+  WriteBytes(At("dat/swapped.txt"), scrambled);
+  WriteBytes(At("dat/swapped.dat"), plain);
   Text out;
-  EXPECT_EQ(ReadWordFile("dat/swapped.txt", out), WordFileRead::kNotText);  // no byte-order mark
+  EXPECT_EQ(ReadWordFile(At("dat/swapped.txt"), out), WordFileRead::kNotText);  // no byte-order mark
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(ReadWordFile("dat/swapped.dat", out), WordFileRead::kRefused);
+  EXPECT_EQ(ReadWordFile(At("dat/swapped.dat"), out), WordFileRead::kRefused);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -211,19 +214,19 @@ TEST_F(WordFileReaders, ReadWordFileChoosesByName) {
 TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
   // file kind in place of the file -> what the level gets: no text, no flags,
   // no message, and above all no wait.
-  std::filesystem::create_directories("dat");
-  ASSERT_EQ(::mkfifo("dat/fifo.txt", 0644), 0);
-  ASSERT_EQ(::mkfifo("dat/fifo.dat", 0644), 0);
-  ASSERT_EQ(::mkfifo("dat/WordK1.dat", 0644), 0);
-  std::filesystem::create_symlink("/dev/zero", "dat/zero.txt");
-  std::filesystem::create_symlink("fifo.dat", "dat/link.dat");
+  std::filesystem::create_directories(At("dat"));
+  ASSERT_EQ(::mkfifo(At("dat/fifo.txt").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(At("dat/fifo.dat").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(At("dat/WordK1.dat").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", At("dat/zero.txt"));
+  std::filesystem::create_symlink("fifo.dat", At("dat/link.dat"));
   ::alarm(60);  // a blocking open ends the test binary instead of hanging it
   for (const char* name : {"dat/fifo.txt", "dat/fifo.dat", "dat/zero.txt", "dat/link.dat"}) {
     Text out;
-    ReadWordFile(name, out);
+    ReadWordFile(At(name), out);
     EXPECT_TRUE(out.empty()) << name;
   }
-  LoadProgressFile(m_words, "dat/WordK1.dat", 0);
+  LoadProgressFile(m_words, At("dat/WordK1.dat"), 0);
   ::alarm(0);
   EXPECT_FALSE(m_words.g_pFlags[0].has_value());
   EXPECT_TRUE(boxes.shown.empty());
@@ -231,43 +234,43 @@ TEST_F(WordFileReaders, SpecialFilesInPlaceOfWordAndProgressFilesNeverBlock) {
 
 TEST_F(WordFileReaders, ABadTrailerIsReportedAndTheTextKept) {
   for (std::string bytes : {std::string(), std::string("1234567"), Utf16LeWithBom(u"1\tx\n")}) {
-    WriteBytes("dat/bad.dat", bytes);
+    WriteBytes(At("dat/bad.dat"), bytes);
     Text out = u"keep";
-    EXPECT_EQ(ReadScrambledWordFile(out, "dat/bad.dat"), WordFileRead::kRefused) << bytes.size();
+    EXPECT_EQ(ReadScrambledWordFile(out, At("dat/bad.dat")), WordFileRead::kRefused) << bytes.size();
     EXPECT_EQ(out, u"keep") << bytes.size();
-    EXPECT_EQ(LoadWordList(m_words, "dat/bad.dat"), WordFileRead::kRefused) << bytes.size();
+    EXPECT_EQ(LoadWordList(m_words, At("dat/bad.dat")), WordFileRead::kRefused) << bytes.size();
     EXPECT_TRUE(m_words.g_listWords.empty());
   }
   EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WordFileReaders, MissingFilesAndFoldersGiveNothingAndNoMessage) {
-  std::filesystem::create_directories("dat/folder.dat");
+  std::filesystem::create_directories(At("dat/folder.dat"));
   Text out;
-  EXPECT_EQ(ReadScrambledWordFile(out, "dat/missing.dat"), WordFileRead::kCannotOpen);
-  EXPECT_EQ(ReadScrambledWordFile(out, "dat/folder.dat"), WordFileRead::kCannotOpen);
-  EXPECT_FALSE(ReadPlainWordFile("dat/missing.txt", out));
-  EXPECT_FALSE(ReadPlainWordFile("dat/", out));
+  EXPECT_EQ(ReadScrambledWordFile(out, At("dat/missing.dat")), WordFileRead::kCannotOpen);
+  EXPECT_EQ(ReadScrambledWordFile(out, At("dat/folder.dat")), WordFileRead::kCannotOpen);
+  EXPECT_FALSE(ReadPlainWordFile(At("dat/missing.txt"), out));
+  EXPECT_FALSE(ReadPlainWordFile(At("dat/"), out));
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WordFileReaders, PlainReaderReportsOpenedEvenWithoutBom) {
-  WriteBytes("dat/nobom.txt", Units({u'1', u'\n'}));
+  WriteBytes(At("dat/nobom.txt"), Units({u'1', u'\n'}));
   Text out;
-  EXPECT_TRUE(ReadPlainWordFile("dat/nobom.txt", out));
+  EXPECT_TRUE(ReadPlainWordFile(At("dat/nobom.txt"), out));
   EXPECT_TRUE(out.empty());
-  WriteBytes("dat/bom.txt", "\xFF\xFE");
-  EXPECT_TRUE(ReadPlainWordFile("dat/bom.txt", out));
+  WriteBytes(At("dat/bom.txt"), "\xFF\xFE");
+  EXPECT_TRUE(ReadPlainWordFile(At("dat/bom.txt"), out));
   EXPECT_TRUE(out.empty());
 }
 
 TEST_F(WordFileReaders, BodyThatDoesNotDecodeToBomGivesEmptyTextWithoutMessage) {
   std::string s = ScrambleWordBytes(Utf16LeWithBom(u"1\tx\n"));
   s.insert(0, "\x00\x00", 2);  // a unit added before the body: another length
-  WriteBytes("dat/shifted.dat", s);
+  WriteBytes(At("dat/shifted.dat"), s);
   Text out;
-  ReadScrambledWordFile(out, "dat/shifted.dat");
+  ReadScrambledWordFile(out, At("dat/shifted.dat"));
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -300,16 +303,16 @@ TEST_F(WordFileReaders, ReadingInStepsGivesWhatTheDecodersGive) {
     for (bool scrambled : {false, true}) {
       const std::string bytes = scrambled ? ScrambleWordBytes(c.plain) : c.plain;
       const char* name = scrambled ? "dat/case.dat" : "dat/case.txt";
-      WriteBytes(name, bytes);
+      WriteBytes(At(name), bytes);
       Text expected;
       bool refused = false;
       const bool ok = scrambled ? DecodeScrambledWordBytes(bytes, expected, &refused)
                                 : DecodePlainWordBytes(bytes, expected);
       Text viaText = u"unchanged";
-      ReadWordFile(name, viaText);
+      ReadWordFile(At(name), viaText);
       EXPECT_EQ(viaText, ok ? expected : Text(u"unchanged")) << scrambled;
       WordText text;
-      ASSERT_EQ(ReadWordText(name, text) == WordFileRead::kOk, ok) << scrambled;
+      ASSERT_EQ(ReadWordText(At(name), text) == WordFileRead::kOk, ok) << scrambled;
       if (ok) {
         EXPECT_TRUE(text.view() == expected) << scrambled;
         EXPECT_EQ(text.lines(), static_cast<size_t>(std::count(expected.begin(), expected.end(), u'\n')));
@@ -320,13 +323,13 @@ TEST_F(WordFileReaders, ReadingInStepsGivesWhatTheDecodersGive) {
 }
 
 TEST_F(WordFileReaders, FifoInPlaceOfAWordFileIsNotWaitedFor) {
-  std::filesystem::create_directories("dat");
+  std::filesystem::create_directories(At("dat"));
   for (const char* name : {"dat/pipe.txt", "dat/pipe.dat"}) {
-    ASSERT_EQ(::mkfifo(name, 0600), 0) << name;
+    ASSERT_EQ(::mkfifo(At(name).c_str(), 0600), 0) << name;
     WordText text;
-    EXPECT_NE(ReadWordText(name, text), WordFileRead::kOk) << name;  // returns at once: nobody writes to the FIFO
+    EXPECT_NE(ReadWordText(At(name), text), WordFileRead::kOk) << name;  // returns at once: nobody writes to the FIFO
     Text out;
-    ReadWordFile(name, out);
+    ReadWordFile(At(name), out);
     EXPECT_TRUE(out.empty());
   }
   EXPECT_TRUE(boxes.shown.empty());
@@ -337,7 +340,7 @@ TEST_F(WordFileReaders, FifoInPlaceOfAWordFileIsNotWaitedFor) {
 // longer than the marks' spacing and longer than a read step, and a text
 // cut short by a zero unit.
 TEST_F(WordFileReaders, MarksFindEveryLineFeed) {
-  std::filesystem::create_directories("dat");
+  std::filesystem::create_directories(At("dat"));
   Text text;
   for (size_t i = 0; i < 3000; ++i) {
     text.append(i % 7 == 0 ? 0 : i % 50, u'x');
@@ -357,9 +360,9 @@ TEST_F(WordFileReaders, MarksFindEveryLineFeed) {
     const std::string plain = Utf16LeWithBom(*t);
     for (const char* name : {"dat/marks.txt", "dat/marks.dat"}) {
       SCOPED_TRACE(name);
-      WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
+      WriteBytes(At(name), std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
       WordText read;
-      ASSERT_EQ(ReadWordText(name, read), WordFileRead::kOk);
+      ASSERT_EQ(ReadWordText(At(name), read), WordFileRead::kOk);
       WordText copied = WordText::Copy(expected);
       for (const WordText* w : {&read, &copied}) {
         ASSERT_TRUE(w->view() == expected);
