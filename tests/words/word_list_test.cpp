@@ -247,21 +247,24 @@ class LoadWordListTest : public ::testing::Test {
   }
 
   // level.txt with entries 1 to count: "word number <i>", "a note for <i>".
-  static void WriteNumberedLevel(int count) {
+  void WriteNumberedLevel(int count) const {
     Text text;
     for (int i = 1; i <= count; ++i) {
       text += FromUtf8(std::to_string(i) + "\tword number " + std::to_string(i) + "\treading\ta note for " +
                        std::to_string(i) + "\t7\n");
     }
-    testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+    testing::WriteBytes(At("level.txt"), testing::Utf16LeWithBom(text));
   }
+
+  // A path under the test's folder.
+  std::filesystem::path At(const std::filesystem::path& relative) const { return dir.path() / relative; }
 
   testing::TempDir dir;
   FakeMessageBox boxes;
 };
 
 TEST_F(LoadWordListTest, SameEntriesAsTheLineParseForEveryShapeAndSize) {
-  std::filesystem::create_directories("dat");
+  std::filesystem::create_directories(At("dat"));
   struct Case {
     const char* what;
     const char16_t* lf;
@@ -279,10 +282,10 @@ TEST_F(LoadWordListTest, SameEntriesAsTheLineParseForEveryShapeAndSize) {
     const std::string plain = testing::Utf16LeWithBom(text);
     for (const char* name : {"dat/level.txt", "dat/level.dat"}) {
       SCOPED_TRACE(name);
-      testing::WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
+      testing::WriteBytes(At(name), std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
       for (bool allAtOnce : {false, true}) {
         SCOPED_TRACE(allAtOnce ? "cut at once" : "on demand");
-        ASSERT_EQ(m_words.g_listWords.Load(name, allAtOnce), WordFileRead::kOk);
+        ASSERT_EQ(m_words.g_listWords.Load(At(name), allAtOnce), WordFileRead::kOk);
         EXPECT_EQ(m_words.g_listWords.IsWhole(), allAtOnce);
         ExpectEntries(lines);
       }
@@ -295,9 +298,9 @@ TEST_F(LoadWordListTest, SameEntriesAsTheLineParseForEveryShapeAndSize) {
 }
 
 TEST_F(LoadWordListTest, UnreadableFilesLeaveTheListEmpty) {
-  std::filesystem::create_directories("dat/folder.txt");
-  testing::WriteBytes("dat/nobom.txt", std::string("1\0\t\0a\0\n\0", 8));
-  testing::WriteBytes("dat/bad.dat", testing::Utf16LeWithBom(u"1\ta\n"));
+  std::filesystem::create_directories(At("dat/folder.txt"));
+  testing::WriteBytes(At("dat/nobom.txt"), std::string("1\0\t\0a\0\n\0", 8));
+  testing::WriteBytes(At("dat/bad.dat"), testing::Utf16LeWithBom(u"1\ta\n"));
   const struct {
     const char* name;
     WordFileRead read;
@@ -307,16 +310,16 @@ TEST_F(LoadWordListTest, UnreadableFilesLeaveTheListEmpty) {
                {"dat/bad.dat", WordFileRead::kRefused}};  // the scrambled file's bad trailer
   for (const auto& c : cases) {
     SplitWordText(m_words.g_listWords, u"1\tstale entry\n");
-    EXPECT_EQ(LoadWordList(m_words, c.name), c.read) << c.name;
+    EXPECT_EQ(LoadWordList(m_words, At(c.name)), c.read) << c.name;
     EXPECT_TRUE(m_words.g_listWords.empty()) << c.name;
   }
   EXPECT_TRUE(boxes.shown.empty());  // the reader reports; the window shows the box
 }
 
 TEST_F(LoadWordListTest, EntriesTakenOutOfTheLevelOutliveIt) {
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(u"1\tfirst word\tyomi\ta long note\t12345\n"
+  testing::WriteBytes(At("level.txt"), testing::Utf16LeWithBom(u"1\tfirst word\tyomi\ta long note\t12345\n"
                                                            u"2\tsecond word\tr\tanother note\t7\n"));
-  LoadWordList(m_words, "level.txt");
+  LoadWordList(m_words, At("level.txt"));
   ASSERT_EQ(m_words.g_listWords.size(), 2u);
   m_words.g_curEntry = m_words.g_listWords[0];
   std::vector<WordEntry> copies(m_words.g_listWords);
@@ -328,8 +331,8 @@ TEST_F(LoadWordListTest, EntriesTakenOutOfTheLevelOutliveIt) {
   EXPECT_EQ(m_words.g_listWords[0].strWord, u"first word");
 
   // Another level, then none: the copies keep their own text.
-  testing::WriteBytes("other.txt", testing::Utf16LeWithBom(u"9\txxxxxxxxxxxxxxxxxx\tyyyyyyyy\tzzzzzzzzzzzzz\t9999\n"));
-  LoadWordList(m_words, "other.txt");
+  testing::WriteBytes(At("other.txt"), testing::Utf16LeWithBom(u"9\txxxxxxxxxxxxxxxxxx\tyyyyyyyy\tzzzzzzzzzzzzz\t9999\n"));
+  LoadWordList(m_words, At("other.txt"));
   m_words.g_listWords.clear();
   EXPECT_EQ(m_words.g_curEntry.strWord, u"first word");
   EXPECT_EQ(m_words.g_curEntry.strNote, u"a long note");
@@ -386,7 +389,7 @@ void ExpectEntry(const WordEntry& e, TextView line, size_t i) {
 // the same entries as the parse of each line, for files of every shape, then
 // again after a full pass has made the rest and packed the text.
 TEST_F(LoadWordListTest, EntriesMadeOnDemandInAnyOrderEqualTheLineParse) {
-  std::filesystem::create_directories("dat");
+  std::filesystem::create_directories(At("dat"));
   std::vector<Text> ignored;
   const Text corpus = Corpus(u"\r\n", 300'000, ignored);  // many read steps
   Text longLines;  // lines longer than a mark's spacing and than a read step
@@ -412,10 +415,10 @@ TEST_F(LoadWordListTest, EntriesMadeOnDemandInAnyOrderEqualTheLineParse) {
     const std::string plain = testing::Utf16LeWithBom(c.text);
     for (const char* name : {"dat/level.txt", "dat/level.dat"}) {
       SCOPED_TRACE(name);
-      testing::WriteBytes(name, std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
+      testing::WriteBytes(At(name), std::string(name).ends_with(".dat") ? ScrambleWordBytes(plain) : plain);
       for (const char* order : {"last first", "shuffled", "every third, then a full pass"}) {
         SCOPED_TRACE(order);
-        ASSERT_EQ(LoadWordList(m_words, name), WordFileRead::kOk);
+        ASSERT_EQ(LoadWordList(m_words, At(name)), WordFileRead::kOk);
         ASSERT_EQ(m_words.g_listWords.size(), lines.size());
         std::vector<size_t> asked(lines.size());
         std::iota(asked.begin(), asked.end(), size_t{0});
@@ -450,9 +453,9 @@ TEST_F(LoadWordListTest, ALevelCutAtOnceOutgrowingItsGuessKeepsEveryEntry) {
   Text text;
   for (int i = 0; i < 3; ++i) text += u"1\t" + Text(60'000, u'w') + u"\tr\tlong note\n";
   for (int i = 0; i < 100'000; ++i) text += i % 2 == 0 ? u"7\tw\n" : u"8\tshort word\tr\tn\n";
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  testing::WriteBytes(At("level.txt"), testing::Utf16LeWithBom(text));
   const std::vector<Text> lines = LinesOf(text);
-  ASSERT_EQ(m_words.g_listWords.Load("level.txt", true), WordFileRead::kOk);
+  ASSERT_EQ(m_words.g_listWords.Load(At("level.txt"), true), WordFileRead::kOk);
   ASSERT_EQ(m_words.g_listWords.size(), lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     ExpectEntry(m_words.g_listWords[i], lines[i], i);
@@ -464,19 +467,19 @@ TEST_F(LoadWordListTest, ALevelCutAtOnceOutgrowingItsGuessKeepsEveryEntry) {
 // every entry) and any other level on demand; the entries are the same.
 TEST_F(LoadWordListTest, ALevelWithFlagsIsCutAtOnceAnyOtherOnDemand) {
   const Text text = u"1\tfirst word\tr\tnote one\n2\tsecond word\tr\tnote two\n";
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  testing::WriteBytes(At("level.txt"), testing::Utf16LeWithBom(text));
   m_words.g_nCurLevel = 1;
-  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  ASSERT_EQ(LoadWordList(m_words, At("level.txt")), WordFileRead::kOk);
   EXPECT_FALSE(m_words.g_listWords.IsWhole());
   m_words.g_pFlags[1].emplace(3, 0);
   m_words.g_nFlagCount[1] = 2;
-  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  ASSERT_EQ(LoadWordList(m_words, At("level.txt")), WordFileRead::kOk);
   EXPECT_TRUE(m_words.g_listWords.IsWhole());
   ASSERT_EQ(m_words.g_listWords.size(), 2u);
   ExpectEntry(m_words.g_listWords[0], u"1\tfirst word\tr\tnote one", 0);
   ExpectEntry(m_words.g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
   m_words.g_nCurLevel = 0;  // a level without flags
-  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  ASSERT_EQ(LoadWordList(m_words, At("level.txt")), WordFileRead::kOk);
   EXPECT_FALSE(m_words.g_listWords.IsWhole());
   ExpectEntry(m_words.g_listWords[1], u"2\tsecond word\tr\tnote two", 1);
 }
@@ -485,7 +488,7 @@ TEST_F(LoadWordListTest, ALevelWithFlagsIsCutAtOnceAnyOtherOnDemand) {
 // keep what the caller changed; copies outlive the level.
 TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheLevel) {
   WriteNumberedLevel(3000);
-  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  ASSERT_EQ(LoadWordList(m_words, At("level.txt")), WordFileRead::kOk);
   ASSERT_EQ(m_words.g_listWords.size(), 3000u);
   const WordEntry& last = m_words.g_listWords.back();
   WordEntry& changed = m_words.g_listWords[1500];
@@ -510,7 +513,7 @@ TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheL
   EXPECT_EQ(m_words.g_listWords[1501].strNote, u"a note for 1502");
 
   m_words.g_curEntry = m_words.g_listWords[2500];
-  LoadWordList(m_words, "level.txt");  // the same level again: nothing made yet
+  LoadWordList(m_words, At("level.txt"));  // the same level again: nothing made yet
   EXPECT_FALSE(m_words.g_listWords.IsWhole());
   EXPECT_EQ(m_words.g_listWords[1500].strNote, u"a note for 1501");
   m_words.g_listWords.clear();
@@ -527,7 +530,7 @@ TEST_F(LoadWordListTest, ReferencesToEntriesSurviveAFullPassAndCopiesOutliveTheL
 // and what is added follows them.
 TEST_F(LoadWordListTest, ChangingALevelReadOnDemandKeepsItsEntries) {
   const Text text = u"1\tthe first word\tyomi\tits own note\n2\tsecond\tr\tnote two\n3\tthird word\tr\tn\n";
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  testing::WriteBytes(At("level.txt"), testing::Utf16LeWithBom(text));
   const std::vector<Text> lines = LinesOf(text);
   struct Case {
     const char* what;
@@ -544,7 +547,7 @@ TEST_F(LoadWordListTest, ChangingALevelReadOnDemandKeepsItsEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+    ASSERT_EQ(LoadWordList(m_words, At("level.txt")), WordFileRead::kOk);
     const WordEntry& second = m_words.g_listWords[2];  // made before the change
     EXPECT_EQ(second.strWord, u"third word");
     c.change(m_words.g_listWords);
@@ -593,7 +596,7 @@ TEST(EntryText, BehavesAsText) {
 // file cut at once or on demand.
 enum class Fill { kLines, kCutAtOnce, kOnDemand };
 
-void FillList(WordList& list, Fill fill, const Text& text, const char* file) {
+void FillList(WordList& list, Fill fill, const Text& text, const std::filesystem::path& file) {
   if (fill == Fill::kLines) {
     list.AddLines(text);
     return;
@@ -612,16 +615,16 @@ TEST_F(LoadWordListTest, TwoListsAliveAtOnceKeepTheirOwnText) {
     for (Fill b : {Fill::kLines, Fill::kCutAtOnce, Fill::kOnDemand}) {
       SCOPED_TRACE(::testing::Message() << "first " << static_cast<int>(a) << ", second " << static_cast<int>(b));
       WordList one;
-      FillList(one, a, first, "first.txt");
+      FillList(one, a, first, At("first.txt"));
       const WordList& seen = one;  // read through const access too
       {
         WordList two;
-        FillList(two, b, second, "second.txt");
+        FillList(two, b, second, At("second.txt"));
         ExpectEntry(seen[0], u"1\tthe first list's word\tits reading\ta note of the first list\t7", 0);
         ExpectEntry(two[0], u"5\tthe second list's word\tyomi\tthe second note\t12", 0);
         two.clear();
         ExpectEntry(one[1], u"2\tanother word\tr\tnote two", 1);
-        FillList(two, b, second, "second.txt");
+        FillList(two, b, second, At("second.txt"));
         EXPECT_EQ(two.back().strNote, u"the second note");
       }
       ASSERT_EQ(one.size(), 2u);
@@ -642,7 +645,7 @@ TEST_F(LoadWordListTest, TwoListsAliveAtOnceKeepTheirOwnText) {
 // itself packs the text.
 TEST_F(LoadWordListTest, ConstAccessMakesEntriesButMovesNoText) {
   WriteNumberedLevel(200);
-  ASSERT_EQ(m_words.g_listWords.Load("level.txt", false), WordFileRead::kOk);
+  ASSERT_EQ(m_words.g_listWords.Load(At("level.txt"), false), WordFileRead::kOk);
   const WordList& list = m_words.g_listWords;
   const TextView word = list[150].strWord;  // a view into the level's text
   const WordEntry* place = &list[150];
