@@ -391,7 +391,7 @@ TEST_F(BubbleCycleTest, AClickThatCannotBeSavedSaysSoInTheTooltip) {
   Tick(5, 20);
   ASSERT_FALSE(m_host.Of(Kind::Tooltip).empty());
   EXPECT_EQ(m_host.Of(Kind::Tooltip).back().text, ProgressTip(27, 3) + u"\n进度未能保存!");
-  ASSERT_TRUE(SaveProgressFile(m_words, ProgressFilePath(0), 0));
+  ASSERT_TRUE(SaveProgressFile(m_words, ProgressFilePath(0, m_dir.path()), 0));
   m_host.calls.clear();
   Tick(5, 20);
   Tick(5, 20);
