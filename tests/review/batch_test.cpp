@@ -170,9 +170,9 @@ TEST_F(BatchTest, ALoadedLevelGivesTheLiteralBatchAndMakesOnlyTheEntriesKept) {
     text += FromUtf8(std::to_string(n) + "\tword " + std::to_string(n) + "\treading\tnote\t7\r\n");
     all.push_back(n);
   }
-  testing::WriteBytes("level.txt", testing::Utf16LeWithBom(text));
+  testing::WriteBytes(dir.path() / "level.txt", testing::Utf16LeWithBom(text));
   for (uint32_t seed = 1; seed <= 5; ++seed) {
-    ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+    ASSERT_EQ(LoadWordList(m_words, dir.path() / "level.txt"), WordFileRead::kOk);
     SeedRandom(seed);
     const std::vector<int32_t> expected = LiteralBatch(all, 30);
     const int32_t expectedNext = NextRandom();
@@ -196,7 +196,7 @@ TEST_F(BatchTest, ALoadedLevelGivesTheLiteralBatchAndMakesOnlyTheEntriesKept) {
   EXPECT_EQ(Numbers(m_batch.g_listPending), expected);
   EXPECT_TRUE(m_words.g_listWords.IsWhole());
   // Switched to with its flags, the level is cut at once: the same batch.
-  ASSERT_EQ(LoadWordList(m_words, "level.txt"), WordFileRead::kOk);
+  ASSERT_EQ(LoadWordList(m_words, dir.path() / "level.txt"), WordFileRead::kOk);
   EXPECT_TRUE(m_words.g_listWords.IsWhole());
   SeedRandom(9);
   EXPECT_EQ(RebuildBatch(m_words, m_batch, 30), 3);
@@ -250,7 +250,7 @@ TEST_F(BatchTest, RefillKeepsShownOrderAndLeavesMasteredOut) {
   DrawEntry(m_words, m_batch);
   DrawEntry(m_words, m_batch);
   int mastered = 0;
-  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered));  // the second one drawn
+  ASSERT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));  // the second one drawn
   const int32_t markedNumber = m_words.g_curEntry.nNumber;
   DrawEntry(m_words, m_batch);
   const std::vector<int32_t> shown = Numbers(m_batch.g_listShown);
@@ -270,6 +270,7 @@ TEST_F(BatchTest, RefillKeepsShownOrderAndLeavesMasteredOut) {
 }
 
 TEST_F(BatchTest, EntryNumberedZeroNeverLeavesTheBatch) {
+  testing::TempDir dir;
   MakeWords(2);
   m_words.g_listWords[0].nNumber = 0;
   Master({2}, 2);
@@ -277,7 +278,7 @@ TEST_F(BatchTest, EntryNumberedZeroNeverLeavesTheBatch) {
   ASSERT_EQ(m_batch.g_listPending.size(), 1u);
   DrawEntry(m_words, m_batch);
   int mastered = 0;
-  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered));
+  EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_EQ(RefillFromShown(m_words, m_batch), 0);
   EXPECT_EQ(m_batch.g_listPending.size(), 1u);
 }
