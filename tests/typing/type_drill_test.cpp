@@ -109,9 +109,9 @@ class TypeDrillTest : public ::testing::Test {
     return m_s->words.g_listWords.front();
   }
 
-  // Flags of dat/WordK1.dat as written.
+  // Flags of dat/WordK1.dat in the test's folder as written.
   std::vector<int32_t> ProgressOnDisk() const {
-    const std::string bytes = ReadBytes("dat/WordK1.dat");
+    const std::string bytes = ReadBytes(m_dir.path() / "dat/WordK1.dat");
     std::vector<int32_t> flags(bytes.size() / 4);
     std::memcpy(flags.data(), bytes.data(), flags.size() * 4);
     return flags;
@@ -123,7 +123,7 @@ class TypeDrillTest : public ::testing::Test {
 };
 
 TEST_F(TypeDrillTest, OpeningDrawsOneEntryIntoTheWordLine) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   EXPECT_EQ(m_s->typing.g_nTypeShown, 1);
   EXPECT_TRUE(drill.HasEntry());
@@ -141,7 +141,7 @@ TEST_F(TypeDrillTest, OpeningKeepsWhatIsLeftOfTheBatch) {
   // A batch the review cycle left: two entries pending, one shown.
   m_s->batch.g_listPending = {m_s->words.g_listWords[1], m_s->words.g_listWords[3]};
   m_s->batch.g_listShown = {m_s->words.g_listWords[0]};
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   EXPECT_TRUE(m_view.word == u"book" || m_view.word == u"dog") << ToUtf8(m_view.word);
   EXPECT_EQ(m_s->batch.g_listPending.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(TypeDrillTest, OpeningKeepsWhatIsLeftOfTheBatch) {
 TEST_F(TypeDrillTest, OpeningWithEveryEntryMasteredLeavesTheWordLineEmpty) {
   for (int32_t n = 1; n <= 5; ++n) SetMastered(n);
   m_s->words.g_curEntry = m_s->words.g_listWords[2];
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   EXPECT_FALSE(drill.HasEntry());
   EXPECT_EQ(m_s->typing.g_nTypeShown, 0);
@@ -169,7 +169,7 @@ TEST_F(TypeDrillTest, OpeningWithEveryEntryMasteredLeavesTheWordLineEmpty) {
 TEST_F(TypeDrillTest, OpeningAnEmptyLevelDoesNotFail) {
   m_s = std::make_unique<DrillState>();  // level 0 without entries
   m_s->typing.g_nTypeShown = -7;
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   EXPECT_TRUE(m_view.word.empty());
   EXPECT_EQ(m_s->typing.g_nTypeShown, 0);
@@ -216,7 +216,7 @@ TEST_F(TypeDrillTest, AnswersAreJudgedAsTheHelpTextSays) {
   for (const AnswerCase& c : kAnswers) {
     SCOPED_TRACE(c.name);
     SetUp();
-    TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+    TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
     m_view = FakeTypeView();
     drill.Open();
     const Text shown = m_view.word;
@@ -251,7 +251,7 @@ TEST_F(TypeDrillTest, AnswersAreJudgedAsTheHelpTextSays) {
 }
 
 TEST_F(TypeDrillTest, EmptyInputShowsTheNextWordWithoutMarkOrCounterChange) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   m_view.input = m_view.word;  // a right answer writes the counters
   drill.OnCheckInput();
@@ -274,7 +274,7 @@ TEST_F(TypeDrillTest, EmptyInputShowsTheNextWordWithoutMarkOrCounterChange) {
 }
 
 TEST_F(TypeDrillTest, KnownExplainsTheTypedEntryNotTheNextOne) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   const Text typed = m_view.word;
   m_view.input = typed;
@@ -286,7 +286,7 @@ TEST_F(TypeDrillTest, KnownExplainsTheTypedEntryNotTheNextOne) {
 }
 
 TEST_F(TypeDrillTest, ExplanationFollowsTheCompactLayout) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   m_s->typing.g_bTypeFullLayout = false;
   m_view.input = u" ";
@@ -323,7 +323,7 @@ TEST(TypeExplanation, LinesOfAnEntry) {
 }
 
 TEST_F(TypeDrillTest, ExplanationOfNoWordKeepsTheLabel) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   m_view.labels[kIdTypeExplain] = u"old";
   m_s->words.g_curEntry = WordEntry();
   drill.ShowExplanation();
@@ -333,7 +333,7 @@ TEST_F(TypeDrillTest, ExplanationOfNoWordKeepsTheLabel) {
 
 TEST_F(TypeDrillTest, AnsweringTheLastPendingEntryStartsANewBatch) {
   // Batch size 2 over five entries: after the second word the pass is empty.
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 2);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 2, m_dir.path());
   drill.Open();
   EXPECT_EQ(m_s->batch.g_listPending.size(), 1u);
   m_view.input = m_view.word;
@@ -358,7 +358,7 @@ TEST_F(TypeDrillTest, AnsweringTheLastPendingEntryStartsANewBatch) {
 }
 
 TEST_F(TypeDrillTest, SkippingTheLastPendingEntryStartsANewBatch) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 1);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 1, m_dir.path());
   drill.Open();
   ASSERT_TRUE(m_s->batch.g_listPending.empty());
   drill.OnCheckInput();  // empty input
@@ -370,7 +370,7 @@ TEST_F(TypeDrillTest, SkippingTheLastPendingEntryStartsANewBatch) {
 
 TEST_F(TypeDrillTest, MasteringTheLastEntryEndsThePractice) {
   for (int32_t n = 1; n <= 4; ++n) SetMastered(n);
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   ASSERT_EQ(m_view.word, Text(u"egg"));
   m_view.input = u"egg ";
@@ -409,7 +409,7 @@ TEST_F(TypeDrillTest, ASpaceAfterALevelSwitchDoesNotMarkTheOtherLevel) {
   m_s->words.g_nLevelCount = 2;
   m_s->words.g_curEntry = MakeEntry(3, u"", u"", u"", u"");
   m_s->words.g_nCurEntryLevel = 1;
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   m_view.input = u"\u3000";
   drill.OnCheckInput();
@@ -418,7 +418,7 @@ TEST_F(TypeDrillTest, ASpaceAfterALevelSwitchDoesNotMarkTheOtherLevel) {
 }
 
 TEST_F(TypeDrillTest, ProgressFileHoldsTheMasteredEntries) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   std::vector<int32_t> mastered;
   for (int i = 0; i < 2; ++i) {
@@ -436,8 +436,8 @@ TEST_F(TypeDrillTest, ProgressFileHoldsTheMasteredEntries) {
   drill.OnCheckInput();
   EXPECT_FALSE(IsMastered(m_s->words, 0, known));
 
-  std::filesystem::remove("dat/WordK1.dat");
-  EXPECT_EQ(FinishTypingDrill(m_s->words), 2);
+  std::filesystem::remove(m_dir.path() / "dat/WordK1.dat");
+  EXPECT_EQ(FinishTypingDrill(m_s->words, m_dir.path()), 2);
   const std::vector<int32_t> flags = ProgressOnDisk();
   ASSERT_EQ(flags.size(), 6u);
   int set = 0;
@@ -450,7 +450,7 @@ TEST_F(TypeDrillTest, MasteredCounterShowsTheTrueCountWhenNothingIsMarked) {
   // An entry of number 0 (a line without one) cannot be marked.
   UseLevel({MakeEntry(0, u"zero", u"", u"", u""), MakeEntry(1, u"one", u"", u"", u"")});
   SetMastered(1);
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   ASSERT_EQ(m_view.word, Text(u"zero"));
   m_view.input = u"zero ";
@@ -459,7 +459,7 @@ TEST_F(TypeDrillTest, MasteredCounterShowsTheTrueCountWhenNothingIsMarked) {
 }
 
 TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
-  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
   m_view.input = m_view.word;
   drill.OnCheckInput();
@@ -470,10 +470,10 @@ TEST_F(TypeDrillTest, RightThenWrongMarksInOrder) {
 }
 
 // A drill over the view whose answers are spoken, the option on, on one
-// level of the given name.
+// level of the given name, saving progress under programFolder.
 struct SpeakingDrill {
-  SpeakingDrill(ITypeView& view, DrillState& s, const char16_t* levelName)
-      : drill(view, s.words, s.batch, s.typing, 30) {
+  SpeakingDrill(ITypeView& view, DrillState& s, const char16_t* levelName, const std::filesystem::path& programFolder)
+      : drill(view, s.words, s.batch, s.typing, 30, programFolder) {
     speech.AddLevel(levelName);
     speech.SetEnabled(true);
     drill.SetSpeech(&speech);
@@ -499,7 +499,7 @@ TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
     SCOPED_TRACE(c.name);
     SetUp();
     m_view = FakeTypeView();
-    SpeakingDrill d(m_view, *m_s, u"英语四级(CET-4)");
+    SpeakingDrill d(m_view, *m_s, u"英语四级(CET-4)", m_dir.path());
     d.drill.Open();
     EXPECT_TRUE(d.speaker.calls.empty());  // showing a word says nothing
     const Text shown = m_view.word;
@@ -516,7 +516,7 @@ TEST_F(TypeDrillTest, EveryJudgedAnswerSaysItsEntryASkipNothing) {
 
 TEST_F(TypeDrillTest, AJapaneseEntryIsSaidByItsReadingAndNothingOnceThePracticeRanOut) {
   UseLevel({MakeEntry(1, u"猫", u"ねこ", u"猫", u"")});
-  SpeakingDrill d(m_view, *m_s, u"日语初级(JLPT N5)");
+  SpeakingDrill d(m_view, *m_s, u"日语初级(JLPT N5)", m_dir.path());
   TypeDrill& drill = d.drill;
   FakeSpeaker& speaker = d.speaker;
   drill.Open();
