@@ -28,13 +28,10 @@ TempDir::TempDir() {
            ("velmarind-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
             std::to_string(rd()));
   std::filesystem::create_directories(m_path);
-  m_oldCwd = std::filesystem::current_path();
-  std::filesystem::current_path(m_path);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::current_path(m_oldCwd, ec);
   std::filesystem::remove_all(m_path, ec);
 }
 

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: a temporary folder that becomes the current
-// directory (the program resolves every path against it) and file helpers.
+// Helpers shared by the tests: a temporary folder for the files a test makes
+// and file helpers.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +14,8 @@
 
 namespace velmarind::testing {
 
-// A fresh folder under the system temp folder, made the current directory
-// for the object's life (the old one is restored), removed afterwards.
+// A fresh folder under the system temp folder, removed afterwards. The
+// current directory stays where it is: code under test is handed its paths.
 class TempDir {
  public:
   TempDir();
@@ -26,7 +26,6 @@ class TempDir {
 
  private:
   std::filesystem::path m_path;
-  std::filesystem::path m_oldCwd;
 };
 
 // Sets (or, with nullptr, unsets) an environment variable for the life of
