@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::ReadBytes;
+using testing::ScopedCurrentDir;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -271,6 +272,7 @@ TEST_F(AutostartTest, PathsThatCannotBeWrittenSafelyAreRefused) {
 }
 
 TEST_F(AutostartTest, ARelativeExecutablePathIsMadeAbsolute) {
+  ScopedCurrentDir cwd(dir.path());
   ASSERT_TRUE(WriteAutostartEntry(config, "bin/velmarind"));
   EXPECT_EQ(ExecValueOf(ReadBytes(Entry())), "\"" + (dir.path() / "bin/velmarind").native() + "\"");
 }

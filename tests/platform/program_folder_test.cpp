@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
+using testing::ScopedCurrentDir;
 using testing::ScopedEnv;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -73,6 +74,7 @@ TEST_F(ProgramFolderTest, AWritableDatBesideTheExecutableKeepsEverythingThere) {
 
 TEST_F(ProgramFolderTest, ARelativeExecutablePathResolvesAgainstTheCurrentDirectory) {
   fs::create_directories(dir.path() / "here/dat");
+  ScopedCurrentDir cwd(dir.path());
   const ProgramFolder f = ChooseProgramFolder("here/velmarind", dataHome);
   EXPECT_EQ(f.root, dir.path() / "here");
   EXPECT_TRUE(f.root.is_absolute());
@@ -282,6 +284,7 @@ TEST_F(ProgramFolderTest, AUserFolderThatCannotBeMadeIsReported) {
 }
 
 TEST_F(ProgramFolderTest, WithoutAHomeFolderNothingGoesToTheCurrentDirectory) {
+  ScopedCurrentDir cwd(dir.path());
   const ProgramFolder f = ChooseProgramFolder(exe, fs::path());
   EXPECT_EQ(f.root, prefix / "bin");
   EXPECT_FALSE(f.PerUser());

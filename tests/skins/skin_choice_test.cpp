@@ -20,6 +20,7 @@ namespace velmarind {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedCurrentDir;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -69,63 +70,71 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 
 TEST(ListSkinCandidates, SkipsFoldersSystemFilesAndLongNames) {
   TempDir tmp;
+  const fs::path bk = tmp.path() / "bkpic";
+  const fs::path type = tmp.path() / "typepic";
   for (const char* n : {"Thumbs.db", "desktop.ini", "a.INI", "pic.ini.jpg", "MyThumbs.db.jpg",
                         "sky.bmp", "readme.txt"})
-    WriteBytes(fs::path("bkpic") / n, "x");
-  fs::create_directories("bkpic/sub.jpg");
-  fs::create_directories("elsewhere");
-  fs::create_symlink(fs::absolute("elsewhere"), "bkpic/link.png");
-  WriteBytes(fs::path("bkpic") / (std::string(119 - 4, 'l') + ".bmp"), "x");   // 119: fits
-  WriteBytes(fs::path("bkpic") / (std::string(120 - 4, 'm') + ".bmp"), "x");   // 120: too long
-  WriteBytes(fs::path("typepic") / (std::string(117 - 4, 't') + ".bmp"), "x");  // fits typepic
-  WriteBytes(fs::path("typepic") / (std::string(118 - 4, 'u') + ".bmp"), "x");  // one too many
+    WriteBytes(bk / n, "x");
+  fs::create_directories(bk / "sub.jpg");
+  fs::create_directories(tmp.path() / "elsewhere");
+  fs::create_symlink(tmp.path() / "elsewhere", bk / "link.png");
+  WriteBytes(bk / (std::string(119 - 4, 'l') + ".bmp"), "x");    // 119: fits
+  WriteBytes(bk / (std::string(120 - 4, 'm') + ".bmp"), "x");    // 120: too long
+  WriteBytes(type / (std::string(117 - 4, 't') + ".bmp"), "x");  // fits typepic
+  WriteBytes(type / (std::string(118 - 4, 'u') + ".bmp"), "x");  // one too many
 
-  EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")),
+  EXPECT_EQ(Sorted(ListSkinCandidates(bk)),
             Sorted({"pic.ini.jpg", "sky.bmp", "readme.txt", std::string(115, 'l') + ".bmp"}));
-  EXPECT_EQ(ListSkinCandidates("typepic"), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+  EXPECT_EQ(ListSkinCandidates(type), std::vector<std::string>{std::string(113, 't') + ".bmp"});
 }
 
 TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
   TempDir tmp;
   ForgetFailedPictures();
+  const fs::path bk = tmp.path() / "bkpic";
   // entry kind -> candidate
-  WriteBytes("bkpic/plain.jpg", "x");
-  ASSERT_EQ(::mkfifo("bkpic/pipe.jpg", 0644), 0);
-  fs::create_symlink("/dev/zero", "bkpic/device.bmp");
-  fs::create_symlink("plain.jpg", "bkpic/link.jpg");
-  fs::create_symlink("missing.jpg", "bkpic/dangling.jpg");
+  WriteBytes(bk / "plain.jpg", "x");
+  ASSERT_EQ(::mkfifo((bk / "pipe.jpg").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", bk / "device.bmp");
+  fs::create_symlink("plain.jpg", bk / "link.jpg");
+  fs::create_symlink("missing.jpg", bk / "dangling.jpg");
   const std::string gbk = "\xB1\xB3\xBE\xB0.jpg";  // a name copied from Windows, not UTF-8
-  WriteBytes(fs::path("bkpic") / gbk, "x");
-  EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")), Sorted({"plain.jpg", "link.jpg", gbk}));
+  WriteBytes(bk / gbk, "x");
+  EXPECT_EQ(Sorted(ListSkinCandidates(bk)), Sorted({"plain.jpg", "link.jpg", gbk}));
   // The name reaches the file byte for byte (alone in its folder, so that
   // the random choice cannot pass it by).
-  WriteBytes(fs::path("onlygbk") / gbk, "x");
+  WriteBytes(tmp.path() / "onlygbk" / gbk, "x");
   fs::path loaded;
-  ChooseBackground("onlygbk", [&](const fs::path& p) { return loaded = p, true; });
+  ChooseBackground((tmp.path() / "onlygbk").native(), [&](const fs::path& p) { return loaded = p, true; });
   EXPECT_EQ(loaded.filename().native(), gbk);
   EXPECT_TRUE(fs::is_regular_file(loaded));
   // A picture that failed is no candidate for the rest of the run, also
-  // when reached by another spelling of its path.
-  EXPECT_TRUE(MarkPictureFailed("bkpic/plain.jpg"));
-  EXPECT_FALSE(MarkPictureFailed(fs::absolute("bkpic") / "." / "plain.jpg"));
-  EXPECT_EQ(Sorted(ListSkinCandidates("bkpic")), Sorted({"link.jpg", gbk}));
+  // when reached by another spelling of its path: relative to the current
+  // directory, or with a "." in it.
+  {
+    ScopedCurrentDir cwd(tmp.path());
+    EXPECT_TRUE(MarkPictureFailed("bkpic/plain.jpg"));
+  }
+  EXPECT_FALSE(MarkPictureFailed(bk / "." / "plain.jpg"));
+  EXPECT_EQ(Sorted(ListSkinCandidates(bk)), Sorted({"link.jpg", gbk}));
   ForgetFailedPictures();
-  EXPECT_EQ(ListSkinCandidates("bkpic").size(), 3u);
+  EXPECT_EQ(ListSkinCandidates(bk).size(), 3u);
 }
 
 TEST(ChooseBackgroundFailures, AFailedLoadIsLeftOutAndTheRestAreChosen) {
   TempDir tmp;
   ForgetFailedPictures();
-  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(fs::path("bkpic") / n, "x");
+  const fs::path bk = tmp.path() / "bkpic";
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(bk / n, "x");
   std::vector<fs::path> tried;
   fs::path failed;
   // Every load fails: each file is tried once, then nothing is left.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ChooseBackground("bkpic", [&](const fs::path& p) { return tried.push_back(p), false; }, &failed),
+    EXPECT_EQ(ChooseBackground(bk.native(), [&](const fs::path& p) { return tried.push_back(p), false; }, &failed),
               SkinChoice::LoadFailed);
     EXPECT_EQ(failed, tried.back());
   }
-  EXPECT_EQ(ChooseBackground("bkpic", [&](const fs::path& p) { return tried.push_back(p), false; }),
+  EXPECT_EQ(ChooseBackground(bk.native(), [&](const fs::path& p) { return tried.push_back(p), false; }),
             SkinChoice::NoCandidate);
   EXPECT_EQ(std::set<fs::path>(tried.begin(), tried.end()).size(), 3u);
   ForgetFailedPictures();
@@ -146,11 +155,12 @@ TEST(ListSkinCandidates, AFullPathKeepsTheLimitOfTheFoldersName) {
 
 TEST(ListSkinCandidates, MissingOrEmptyFolderGivesNone) {
   TempDir tmp;
-  EXPECT_TRUE(ListSkinCandidates("bkpic").empty());
-  fs::create_directories("bkpic");
-  EXPECT_TRUE(ListSkinCandidates("bkpic").empty());
-  WriteBytes("typepic", "a file, not a folder");
-  EXPECT_TRUE(ListSkinCandidates("typepic").empty());
+  const fs::path bk = tmp.path() / "bkpic";
+  EXPECT_TRUE(ListSkinCandidates(bk).empty());
+  fs::create_directories(bk);
+  EXPECT_TRUE(ListSkinCandidates(bk).empty());
+  WriteBytes(tmp.path() / "typepic", "a file, not a folder");
+  EXPECT_TRUE(ListSkinCandidates(tmp.path() / "typepic").empty());
 }
 
 TEST(ChooseSkinIndex, ReseedsTheProgramGenerator) {
@@ -235,29 +245,32 @@ class ChooseBackgroundTest : public ::testing::Test {
 };
 
 TEST_F(ChooseBackgroundTest, OnlySystemFilesAndFolderMeansNothingAndNoMessage) {
-  WriteBytes("bkpic/Thumbs.db", "x");
-  WriteBytes("bkpic/desktop.ini", "x");
-  fs::create_directories("bkpic/sub");
+  const fs::path bk = tmp.path() / "bkpic";
+  WriteBytes(bk / "Thumbs.db", "x");
+  WriteBytes(bk / "desktop.ini", "x");
+  fs::create_directories(bk / "sub");
   int loads = 0;
-  EXPECT_EQ(ChooseBackground("bkpic", [&](const fs::path&) { return ++loads, true; }),
+  EXPECT_EQ(ChooseBackground(bk.native(), [&](const fs::path&) { return ++loads, true; }),
             SkinChoice::NoCandidate);
   EXPECT_EQ(loads, 0);
   EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(ChooseBackgroundTest, LoadsThePathInsideTheFolder) {
-  WriteBytes("typepic/only.png", "x");
+  const fs::path type = tmp.path() / "typepic";
+  WriteBytes(type / "only.png", "x");
   fs::path loaded;
-  EXPECT_EQ(ChooseBackground("typepic", [&](const fs::path& p) { return loaded = p, true; }),
+  EXPECT_EQ(ChooseBackground(type.native(), [&](const fs::path& p) { return loaded = p, true; }),
             SkinChoice::Loaded);
-  EXPECT_EQ(loaded, fs::path("typepic") / "only.png");
+  EXPECT_EQ(loaded, type / "only.png");
   EXPECT_TRUE(fs::exists(loaded));
   EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(ChooseBackgroundTest, FailedLoadIsReportedNotShown) {
-  WriteBytes("bkpic/notes.txt", "not a picture");
-  EXPECT_EQ(ChooseBackground("bkpic", [](const fs::path&) { return false; }), SkinChoice::LoadFailed);
+  const fs::path bk = tmp.path() / "bkpic";
+  WriteBytes(bk / "notes.txt", "not a picture");
+  EXPECT_EQ(ChooseBackground(bk.native(), [](const fs::path&) { return false; }), SkinChoice::LoadFailed);
   EXPECT_TRUE(boxes.shown.empty());  // the window shows it once its paint is over
   ReportPictureError();
   ASSERT_EQ(boxes.shown.size(), 1u);
@@ -268,10 +281,11 @@ TEST_F(ChooseBackgroundTest, FailedLoadIsReportedNotShown) {
 }
 
 TEST_F(ChooseBackgroundTest, EveryCandidateCanBeChosen) {
-  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(fs::path("bkpic") / n, "x");
+  const fs::path bk = tmp.path() / "bkpic";
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(bk / n, "x");
   std::set<fs::path> seen;
   for (int i = 0; i < 300 && seen.size() < 3; ++i) {
-    ChooseBackground("bkpic", [&](const fs::path& p) { return seen.insert(p), true; });
+    ChooseBackground(bk.native(), [&](const fs::path& p) { return seen.insert(p), true; });
     std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a new tick-count seed
   }
   EXPECT_EQ(seen.size(), 3u);

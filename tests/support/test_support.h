@@ -1,4 +1,4 @@
-// Helpers shared by the tests: a temporary folder that is removed afterwards
+// Helpers shared by the tests: a temporary folder for the files a test makes
 // and file helpers.
 #pragma once
 
@@ -26,6 +26,24 @@ class TempDir {
 
  private:
   std::filesystem::path m_path;
+};
+
+// Makes folder the process's current directory for the object's life; the
+// old one is restored afterwards. Only for tests about the current directory.
+class ScopedCurrentDir {
+ public:
+  explicit ScopedCurrentDir(const std::filesystem::path& folder) : m_old(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedCurrentDir() {
+    std::error_code ec;
+    std::filesystem::current_path(m_old, ec);
+  }
+  ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+  ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+ private:
+  std::filesystem::path m_old;
 };
 
 // Sets (or, with nullptr, unsets) an environment variable for the life of

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <QCheckBox>
 #include <QComboBox>
@@ -663,19 +664,21 @@ TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
 // through the current directory, which the dialog leaves alone.
 TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
   const std::filesystem::path folder = dir.path() / "elsewhere";
+  const std::filesystem::path decoy = dir.path() / "decoy";
   // Decoys in the current directory that must not be touched.
-  WriteSettings("[Setting]\nAutoRun=0\nTime1=3\n[Word]\nCount=1\nWA1=decoy\nWB1=a.txt\n");
-  WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0", 8));
+  const std::string decoySettings = "[Setting]\nAutoRun=0\nTime1=3\n[Word]\nCount=1\nWA1=decoy\nWB1=a.txt\n";
+  WriteBytes(decoy / "dat/Velmarind.ini", decoySettings);
+  WriteBytes(decoy / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0", 8));
   WriteBytes(folder / "dat/Velmarind.ini",
              "[Setting]\nAutoRun=0\nTime1=7\nMaxWord=5\n[Word]\nCount=1\nWA1=mine\nWB1=a.txt\n");
   WriteBytes(folder / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tq\tr\n"));
   WriteBytes(folder / "dat/WordK1.dat", std::string("\0\0\0\0\0\0\0\0\1\0\0\0", 12));
   env.folder.root = folder;
-  const std::string decoySettings = Settings();
+  testing::ScopedCurrentDir cwd(decoy);
   {
     CVelmarindDlg dlg(env);
     ASSERT_TRUE(dlg.OnInitDialog());
-    EXPECT_EQ(std::filesystem::current_path(), dir.path());
+    EXPECT_EQ(std::filesystem::current_path(), decoy);
     EXPECT_EQ(dlg.ProgramFolder(), folder);
     EXPECT_EQ(dlg.m_nTime1, 7u);
     EXPECT_EQ(dlg.Words().g_listWords.size(), 3u);
@@ -684,12 +687,16 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
     boxes.answers.push_back(MessageAnswer::Yes);
     dlg.OnResetMastered();
     EXPECT_FALSE(std::filesystem::exists(folder / "dat/WordK1.dat"));
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/WordK1.dat"));
+    EXPECT_TRUE(std::filesystem::exists(decoy / "dat/WordK1.dat"));
     dlg.OnExit();
   }
   EXPECT_NE(testing::ReadBytes(folder / "dat/Velmarind.ini").find("CurWord=1"), std::string::npos);
-  EXPECT_EQ(Settings(), decoySettings);
-  EXPECT_EQ(testing::ReadBytes(dir.path() / "dat/WordK1.dat").size(), 8u);
+  EXPECT_EQ(testing::ReadBytes(decoy / "dat/Velmarind.ini"), decoySettings);
+  EXPECT_EQ(testing::ReadBytes(decoy / "dat/WordK1.dat").size(), 8u);
+  // Nothing new appeared in the current directory.
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(decoy),
+                          std::filesystem::recursive_directory_iterator()),
+            3);  // dat, dat/Velmarind.ini, dat/WordK1.dat
 }
 
 TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {

@@ -33,7 +33,9 @@ using testing::WriteBytes;
 // A window that paints its skin, like the main dialog does.
 class SkinnedWindow : public QWidget {
  public:
-  explicit SkinnedWindow(const char* folder, bool marks = false) : skin(folder, marks) {
+  // With a mark folder, the marks are loaded from it as well.
+  explicit SkinnedWindow(const fs::path& folder, const fs::path& markFolder = {})
+      : skin(folder.native(), !markFolder.empty(), markFolder) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(10, 20, 30));
     setPalette(pal);
@@ -116,13 +118,15 @@ class SkinWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ForgetFailedPictures(); }
   void TearDown() override { ForgetFailedPictures(); }
+  // A path inside the test's folder.
+  fs::path In(const fs::path& relative) const { return tmp.path() / relative; }
   TempDir tmp;
   FakeMessageBox boxes;
 };
 
 TEST_F(SkinWindowTest, TiledFromTopLeftCutAtEdgesAndDecodedOnce) {
-  Save(Pattern(), "typepic/pattern.bmp", "BMP");
-  SkinnedWindow w("typepic");
+  Save(Pattern(), In("typepic/pattern.bmp"), "BMP");
+  SkinnedWindow w(In("typepic"));
   const int decodes = CSkinPicture::DecodeCount();
   QImage shot = w.grab().toImage();
   for (int i = 0; i < 4; ++i) shot = w.grab().toImage();
@@ -141,8 +145,8 @@ TEST_F(SkinWindowTest, TiledFromTopLeftCutAtEdgesAndDecodedOnce) {
 }
 
 TEST_F(SkinWindowTest, ComposedAtTheFirstSizeAndKeptAfterAResize) {
-  Save(Pattern(), "bkpic/p.png", "PNG");
-  SkinnedWindow w("bkpic");
+  Save(Pattern(), In("bkpic/p.png"), "PNG");
+  SkinnedWindow w(In("bkpic"));
   w.grab();
   const int decodes = CSkinPicture::DecodeCount();
   w.resize(200, 120);
@@ -153,10 +157,10 @@ TEST_F(SkinWindowTest, ComposedAtTheFirstSizeAndKeptAfterAResize) {
 }
 
 TEST_F(SkinWindowTest, OnlySystemFilesAndAFolderLeavePlainBackgroundWithoutMessage) {
-  WriteBytes("bkpic/Thumbs.db", "x");
-  WriteBytes("bkpic/desktop.ini", "[x]");
-  fs::create_directories("bkpic/more");
-  SkinnedWindow w("bkpic");
+  WriteBytes(In("bkpic/Thumbs.db"), "x");
+  WriteBytes(In("bkpic/desktop.ini"), "[x]");
+  fs::create_directories(In("bkpic/more"));
+  SkinnedWindow w(In("bkpic"));
   QImage shot = w.grab().toImage();
   ProcessEvents();
   EXPECT_TRUE(w.lastResult);
@@ -167,8 +171,8 @@ TEST_F(SkinWindowTest, OnlySystemFilesAndAFolderLeavePlainBackgroundWithoutMessa
 }
 
 TEST_F(SkinWindowTest, NotAPictureShowsTheMessageOnceAfterThePaintAndIsLeftOut) {
-  WriteBytes("bkpic/words.txt", "this is not a picture");
-  SkinnedWindow w("bkpic");
+  WriteBytes(In("bkpic/words.txt"), "this is not a picture");
+  SkinnedWindow w(In("bkpic"));
   w.grab();
   EXPECT_FALSE(w.lastResult);
   EXPECT_FALSE(w.skin.PicturesLoaded());
@@ -192,12 +196,12 @@ TEST_F(SkinWindowTest, NotAPictureShowsTheMessageOnceAfterThePaintAndIsLeftOut) 
 
   // A window made later in the run (the next drill) leaves it out as well
   // and finds the good picture added meanwhile.
-  Save(Pattern(), "bkpic/good.gif", "PNG");  // named .gif, read by its content
-  SkinnedWindow again("bkpic");
+  Save(Pattern(), In("bkpic/good.gif"), "PNG");  // named .gif, read by its content
+  SkinnedWindow again(In("bkpic"));
   QImage shot = again.grab().toImage();
   ProcessEvents();
   EXPECT_TRUE(again.lastResult);
-  EXPECT_EQ(again.skin.PicturePath(), fs::path("bkpic") / "good.gif");
+  EXPECT_EQ(again.skin.PicturePath(), In("bkpic") / "good.gif");
   EXPECT_EQ(shot.pixel(31, 1), Pattern().pixel(1, 1));
   EXPECT_EQ(boxes.shown.size(), 1u);
 }
@@ -210,30 +214,30 @@ TEST_F(SkinWindowTest, BadOrSpecialFilesNeverLockTheWindow) {
     size_t messages;  // at most: once per bad file
     bool picture;
   } cases[] = {
-      {"zero-byte file", [] { WriteBytes("bkpic/empty.jpg", ""); }, 1, false},
-      {"text named .jpg", [] { WriteBytes("bkpic/notes.jpg", "plain text"); }, 1, false},
-      {"half-downloaded PNG", [] { WriteBytes("bkpic/half.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)); },
-       1, false},
-      {"FIFO", [] { ASSERT_EQ(::mkfifo("bkpic/pipe.jpg", 0644), 0); }, 0, false},
+      {"zero-byte file", [this] { WriteBytes(In("bkpic/empty.jpg"), ""); }, 1, false},
+      {"text named .jpg", [this] { WriteBytes(In("bkpic/notes.jpg"), "plain text"); }, 1, false},
+      {"half-downloaded PNG",
+       [this] { WriteBytes(In("bkpic/half.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)); }, 1, false},
+      {"FIFO", [this] { ASSERT_EQ(::mkfifo(In("bkpic/pipe.jpg").c_str(), 0644), 0); }, 0, false},
       {"two bad, one good",
-       [] {
-         WriteBytes("bkpic/a.jpg", "");
-         WriteBytes("bkpic/b.bmp", "BM junk");
-         Save(Pattern(), "bkpic/c.png", "PNG");
+       [this] {
+         WriteBytes(In("bkpic/a.jpg"), "");
+         WriteBytes(In("bkpic/b.bmp"), "BM junk");
+         Save(Pattern(), In("bkpic/c.png"), "PNG");
        },
        2, true},
       {"a name in GBK bytes",
-       [] { Save(Pattern(), fs::path("bkpic") / std::string("\xB1\xB3\xBE\xB0.png"), "PNG"); }, 0, true},
+       [this] { Save(Pattern(), In("bkpic") / std::string("\xB1\xB3\xBE\xB0.png"), "PNG"); }, 0, true},
   };
   ::alarm(120);  // a FIFO opened for reading would hang here
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ForgetFailedPictures();
-    fs::remove_all("bkpic");
-    fs::create_directories("bkpic");
+    fs::remove_all(In("bkpic"));
+    fs::create_directories(In("bkpic"));
     c.make();
     boxes.shown.clear();
-    SkinnedWindow w("bkpic");
+    SkinnedWindow w(In("bkpic"));
     // Paint and let the boxes show, as often as it takes; every bad file
     // is reported at most once.
     for (int i = 0; i < 10 && !w.skin.PicturesLoaded(); ++i) {
@@ -256,8 +260,8 @@ TEST_F(SkinWindowTest, BadOrSpecialFilesNeverLockTheWindow) {
 }
 
 TEST_F(SkinWindowTest, TheWholeWindowIsRepaintedOnceABackgroundIsComposed) {
-  WriteBytes("bkpic/bad.jpg", "");
-  SkinnedWindow w("bkpic");
+  WriteBytes(In("bkpic/bad.jpg"), "");
+  SkinnedWindow w(In("bkpic"));
   w.skinOff = true;
   w.show();
   for (int i = 0; i < 100 && w.skippedPaints == 0; ++i) ProcessEvents();
@@ -269,20 +273,20 @@ TEST_F(SkinWindowTest, TheWholeWindowIsRepaintedOnceABackgroundIsComposed) {
   // A good picture turns up while the box is still to come; after OK the
   // window chooses again and repaints all of itself, not only what happens
   // to be covered by the box.
-  fs::remove("bkpic/bad.jpg");
-  Save(Pattern(), "bkpic/good.png", "PNG");
+  fs::remove(In("bkpic/bad.jpg"));
+  Save(Pattern(), In("bkpic/good.png"), "PNG");
   for (int i = 0; i < 50 && !w.skin.PicturesLoaded(); ++i) ProcessEvents();
   ASSERT_EQ(boxes.shown.size(), 1u);
   ASSERT_TRUE(w.skin.PicturesLoaded());
-  EXPECT_EQ(w.skin.PicturePath(), fs::path("bkpic") / "good.png");
+  EXPECT_EQ(w.skin.PicturePath(), In("bkpic") / "good.png");
   ProcessEvents();
   EXPECT_EQ(w.lastRegion, QRegion(w.rect()));
   EXPECT_EQ(w.grab().toImage().pixel(31, 1), Pattern().pixel(1, 1));
 }
 
 TEST_F(SkinWindowTest, APartialFirstPaintThatComposesAsksForTheRest) {
-  Save(Pattern(), "bkpic/good.png", "PNG");
-  SkinnedWindow w("bkpic");
+  Save(Pattern(), In("bkpic/good.png"), "PNG");
+  SkinnedWindow w(In("bkpic"));
   w.skinOff = true;
   w.show();
   for (int i = 0; i < 100 && w.skippedPaints == 0; ++i) ProcessEvents();
@@ -314,10 +318,11 @@ TEST_F(SkinWindowTest, HugePicturesAreDecodedOnlyAtTheSizeTheWindowNeeds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ForgetFailedPictures();
-    fs::remove_all("bkpic");
-    fs::create_directories("bkpic");
-    WriteGreyPng("bkpic/p.png", static_cast<uint32_t>(c.picture.width()), static_cast<uint32_t>(c.picture.height()));
-    SkinnedWindow w("bkpic");
+    fs::remove_all(In("bkpic"));
+    fs::create_directories(In("bkpic"));
+    WriteGreyPng(In("bkpic/p.png"), static_cast<uint32_t>(c.picture.width()),
+                 static_cast<uint32_t>(c.picture.height()));
+    SkinnedWindow w(In("bkpic"));
     const QImage shot = w.grab().toImage();
     ProcessEvents();
     EXPECT_TRUE(boxes.shown.empty());
@@ -406,10 +411,10 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.bytes.empty());
-    WriteBytes("pics/claims", c.bytes);
+    WriteBytes(In("pics/claims"), c.bytes);
     CSkinPicture pic;
     const int decodes = CSkinPicture::DecodeCount();
-    EXPECT_FALSE(pic.Load(fs::path("pics/claims"), c.cover));
+    EXPECT_FALSE(pic.Load(In("pics/claims"), c.cover));
     EXPECT_TRUE(pic.IsEmpty());
     EXPECT_EQ(CSkinPicture::DecodeCount(), decodes + c.decodes);  // refused from the header
   }
@@ -421,9 +426,9 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
     const char bytes[] =
         "\x47\x49\x46\x38\x39\x61\x42\x00\x00\xff\x00\x00\x00\x2c\x00\x51\x00\x00\x40\x00\x2c\x00\x82\x00\x00\x01"
         "\x00\x01\x00\x44\x00\x00\x00\x00\x51\x00\x00\x40\x00\x2c\x00\x82\x00\x00\x01\x00\x01\x00\x44\x01\x00\x3b";
-    WriteBytes("pics/frame.gif", std::string(bytes, sizeof bytes - 1));
+    WriteBytes(In("pics/frame.gif"), std::string(bytes, sizeof bytes - 1));
     CSkinPicture gif;
-    if (gif.Load(fs::path("pics/frame.gif"), QSize(64, 48))) {
+    if (gif.Load(In("pics/frame.gif"), QSize(64, 48))) {
       const QSize got = gif.GetImageSize();
       EXPECT_LE(int64_t{got.width()} * got.height(), kMaxPicturePixels);
     }
@@ -431,17 +436,17 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
 
   // Within the bounds the same kinds still load: a camera-sized JPEG scaled
   // while decoded, and a picture at its own size up to the bound.
-  WriteBytes("pics/photo.jpg", JpegClaiming(6000, 4000));
+  WriteBytes(In("pics/photo.jpg"), JpegClaiming(6000, 4000));
   CSkinPicture photo;
-  EXPECT_TRUE(photo.Load(fs::path("pics/photo.jpg"), QSize(100, 50)));
+  EXPECT_TRUE(photo.Load(In("pics/photo.jpg"), QSize(100, 50)));
   EXPECT_EQ(photo.GetImageSize(), QSize(100, 67));
-  Save(QImage(2048, 2048, QImage::Format_RGB32), "pics/bound.bmp", "BMP");
+  Save(QImage(2048, 2048, QImage::Format_RGB32), In("pics/bound.bmp"), "BMP");
   CSkinPicture bound;
-  EXPECT_TRUE(bound.Load(fs::path("pics/bound.bmp")));
+  EXPECT_TRUE(bound.Load(In("pics/bound.bmp")));
 
   // In a window the refusal is the bad picture's message, once.
-  WriteBytes("bkpic/huge.jpg", JpegClaiming(65000, 65000));
-  SkinnedWindow w("bkpic");
+  WriteBytes(In("bkpic/huge.jpg"), JpegClaiming(65000, 65000));
+  SkinnedWindow w(In("bkpic"));
   w.grab();
   ProcessEvents();
   w.grab();
@@ -451,12 +456,12 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
 }
 
 TEST_F(SkinWindowTest, ReadsTheCommonFormats) {
-  fs::create_directories("pics");
+  fs::create_directories(In("pics"));
   for (const char* fmt : {"BMP", "JPEG", "PNG", "ICO"}) {
     SCOPED_TRACE(fmt);
     QImage img(16, 12, QImage::Format_RGB32);
     img.fill(qRgb(255, 255, 255));
-    fs::path path = fs::path("pics") / (std::string("p.") + fmt);
+    fs::path path = In("pics") / (std::string("p.") + fmt);
     ASSERT_TRUE(img.save(QString::fromStdString(path.string()), fmt));
     CSkinPicture pic;
     ASSERT_TRUE(pic.Load(QString::fromStdString(path.string())));
@@ -467,22 +472,22 @@ TEST_F(SkinWindowTest, ReadsTheCommonFormats) {
     static const unsigned char kGif[] = {
         'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
         0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
-    WriteBytes("pics/p.gif", std::string(reinterpret_cast<const char*>(kGif), sizeof kGif));
+    WriteBytes(In("pics/p.gif"), std::string(reinterpret_cast<const char*>(kGif), sizeof kGif));
     CSkinPicture pic;
-    ASSERT_TRUE(pic.Load(QStringLiteral("pics/p.gif")));
+    ASSERT_TRUE(pic.Load(In("pics/p.gif")));
     EXPECT_EQ(pic.GetImageSize(), QSize(1, 1));
   }
   CSkinPicture pic;
-  EXPECT_FALSE(pic.Load(QStringLiteral("pics/missing.bmp")));
+  EXPECT_FALSE(pic.Load(In("pics/missing.bmp")));
   EXPECT_EQ(pic.GetImageSize(), QSize(0, 0));
-  WriteBytes("pics/empty.bmp", "");
-  EXPECT_FALSE(pic.Load(QStringLiteral("pics/empty.bmp")));
+  WriteBytes(In("pics/empty.bmp"), "");
+  EXPECT_FALSE(pic.Load(In("pics/empty.bmp")));
 }
 
 TEST_F(SkinWindowTest, RenderScalesIntoTheRectangleOrDrawsAtOwnSize) {
-  Save(Pattern(), "p.bmp", "BMP");
+  Save(Pattern(), In("p.bmp"), "BMP");
   CSkinPicture pic;
-  ASSERT_TRUE(pic.Load(QStringLiteral("p.bmp")));
+  ASSERT_TRUE(pic.Load(In("p.bmp")));
   QImage canvas(90, 60, QImage::Format_RGB32);
   canvas.fill(Qt::white);
   {
@@ -498,25 +503,25 @@ TEST_F(SkinWindowTest, RenderScalesIntoTheRectangleOrDrawsAtOwnSize) {
 }
 
 // Marks: right is a BMP on black, wrong a PNG whose corner is transparent.
-void SaveMarks(bool withRight) {
+void SaveMarks(const fs::path& kpic, bool withRight) {
   QImage right(8, 6, QImage::Format_RGB32);
   right.fill(Qt::black);
   right.setPixel(2, 2, qRgb(0, 200, 0));
   right.setPixel(3, 2, qRgb(1, 0, 0));  // nearly black: stays
-  if (withRight) Save(right, "kpic/right.bmp", "BMP");
+  if (withRight) Save(right, kpic / "right.bmp", "BMP");
   QImage wrong(10, 7, QImage::Format_ARGB32);
   wrong.fill(Qt::black);
   wrong.setPixel(0, 0, qRgba(0, 0, 0, 0));
   wrong.setPixel(1, 0, qRgba(255, 255, 255, 0));  // transparent white
   wrong.setPixel(4, 4, qRgb(220, 0, 0));
-  Save(wrong, "kpic/wrong.png", "PNG");
-  fs::rename("kpic/wrong.png", "kpic/wrong.bmp");  // the name the window asks for
+  Save(wrong, kpic / "wrong.png", "PNG");
+  fs::rename(kpic / "wrong.png", kpic / "wrong.bmp");  // the name the window asks for
 }
 
 TEST_F(SkinWindowTest, MarksLeaveBlackAndTransparentPartsOut) {
-  Save(Pattern(), "typepic/p.bmp", "BMP");
-  SaveMarks(true);
-  SkinnedWindow w("typepic", true);
+  Save(Pattern(), In("typepic/p.bmp"), "BMP");
+  SaveMarks(In("kpic"), true);
+  SkinnedWindow w(In("typepic"), In("kpic"));
   const int decodes = CSkinPicture::DecodeCount();
   w.grab();
   w.grab();
@@ -545,9 +550,9 @@ TEST_F(SkinWindowTest, MarksLeaveBlackAndTransparentPartsOut) {
 }
 
 TEST_F(SkinWindowTest, MissingRightMarkMeansNoMarksAndNoMessage) {
-  Save(Pattern(), "typepic/p.bmp", "BMP");
-  SaveMarks(false);
-  SkinnedWindow w("typepic", true);
+  Save(Pattern(), In("typepic/p.bmp"), "BMP");
+  SaveMarks(In("kpic"), false);
+  SkinnedWindow w(In("typepic"), In("kpic"));
   const int decodes = CSkinPicture::DecodeCount();
   w.grab();
   EXPECT_FALSE(w.lastResult);
@@ -564,7 +569,7 @@ TEST_F(SkinWindowTest, MissingRightMarkMeansNoMarksAndNoMessage) {
 
 class TypeSkinWindow : public QWidget {
  public:
-  explicit TypeSkinWindow(const fs::path& typepic = "typepic", const fs::path& kpic = "kpic") : skin(typepic, kpic) {
+  TypeSkinWindow(const fs::path& typepic, const fs::path& kpic) : skin(typepic, kpic) {
     resize(120, 90);
   }
   CTypeSkin skin;
@@ -580,10 +585,8 @@ class TypeSkinWindow : public QWidget {
 // An installed copy hands the skin the shipped folders by their full paths;
 // nothing is read from the current directory then.
 TEST_F(SkinWindowTest, TypeSkinReadsTheFoldersItIsGiven) {
-  SaveMarks(true);
   const fs::path shipped = tmp.path() / "share";
-  fs::create_directories(shipped);
-  fs::rename("kpic", shipped / "kpic");
+  SaveMarks(shipped / "kpic", true);
   Save(Pattern(), shipped / "typepic" / "p.bmp", "BMP");
   TypeSkinWindow w(shipped / "typepic", shipped / "kpic");
   w.grab();
@@ -593,8 +596,8 @@ TEST_F(SkinWindowTest, TypeSkinReadsTheFoldersItIsGiven) {
 }
 
 TEST_F(SkinWindowTest, TypeSkinDrawsTheMarkOnlyInTheFullLayout) {
-  SaveMarks(true);  // no typepic folder: plain background
-  TypeSkinWindow w;
+  SaveMarks(In("kpic"), true);  // no typepic folder: plain background
+  TypeSkinWindow w(In("typepic"), In("kpic"));
   QPalette pal = w.palette();
   pal.setColor(QPalette::Window, Qt::white);
   w.setPalette(pal);

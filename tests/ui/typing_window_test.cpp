@@ -39,8 +39,7 @@ void PressKey(QWidget* w, int key) {
   QApplication::sendEvent(w, &release);
 }
 
-// Saves a picture where the window's skin looks for it: the test's folder,
-// which is the current directory.
+// Saves a picture, making its folder.
 void SavePicture(const QImage& picture, const std::filesystem::path& path) {
   std::filesystem::create_directories(path.parent_path());
   ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "BMP"));
@@ -59,10 +58,11 @@ QImage MarkPicture(int width, int height, const QColor& colour) {
 const QColor kRightColour(0, 200, 0);
 const QColor kWrongColour(200, 0, 0);
 
-// The right mark 12 x 12, the wrong one 12 x 40.
-void SaveMarkPictures() {
-  SavePicture(MarkPicture(12, 12, kRightColour), "kpic/right.bmp");
-  SavePicture(MarkPicture(12, 40, kWrongColour), "kpic/wrong.bmp");
+// The right mark 12 x 12, the wrong one 12 x 40, in the kpic folder of the
+// program folder root.
+void SaveMarkPictures(const std::filesystem::path& root) {
+  SavePicture(MarkPicture(12, 12, kRightColour), root / "kpic/right.bmp");
+  SavePicture(MarkPicture(12, 40, kWrongColour), root / "kpic/wrong.bmp");
 }
 
 // 2 x 2 pixels, each its own colour, so the tiling shows.
@@ -112,13 +112,15 @@ class TypingWindowTest : public ::testing::Test {
   }
 
   testing::TempDir m_dir;
+  // The window's program folder: its progress files and pictures.
+  const ProgramFolder m_folder{m_dir.path(), {}};
   WordData m_words;
   Batch m_batch;
   TypingState m_typing;
 };
 
 TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("打字泡泡"));
   EXPECT_EQ(dlg.size(), QSize(633, 568));
   EXPECT_TRUE(m_typing.g_bTypeFullLayout);
@@ -167,7 +169,7 @@ TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
 // The window manager's maximise (caption button or double click) switches
 // the layout; the window itself never stays maximised.
 TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   dlg.show();
   Settle();
   EXPECT_EQ(dlg.size(), QSize(633, 568));
@@ -209,7 +211,7 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
 }
 
 TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   dlg.show();
   Settle();
   // Minimised from the full layout: nothing changes yet.
@@ -223,7 +225,7 @@ TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
 }
 
 TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   dlg.show();
   Settle();
   const QString typed = dlg.WordLine()->text();
@@ -254,11 +256,11 @@ TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
   EXPECT_TRUE(IsMastered(m_words, 0, number));
   EXPECT_EQ(LabelOf(dlg, 1022)->text(), word + QStringLiteral(" r note "));
   EXPECT_EQ(LabelOf(dlg, 1020)->text(), QStringLiteral("掌握1 / 4"));
-  EXPECT_FALSE(testing::ReadBytes("dat/WordK1.dat").empty());
+  EXPECT_FALSE(testing::ReadBytes(m_dir.path() / "dat/WordK1.dat").empty());
 }
 
 TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   dlg.show();
   Settle();
   PressKey(dlg.InputLine(), Qt::Key_Escape);
@@ -267,7 +269,7 @@ TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
 }
 
 TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   Answer(dlg, dlg.WordLine()->text());
   Answer(dlg, QStringLiteral("nope"));
   ASSERT_EQ(dlg.Mark(), kMarkWrong);
@@ -290,8 +292,8 @@ TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
 }
 
 TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
-  SaveMarkPictures();  // no typepic folder: the window's own colour behind
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  SaveMarkPictures(m_dir.path());  // no typepic folder: the window's own colour behind
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   dlg.show();
   Settle();
   const QColor window = dlg.palette().color(QPalette::Window);
@@ -316,9 +318,9 @@ TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
 }
 
 TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
-  SaveMarkPictures();
-  SavePicture(Tile(), "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  SaveMarkPictures(m_dir.path());
+  SavePicture(Tile(), m_dir.path() / "typepic/tile.bmp");
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   dlg.show();
   Settle();
   const QImage tile = Tile();
@@ -342,8 +344,8 @@ TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
 }
 
 TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
-  SavePicture(Tile(), "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  SavePicture(Tile(), m_dir.path() / "typepic/tile.bmp");
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   dlg.show();
   Settle();
   const QImage img = dlg.grab().toImage();
@@ -355,14 +357,14 @@ TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
 
 TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
   {
-    CTypeDlg first(nullptr, m_words, m_batch, m_typing, 30);
+    CTypeDlg first(nullptr, m_words, m_batch, m_typing, 30, m_folder);
     first.show();
     Settle();
     SetState(first, Qt::WindowMaximized);
     ASSERT_FALSE(m_typing.g_bTypeFullLayout);
     first.reject();
   }
-  CTypeDlg second(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg second(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   second.show();
   Settle();
   EXPECT_TRUE(m_typing.g_bTypeFullLayout);
@@ -373,7 +375,7 @@ TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
 
 TEST_F(TypingWindowTest, NothingLeftToPractiseShowsAnEmptyWordLine) {
   for (size_t n = 1; n <= m_words.g_listWords.size(); ++n) (*m_words.g_pFlags[0])[n] = 1;
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
   Answer(dlg, QString());
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
