@@ -67,7 +67,7 @@ class TypeDrill {
   // maxWord: the batch size a new batch is built with. programFolder: where
   // the progress files are saved (empty: relative to the current directory).
   TypeDrill(ITypeView& view, WordData& words, Batch& batch, TypingState& state, uint32_t maxWord,
-            std::filesystem::path programFolder = {})
+            std::filesystem::path programFolder)
       : m_view(view),
         m_words(words),
         m_batch(batch),
@@ -119,6 +119,6 @@ Text ExplanationText(const WordEntry& entry, bool fullLayout);
 
 // The steps after the typing window closed: the selected level's progress
 // file is saved; returns the level's mastered count for the status line.
-int FinishTypingDrill(WordData& words, const std::filesystem::path& programFolder = {});
+int FinishTypingDrill(WordData& words, const std::filesystem::path& programFolder);
 
 }  // namespace velmarind

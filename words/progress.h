@@ -34,7 +34,7 @@ struct WordData;
 
 // <programFolder>/dat/WordK<index + 1>.dat; an empty program folder gives
 // the relative "dat/WordK<index + 1>.dat".
-std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder = {});
+std::filesystem::path ProgressFilePath(int levelIndex, const std::filesystem::path& programFolder);
 // Whether name is the file name of a progress file ("WordK1.dat" to "WordK256.dat").
 bool IsProgressFileName(std::string_view name);
 
@@ -57,7 +57,7 @@ bool ProgressFileOversized(const WordData& data, int level);
 bool HasUnsavedProgress(const WordData& data);
 // Saves every level of 0..levelCount-1 to its file in programFolder (see
 // ProgressFilePath; the exit's save); true when all were written.
-[[nodiscard]] bool SaveAllProgress(WordData& data, int levelCount, const std::filesystem::path& programFolder = {});
+[[nodiscard]] bool SaveAllProgress(WordData& data, int levelCount, const std::filesystem::path& programFolder);
 // Discards a level's array (the reset).
 void DropProgress(WordData& data, int level);
 
@@ -83,6 +83,6 @@ Text WithUnsavedNotice(const WordData& data, Text text);
 // it fails with EOVERFLOW) until DropProgress. An entry beyond the array's count C grows the array (and
 // the file) to its number. `mastered` is CountMastered() of the selected level.
 // The progress file is the one of programFolder (see ProgressFilePath).
-bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::path& programFolder = {});
+bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::path& programFolder);
 
 }  // namespace velmarind

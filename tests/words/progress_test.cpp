@@ -74,7 +74,7 @@ TEST_F(ProgressTest, ProgressFilePathNumbersLevelsFromOne) {
   EXPECT_EQ(ProgressFilePath(2, dir.path()), At("dat/WordK3.dat"));
   EXPECT_EQ(ProgressFilePath(-1, dir.path()), At("dat/WordK0.dat"));
   // Without a program folder the path is the bare relative one.
-  EXPECT_EQ(ProgressFilePath(0), std::filesystem::path("dat/WordK1.dat"));
+  EXPECT_EQ(ProgressFilePath(0, {}), std::filesystem::path("dat/WordK1.dat"));
 }
 
 TEST_F(ProgressTest, LoadCountsWholeSlotsAfterSlotZero) {

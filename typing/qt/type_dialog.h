@@ -52,12 +52,12 @@ class CTypeDlg : public QDialog, private ITypeView {
 
  public:
   // words, batch, state: the word data, the batch and the drill's state the
-  // window and its drill work on (see TypeDrill). folder: the program folder whose progress files the drill
-  // saves and whose typepic/kpic pictures the skin shows (default: the
-  // current directory). The background and the marks are the skin's
+  // window and its drill work on (see TypeDrill). folder: the program
+  // folder whose progress files the drill saves and whose typepic/kpic
+  // pictures the skin shows. The background and the marks are the skin's
   // (typing_skin.h), chosen at the first paint.
   CTypeDlg(QWidget* parent, WordData& words, Batch& batch, TypingState& state, uint32_t maxWord,
-           const ProgramFolder& folder = {});
+           const ProgramFolder& folder);
   ~CTypeDlg() override;
 
   // The judged answers' entries are spoken through speech (none: silent).

@@ -25,8 +25,8 @@ struct TypePaintState {
 class CTypeSkin {
  public:
   // The background from typepicFolder, the marks from kpicFolder.
-  explicit CTypeSkin(const std::filesystem::path& typepicFolder = "typepic",
-                     const std::filesystem::path& kpicFolder = "kpic")
+  CTypeSkin(const std::filesystem::path& typepicFolder,
+            const std::filesystem::path& kpicFolder)
       : m_background(typepicFolder.string(), true, kpicFolder) {}
   // The background, then (full layout, mark 1 or 2) the mark at
   // state.markTopLeft, unless this paint's choice of a picture failed.
