@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build-test}; shift || true
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --test
 bash "$root/scripts/build.sh" "$dir" -DVELMARIND_WERROR=ON "$@"
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)" -LE e2e
