@@ -44,6 +44,9 @@ class IDesktop {
   // Releases the grab; harmless when nothing is grabbed.
   virtual void ReleaseBossKey() = 0;
   virtual bool BossKeyGrabbed() const = 0;
+  // True when the last GrabBossKey failed because other clients hold the
+  // key; false when it succeeded or the keyboard had no such key.
+  virtual bool BossKeyRefused() const { return false; }
   // True for the native event that is a new press of the grabbed boss key;
   // the keyboard's repeats of the key held down are not (the desktop notes
   // the key's releases to tell them, so every event goes through here).

@@ -39,6 +39,7 @@ TEST_PACKAGES=(
   opencc lintian
   xfce4-panel xfconf xfce4-notifyd lxqt-panel lxqt-notificationd
   pulseaudio
+  xdg-desktop-portal xdg-desktop-portal-kde
 )
 
 case "${1:-}" in

@@ -22,7 +22,9 @@ IDesktop& BossKeyFilter::Desktop() const { return m_desktop != nullptr ? *m_desk
 
 void BossKeyFilter::Grab(const char* when) {
   const bool was = m_registered;
+  const bool wasRefused = m_refused;
   m_registered = Desktop().GrabBossKey();
+  m_refused = !m_registered && Desktop().BossKeyRefused();
   if (m_registered) {
     if (!was) qCDebug(lcKeys) << "boss key grabbed" << when;
     return;
@@ -32,9 +34,28 @@ void BossKeyFilter::Grab(const char* when) {
     qCDebug(lcKeys) << "no X11 grab of the boss key on this session";
     return;
   }
+  if (!m_refused) {
+    // A keyboard being loaded may lack the key for a moment: its next
+    // change event grabs it.
+    qCDebug(lcKeys) << "the keyboard has no key below Esc" << when;
+    return;
+  }
+  // Once per refusal: one change of the keyboard sends several events.
+  if (wasRefused) return;
   qCWarning(lcKeys) << "the X server refused the boss key's grab" << when
                     << "- another program may hold Shift and the key below Esc;"
                     << "it does nothing until the keyboard changes";
+}
+
+void BossKeyFilter::PortalDidNotBind() {
+  if (m_registered) {
+    qCWarning(lcKeys) << "the boss key stays on the X11 grab, which on this session sees the key only while"
+                      << "a window of the program has the focus; bind `velmarind --toggle` to a key in the"
+                      << "desktop's shortcut settings for the rest";
+  } else {
+    qCWarning(lcKeys) << "the boss key does nothing on this session; bind `velmarind --toggle` to a key in the"
+                      << "desktop's shortcut settings";
+  }
 }
 
 bool BossKeyFilter::Register() {
@@ -42,7 +63,7 @@ bool BossKeyFilter::Register() {
   if (QCoreApplication::instance() == nullptr) return false;
   if (PortalBossKey::WantedHere()) {
     m_portal = std::make_unique<PortalBossKey>([this] { if (m_onBossKey) m_onBossKey(); },
-                                               [this] { ReleaseGrab(); });
+                                               [this] { ReleaseGrab(); }, [this] { PortalDidNotBind(); });
     m_portal->Start();
   }
   // Listening also while the grab is refused: a later keyboard may have the
@@ -62,6 +83,7 @@ void BossKeyFilter::ReleaseGrab() {
   if (!m_listening) return;
   m_listening = false;
   m_registered = false;
+  m_refused = false;
   // Without the application its desktop, and the grab with the display, is
   // gone already.
   if (QCoreApplication::instance() == nullptr) return;

@@ -3,7 +3,8 @@
 // Wayland session it also asks the desktop's global-shortcuts portal for
 // the key (platform/qt/portal_boss_key.h); once the portal has bound it,
 // the X11 grab, which would only see keys while an X11 window has the
-// focus, is given up, so that one road alone delivers the key. When the
+// focus, is given up, so that one road alone delivers the key; where the
+// portal does not bind it, the grab stays and the log says so. When the
 // keyboard changes (another layout or keyboard, setxkbmap), the key below
 // Esc is looked up and grabbed again. Without X11 and without a portal it
 // does nothing.
@@ -50,11 +51,14 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   // Grabs the key (again) and logs what came of it; when: the moment, for the log.
   void Grab(const char* when);
   void ReleaseGrab();
+  // The portal is not there or did not bind the key: says what is left.
+  void PortalDidNotBind();
 
   std::function<void()> m_onBossKey;
   IDesktop* m_desktop;
   bool m_listening = false;   // the filter is installed
   bool m_registered = false;  // the key is grabbed
+  bool m_refused = false;     // other clients hold it
   std::unique_ptr<PortalBossKey> m_portal;
 };
 

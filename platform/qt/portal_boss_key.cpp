@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/portal_shortcuts.h"
 #include "platform/qt/log.h"
 
 namespace {
@@ -62,11 +63,28 @@ QString PathOf(const QVariant& v) {
   return v.toString();
 }
 
+// The shortcuts an answer lists (its "shortcuts" entry), each with its trigger.
+std::vector<PortalShortcutEntry> ShortcutsIn(const QVariantMap& results) {
+  std::vector<PortalShortcutEntry> entries;
+  const QVariant listed = results.value(QStringLiteral("shortcuts"));
+  if (!listed.canConvert<QDBusArgument>()) return entries;
+  const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(listed.value<QDBusArgument>());
+  for (const PortalShortcut& s : shortcuts) {
+    entries.push_back({s.id.toStdString(),
+                       s.properties.value(QStringLiteral("trigger_description")).toString().toStdString()});
+  }
+  return entries;
+}
+
 }  // namespace
 
-PortalBossKey::PortalBossKey(std::function<void()> onActivated, std::function<void()> onBound, QDBusConnection bus,
-                             QObject* parent)
-    : QObject(parent), m_onActivated(std::move(onActivated)), m_onBound(std::move(onBound)), m_bus(std::move(bus)) {
+PortalBossKey::PortalBossKey(std::function<void()> onActivated, std::function<void()> onBound,
+                             std::function<void()> onNotBound, QDBusConnection bus, QObject* parent)
+    : QObject(parent),
+      m_onActivated(std::move(onActivated)),
+      m_onBound(std::move(onBound)),
+      m_onNotBound(std::move(onNotBound)),
+      m_bus(std::move(bus)) {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<QList<PortalShortcut>>();
 }
@@ -122,7 +140,7 @@ void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args,
       // No portal, or one without global shortcuts: the command stays.
       qCWarning(lcKeys).noquote() << "the desktop portal's global shortcuts are not there:" << reply.error().name()
                                   << reply.error().message();
-      m_step = Step::Failed;
+      Fail();
       return;
     }
     // An older portal may name another request object.
@@ -133,23 +151,51 @@ void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args,
 void PortalBossKey::OnResponse(uint response, const QVariantMap& results) {
   if (response != 0) {  // refused by the user or the desktop
     qCWarning(lcKeys) << "the desktop portal refused the boss key's shortcut, response" << response;
-    m_step = Step::Failed;
+    Fail();
     return;
   }
   if (m_step == Step::CreatingSession) {
     m_sessionPath = PathOf(results.value(QStringLiteral("session_handle")));
     if (m_sessionPath.isEmpty()) {
       qCWarning(lcKeys) << "the desktop portal made no shortcut session";
-      m_step = Step::Failed;
+      Fail();
       return;
     }
-    Bind();
+    List();
+  } else if (m_step == Step::Listing) {
+    // Bound at an earlier start: binding again would have the desktop ask
+    // (or open its shortcut settings) at every start.
+    if (PortalBindsShortcut(ShortcutsIn(results), kShortcutId)) {
+      qCDebug(lcKeys) << "the desktop portal holds the boss key from before";
+      SetBound();
+    } else {
+      Bind();
+    }
   } else if (m_step == Step::Binding) {
-    m_step = Step::Bound;
-    m_bound = true;
-    qCDebug(lcKeys) << "the desktop portal bound the boss key";
-    if (m_onBound) m_onBound();
+    if (PortalBindsShortcut(ShortcutsIn(results), kShortcutId)) {
+      qCDebug(lcKeys) << "the desktop portal bound the boss key";
+      SetBound();
+    } else {
+      qCWarning(lcKeys) << "the desktop portal answered without binding the boss key (no trigger listed for it)";
+      Fail();
+    }
   }
+}
+
+void PortalBossKey::SetBound() {
+  m_step = Step::Bound;
+  m_bound = true;
+  if (m_onBound) m_onBound();
+}
+
+void PortalBossKey::Fail() {
+  m_step = Step::Failed;
+  if (m_onNotBound) m_onNotBound();
+}
+
+void PortalBossKey::List() {
+  m_step = Step::Listing;
+  CallWithRequest(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(m_sessionPath))}, {});
 }
 
 void PortalBossKey::Bind() {

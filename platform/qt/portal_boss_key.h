@@ -4,9 +4,12 @@
 // KDE Plasma 5.27 and later, GNOME 48 and later and Hyprland offer. The
 // program asks for its one shortcut with Shift + the key below Esc as the
 // preferred trigger; the desktop may ask the user, who can change it in the
-// desktop's shortcut settings. Each Activated signal of the shortcut is one
-// press of the boss key. Where no portal answers, nothing happens: the
-// command `velmarind --toggle`, bound by the user, stays the way.
+// desktop's shortcut settings. What the portal holds already is asked first
+// (ListShortcuts), so that a key bound at an earlier start is not bound
+// again. The key counts as bound only when the portal's answer lists it with
+// a trigger. Each Activated signal of the shortcut is one press of the boss
+// key. Where no portal answers or none binds the key, the caller is told:
+// the command `velmarind --toggle`, bound by the user, stays the way.
 #pragma once
 
 #include <QDBusConnection>
@@ -27,9 +30,11 @@ class PortalBossKey : public QObject {
   static constexpr const char* kShortcutId = "boss-key";
   static constexpr const char* kPreferredTrigger = "SHIFT+grave";
 
-  // onActivated: a press; onBound: the desktop bound the shortcut.
+  // onActivated: a press; onBound: the desktop bound the shortcut;
+  // onNotBound: there is no portal, or it refused or did not bind it.
   PortalBossKey(std::function<void()> onActivated, std::function<void()> onBound = {},
-                QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+                std::function<void()> onNotBound = {}, QDBusConnection bus = QDBusConnection::sessionBus(),
+                QObject* parent = nullptr);
   // Closes the portal's session, which releases the shortcut.
   ~PortalBossKey() override;
   PortalBossKey(const PortalBossKey&) = delete;
@@ -49,15 +54,19 @@ class PortalBossKey : public QObject {
   void OnActivated(const QDBusMessage& message);
 
  private:
-  enum class Step { Idle, CreatingSession, Binding, Bound, Failed };
+  enum class Step { Idle, CreatingSession, Listing, Binding, Bound, Failed };
   // Calls a portal method whose answer comes as a Response signal of a
   // request object; options get a fresh handle_token.
   void CallWithRequest(const QString& method, QList<QVariant> args, QVariantMap options);
   void WatchRequest(const QString& path);
+  void List();
   void Bind();
+  void SetBound();
+  void Fail();
 
   std::function<void()> m_onActivated;
   std::function<void()> m_onBound;
+  std::function<void()> m_onNotBound;
   QDBusConnection m_bus;
   Step m_step = Step::Idle;
   QString m_requestPath;

@@ -137,6 +137,7 @@ bool BossKey::IsKeyboardChange(const xcb_generic_event_t* event, int xkbEventBas
 
 bool BossKey::Register(_XDisplay* display) {
   Unregister();
+  m_refused = false;
   if (display == nullptr) return false;
   SelectKeyboardChanges(display);
   const KeySyms syms(display);
@@ -157,7 +158,10 @@ bool BossKey::Register(_XDisplay* display) {
       if (!trap.ErrorSinceLastCheck()) granted |= static_cast<uint8_t>(1u << i);
     }
   }
-  if (granted == 0) return false;
+  if (granted == 0) {
+    m_refused = true;
+    return false;
+  }
 
   m_display = display;
   m_root = static_cast<uint32_t>(root);

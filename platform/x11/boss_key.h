@@ -60,6 +60,10 @@ class BossKey {
   // display is closed.
   void Unregister();
   bool Registered() const { return m_display != nullptr; }
+  // True when the last Register found the key but other clients hold all
+  // four combinations; false after a grab, and when the keyboard (for the
+  // moment, as while a keymap is being loaded) has no key below Esc.
+  bool Refused() const { return m_refused; }
 
   // True for a key press of the grabbed key with Shift (Caps Lock and Num
   // Lock aside) delivered for the root window.
@@ -95,6 +99,7 @@ class BossKey {
   uint8_t m_keycode = 0;
   uint16_t m_numLockMask = 0;
   uint8_t m_granted = 0;
+  bool m_refused = false;
   KeyRepeatGuard m_repeats;
 };
 

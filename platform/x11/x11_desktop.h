@@ -24,6 +24,7 @@ class X11Desktop final : public IDesktop {
   bool GrabBossKey() override;
   void ReleaseBossKey() override;
   bool BossKeyGrabbed() const override { return m_bossKey.Registered(); }
+  bool BossKeyRefused() const override { return m_bossKey.Refused(); }
   bool IsBossKeyPress(const void* nativeEvent) override;
   bool IsKeyboardChange(const void* nativeEvent) const override;
 

@@ -6,7 +6,8 @@ org.freedesktop.portal.GlobalShortcuts (version 1) at
 /org/freedesktop/portal/desktop as desktops do: CreateSession and
 BindShortcuts answer through a Response signal of a request object whose
 path is made from the caller's name and its handle_token; the session is an
-object with Close. The shortcuts bound are written, one JSON line a call, to
+object with Close. ListShortcuts lists what the program bound before, in
+this session or an earlier one, as a desktop keeps it. The shortcuts bound are written, one JSON line a call, to
 the log file given. A test presses a bound shortcut through the method
 Press(shortcut id) of the interface org.velmarind.test.Portal, which sends
 Activated, then Deactivated, as a desktop does on a key press.
@@ -60,6 +61,7 @@ class Portal(dbus.service.Object):
         self._bus = bus
         self._log_path = log_path
         self.sessions = {}
+        self.bound = {}  # shortcut id -> its answer entry, across sessions
 
     def log(self, record):
         with open(self._log_path, "a", encoding="utf-8") as f:
@@ -102,9 +104,21 @@ class Portal(dbus.service.Object):
                 "trigger_description": props.get("preferred_trigger", "")}, signature="sv"))))
         if str(session) in self.sessions:
             self.sessions[str(session)].shortcuts = {s["id"]: s for s in record["shortcuts"]}
+        for entry in bound:
+            self.bound[str(entry[0])] = entry
         self.log(record)
         return self._answer(sender, options, dbus.Dictionary(
             {"shortcuts": dbus.Array(bound, signature="(sa{sv})")}, signature="sv"))
+
+    @dbus.service.method(IFACE, in_signature="oa{sv}", out_signature="o", sender_keyword="sender")
+    def ListShortcuts(self, session, options, sender=None):
+        listed = list(self.bound.values())
+        if str(session) in self.sessions:
+            self.sessions[str(session)].shortcuts.update(
+                {str(e[0]): {"id": str(e[0])} for e in listed})
+        self.log({"call": "ListShortcuts", "session": str(session), "listed": [str(e[0]) for e in listed]})
+        return self._answer(sender, options, dbus.Dictionary(
+            {"shortcuts": dbus.Array(listed, signature="(sa{sv})")}, signature="sv"))
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, name):

@@ -166,3 +166,21 @@ wait_gone "$E2E_APP_PID" || fail "the program did not end on SIGTERM"
 jq -s -e '[.[] | select(.call == "Close")] | length == 1' "$E2E_PORTAL_LOG" >/dev/null \
   || fail "the portal session was not closed at the end: $(cat "$E2E_PORTAL_LOG")"
 pass "the program ended and closed its portal session"
+
+# The next start finds the key the desktop holds from before and does not
+# bind it again (a desktop may ask, or open its settings, at each binding).
+"${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$HOME/.config" \
+  XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland "$E2E_APP/velmarind" >"$E2E_TMP/app2.log" 2>&1 &
+E2E_APP_PID=$!
+E2E_PIDS+=($E2E_APP_PID)
+win=$(wait_window "Tobrelunv1.3") || fail "second start: main dialog did not appear: $(cat "$E2E_TMP/app2.log")"
+listed_twice() { jq -s -e '[.[] | select(.call == "ListShortcuts" and (.listed | index("boss-key")))] | length == 1' "$E2E_PORTAL_LOG" >/dev/null; }
+wait_until 200 listed_twice || fail "second start: the program did not ask what is bound: $(cat "$E2E_PORTAL_LOG")"
+sleep 0.5  # room for a BindShortcuts that must not come
+jq -s -e '[.[] | select(.call == "BindShortcuts")] | length == 1' "$E2E_PORTAL_LOG" >/dev/null \
+  || fail "second start: the key was bound again: $(cat "$E2E_PORTAL_LOG")"
+start_review
+boss_round_trip press_portal
+pass "the next start uses the key bound before without binding it again"
+kill -TERM "$E2E_APP_PID"
+wait_gone "$E2E_APP_PID" || fail "the second start did not end on SIGTERM"

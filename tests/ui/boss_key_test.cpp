@@ -286,10 +286,12 @@ TEST(BossKeyTest, AllFourHeldByAnotherClientIsRefusedUntilReleased) {
   BossKey key;
   EXPECT_FALSE(key.Register(ours.get()));
   EXPECT_FALSE(key.Registered());
+  EXPECT_TRUE(key.Refused());
   EXPECT_EQ(key.Granted(), 0);
   other.Unregister();
   XSync(holder.get(), False);
   EXPECT_TRUE(key.Register(ours.get()));
+  EXPECT_FALSE(key.Refused());
   EXPECT_EQ(key.Granted(), 0b1111);
   EXPECT_FALSE(other.Register(holder.get()));  // now it is ours
 }

@@ -43,12 +43,14 @@ int g_keyboardChange = 0;
 class GrabDesktop final : public IDesktop {
  public:
   bool grant = false;
+  bool keyMissing = false;  // the keyboard has no key below Esc (for now)
   std::optional<TrayHostPlace> FindTrayHost() override { return std::nullopt; }
   bool TrayHostPresent() override { return false; }
   bool IsTrayHostAnnouncement(const void*) const override { return false; }
   bool GrabBossKey() override { return grant; }
   void ReleaseBossKey() override {}
   bool BossKeyGrabbed() const override { return grant; }
+  bool BossKeyRefused() const override { return !grant && !keyMissing; }
   bool IsBossKeyPress(const void* event) override { return event == &g_press; }
   bool IsKeyboardChange(const void* event) const override { return event == &g_keyboardChange; }
 };
@@ -100,6 +102,34 @@ TEST(LogTest, ARefusedBossKeyGrabIsAWarningAndThePressesAreDebugMessages) {
       EXPECT_TRUE(debug[1].contains(QStringLiteral("pressed"))) << debug[1].toStdString();
     }
   }
+}
+
+// One change of the keyboard comes as several events (sway's Xwayland sends
+// three), and a keyboard being loaded may lack the key for a moment: neither
+// is a refusal to warn about again.
+TEST(LogTest, OneRefusalWarnsOnceAndAKeyboardWithoutTheKeyDoesNotWarn) {
+  const QByteArray xcb("xcb_generic_event_t");
+  LogCapture log;
+  QLoggingCategory::setFilterRules(QStringLiteral("velmarind.keys.debug=true"));
+  GrabDesktop desktop;
+  BossKeyFilter filter([] {}, &desktop);
+  desktop.keyMissing = true;
+  EXPECT_FALSE(filter.Register());
+  for (int i = 0; i < 3; ++i) filter.nativeEventFilter(xcb, &g_keyboardChange, nullptr);
+  EXPECT_TRUE(log.Texts("velmarind.keys", QtWarningMsg).empty());
+  EXPECT_EQ(log.Texts("velmarind.keys", QtDebugMsg).size(), 4u);
+
+  // The key is there now but held by another program: one warning for the
+  // three events of the change, and again after a grab had succeeded.
+  desktop.keyMissing = false;
+  for (int i = 0; i < 3; ++i) filter.nativeEventFilter(xcb, &g_keyboardChange, nullptr);
+  EXPECT_EQ(log.Texts("velmarind.keys", QtWarningMsg).size(), 1u);
+  desktop.grant = true;
+  filter.nativeEventFilter(xcb, &g_keyboardChange, nullptr);
+  EXPECT_TRUE(filter.Registered());
+  desktop.grant = false;
+  for (int i = 0; i < 3; ++i) filter.nativeEventFilter(xcb, &g_keyboardChange, nullptr);
+  EXPECT_EQ(log.Texts("velmarind.keys", QtWarningMsg).size(), 2u);
 }
 
 }  // namespace
