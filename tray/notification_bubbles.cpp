@@ -33,6 +33,9 @@ Text EscapeMarkup(TextView text) {
 NotificationContent ComposeNotification(const NotifyIconData& data, const NotificationCaps& caps) {
   NotificationContent n;
   n.summary = Text(FieldView(data.szInfoTitle));
+  // Servers show the summary as the notification's title row: a balloon
+  // without a title of its own is titled with the program's name.
+  if (n.summary.empty()) n.summary = kNotificationTitle;
   const TextView text = FieldView(data.szInfo);
   n.body = caps.bodyMarkup ? EscapeMarkup(text) : Text(text);
   switch (data.dwInfoFlags) {

@@ -63,10 +63,14 @@ struct NotificationContent {
   bool operator==(const NotificationContent&) const = default;
 };
 
+// The title of a notification whose balloon has none.
+inline constexpr char16_t kNotificationTitle[] = u"Velmarind";
+
 // The text with &, < and > written as the markup's entities.
 Text EscapeMarkup(TextView text);
 
-// The notification of a balloon record: its title and text, the themed
+// The notification of a balloon record: its title (the program's name when
+// it has none) and text, the themed
 // icon of its kind (1 information, 2 warning, 3 error), its timeout (a zero
 // timeout is the shortest balloon time, ten seconds).
 NotificationContent ComposeNotification(const NotifyIconData& data, const NotificationCaps& caps);

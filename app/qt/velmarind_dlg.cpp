@@ -23,6 +23,7 @@
 #include "about/qt/about_dialog.h"
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
+#include "app/no_tray_message.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
@@ -779,12 +780,8 @@ void CVelmarindDlg::TellNoTrayOnce() {
   // it is not due).
   if (m_noTrayTold || !m_tray->IconDeleted() || !m_tray->ReinsertDue()) return;
   m_noTrayTold = true;
-  MessageBoxes().Show(
-      u"没有找到系统托盘,窗口隐藏后不会有托盘图标。\n"
-      u"单词泡泡照样以桌面通知出现,点一下通知就算掌握了这个单词。\n\n"
-      u"要让窗口回来:连按两次老板键Shift+~ (Esc下面那个键),"
-      u"或在终端运行 velmarind --show,或从应用程序菜单再打开 Velmarind。",
-      kNoTrayCaption, MessageIcon::Information, MessageButtons::Ok);
+  const NoTrayWays ways{m_bossKey && m_bossKey->WorksEverywhere(), m_env.folder.PerUser()};
+  MessageBoxes().Show(NoTrayMessage(ways), kNoTrayCaption, MessageIcon::Information, MessageButtons::Ok);
 }
 
 void CVelmarindDlg::OnShowRequest() {

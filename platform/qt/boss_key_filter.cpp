@@ -58,6 +58,11 @@ void BossKeyFilter::PortalDidNotBind() {
   }
 }
 
+bool BossKeyFilter::WorksEverywhere() const {
+  if (m_portal && m_portal->Bound()) return true;
+  return m_registered && !PortalBossKey::WantedHere();
+}
+
 bool BossKeyFilter::Register() {
   Unregister();
   if (QCoreApplication::instance() == nullptr) return false;

@@ -38,6 +38,11 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   void Unregister();
   // True while the key is grabbed.
   bool Registered() const { return m_registered; }
+  // True when a press reaches the program wherever the focus is: the X11
+  // grab on an X11 session, or the portal's shortcut once bound. (On a
+  // Wayland session the X11 grab sees keys only while a window of the
+  // program has the focus.)
+  bool WorksEverywhere() const;
   // The portal's shortcut, while it is asked for or bound; else null.
   const PortalBossKey* Portal() const { return m_portal.get(); }
 

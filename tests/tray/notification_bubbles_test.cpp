@@ -97,6 +97,7 @@ TEST(NotificationContentTest, BodyIsEscapedOnlyForAServerThatReadsMarkup) {
 TEST(NotificationContentTest, TimeoutIconAndHints) {
   NotificationContent n = ComposeNotification(Balloon(u"x", 20000), {});
   EXPECT_EQ(n.expireMs, 20000);
+  EXPECT_EQ(n.summary, u"Velmarind");  // no title of its own: the program's
   EXPECT_EQ(n.programIcon, 128u);
   EXPECT_EQ(n.iconName, "");
   EXPECT_TRUE(n.transient);

@@ -334,7 +334,9 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, u"没有找到系统托盘");
   EXPECT_NE(boxes.shown[0].text.find(u"velmarind --show"), Text::npos);
-  EXPECT_NE(boxes.shown[0].text.find(u"老板键"), Text::npos);
+  // Offscreen no grab holds the boss key: a dead key is never named.
+  EXPECT_EQ(boxes.shown[0].text.find(u"Shift+~"), Text::npos);
+  EXPECT_NE(boxes.shown[0].text.find(u"velmarind --toggle"), Text::npos);
   EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Information);
   dlg.OnShowRequest();
   dlg.OnOK();
