@@ -751,8 +751,10 @@ Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 // ---- tray, boss key, run at log-on, the other windows ------------------
 
 void CVelmarindDlg::AnimateFromTray() {
-  // The dialog comes back: nothing is said while it shows.
+  // The dialog comes back: nothing is said while it shows, and the last
+  // bubble goes (a notification would stay for its time, its button live).
   m_speech->Silence();
+  m_tray->ShowBalloonTip(TextView(), nullptr, 0, 10);
   velmarind::AnimateFromTray(m_trayAnimator, this, [this] {
     if (m_pTypeDlg) {
       // The drill stays in front of the disabled dialog.

@@ -46,8 +46,15 @@ click_bubble() {
 word=$(master_bubble_by "$E2E_APP/dat/WordK2.dat" 20 click_bubble)
 pass "a click on the bubble mastered $word"
 
+# The next bubble up (the clicked one is gone), then --show takes it away.
+shown_count() { jq -s '[.[] | select(.reply == "Notify")] | length' "$E2E_NOTES"; }
+shown_at_click=$(shown_count)
+wait_until 300 eval '[ "$(shown_count)" -gt "$shown_at_click" ]' || fail "no bubble came after the click"
+closes_before=$(jq -s '[.[] | select(.call == "CloseNotification")] | length' "$E2E_NOTES")
 "$E2E_APP/velmarind" --show || fail "velmarind --show failed"
 win=$(wait_window "Tobrelunv1.3") || fail "velmarind --show did not bring the dialog back"
+closed() { [ "$(jq -s '[.[] | select(.call == "CloseNotification")] | length' "$E2E_NOTES")" -gt "$closes_before" ]; }
+wait_until 100 closed || fail "the last notification stayed when the dialog came back: $(tail -3 "$E2E_NOTES")"
 no_more_bubbles || fail "bubbles went on after --show"
 pass "velmarind --show brought the dialog back"
 

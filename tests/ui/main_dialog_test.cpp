@@ -714,9 +714,15 @@ TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
   EXPECT_FALSE(dlg.Timer1Active());
   EXPECT_EQ(shell.Last().command, TrayCommand::Delete);
   EXPECT_TRUE(dlg.Tray().IconDeleted());
+  shell.Clear();
   dlg.OnHotKey();
   EXPECT_FALSE(dlg.State().g_bBossHidden);
-  EXPECT_EQ(shell.Last().command, TrayCommand::Add);
+  // The icon comes back, and the dialog's return takes any bubble away.
+  ASSERT_EQ(shell.calls.size(), 2u);
+  EXPECT_EQ(shell.calls[0].command, TrayCommand::Add);
+  EXPECT_EQ(shell.calls[1].command, TrayCommand::Modify);
+  EXPECT_TRUE(shell.calls[1].data.uFlags & NIF_INFO);
+  EXPECT_EQ(shell.calls[1].data.szInfo[0], 0);
   EXPECT_FALSE(dlg.Tray().IconDeleted());
   EXPECT_FALSE(dlg.Timer1Active());  // bubbles wait for the next Start
   ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));

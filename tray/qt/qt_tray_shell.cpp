@@ -241,6 +241,20 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
     visible = (data.dwState & NIS_HIDDEN) == 0;
   m_icon->setVisible(visible);
 
+  if ((data.uFlags & NIF_INFO) && data.szInfo[0] != 0 && m_iconRoad != BubbleRoad::DesktopNotification &&
+      (m_road == BubbleRoad::TrayBalloon || m_withoutTrayHost)) {
+    // The X11 tray host went away (and Qt docks the icon again by itself
+    // when one comes): meanwhile a balloon would show nowhere, so the
+    // bubbles go out as notifications, and back to balloons with the host.
+    const bool host = m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!host && !m_withoutTrayHost) {
+      qCWarning(lcTray) << "the tray host went away: the bubbles go out as desktop notifications until one comes";
+      LeaveTrayHostRoad();
+    } else if (host && m_withoutTrayHost) {
+      qCDebug(lcTray) << "a tray host is back: the bubbles are balloons again";
+      BackToTrayHostRoad();
+    }
+  }
   if ((data.uFlags & NIF_INFO) && m_bubbles) {
     // One notification at a time; an empty text takes it away.
     m_bubbles->Show(data);
