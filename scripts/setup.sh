@@ -39,7 +39,7 @@ TEST_PACKAGES=(
   opencc lintian
   xfce4-panel xfconf xfce4-notifyd lxqt-panel lxqt-notificationd
   pulseaudio
-  xdg-desktop-portal xdg-desktop-portal-kde
+  xdg-desktop-portal xdg-desktop-portal-kde plasma-workspace plasma-desktop
 )
 
 case "${1:-}" in

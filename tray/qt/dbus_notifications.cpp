@@ -162,7 +162,9 @@ void DBusNotificationServer::Notify(uint32_t replacesId, const NotificationConte
   }
 
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << QGuiApplication::applicationDisplayName() << QVariant::fromValue(static_cast<uint>(replacesId))
+  // The program's name, as servers show it in the title row (its file name
+  // may be anything).
+  call << ToQString(kNotificationTitle) << QVariant::fromValue(static_cast<uint>(replacesId))
        << QString::fromStdString(content.iconName) << ToQString(content.summary) << ToQString(content.body)
        << actions << hints << QVariant::fromValue(static_cast<int>(content.expireMs));
   if (!m_bus.isConnected()) {
