@@ -25,7 +25,7 @@ endfunction()
 # Every X11 call of the program is in platform/x11 (scripts/check_layers.py
 # keeps it there); the windows reach it through platform/qt/qt_desktop.h.
 velmarind_ui_library(platform
-  SOURCES qt/app_icon.cpp qt/boss_key_filter.cpp qt/dialog_units.cpp qt/log.cpp qt/portal_boss_key.cpp qt/qt_desktop.cpp
+  SOURCES qt/app_icon.cpp qt/boss_key_filter.cpp qt/dialog_units.cpp qt/gsettings_store.cpp qt/log.cpp qt/portal_boss_key.cpp qt/qt_desktop.cpp
           qt/qt_message_box.cpp qt/qt_translation.cpp
           qt/window_visibility.cpp x11/boss_key.cpp x11/display_probe.cpp x11/x11_desktop.cpp x11/x_error_trap.cpp
   DEPENDS X11::X11 X11::xcb Qt6::DBus)

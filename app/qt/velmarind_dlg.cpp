@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <optional>
 
@@ -35,7 +36,9 @@
 #include "core/random.h"
 #include "review/batch.h"
 #include "review/qt/qt_speaker.h"
+#include "platform/desktop_shortcut.h"
 #include "platform/qt/boss_key_filter.h"
+#include "platform/qt/gsettings_store.h"
 #include "skins/qt/skin_background.h"
 #include "skins/skin_choice.h"
 #include "tray/qt/qt_tray_shell.h"
@@ -769,8 +772,30 @@ Rect CVelmarindDlg::NotifyAreaRect() {
 }
 
 void CVelmarindDlg::RegisterBossKey() {
-  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); });
+  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); }, nullptr, [this] { OfferDesktopShortcut(); });
   m_bossKey->Register();  // a refused grab leaves the boss key doing nothing (logged)
+}
+
+void CVelmarindDlg::OfferDesktopShortcut() {
+  // Once for good, and only where the desktop's own shortcut can be made
+  // here (GNOME): the user changes or removes it in GNOME's settings.
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  if (m_ended || !DesktopIsGnome(desktop ? desktop : "") || m_profile.GetInt(kSetting, u"ShortcutOffered", 0) != 0) {
+    return;
+  }
+  StoreSetting(m_profile, u"ShortcutOffered", 1);
+  if (MessageBoxes().Show(u"这个桌面不让程序自己使用老板键 Shift+~ (Esc下面那个键)。\n"
+                          u"要在 GNOME 的键盘设置里添加一个快捷键 Shift+~,运行 velmarind --toggle 吗?\n"
+                          u"以后可以在 设置 → 键盘 → 自定义快捷键 里修改或删除它。",
+                          u"老板键", MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    return;
+  }
+  GsettingsStore store;
+  const ShortcutResult result = AddGnomeToggleShortcut(store, ToggleCommandFor(m_env.executable.string()));
+  m_desktopShortcut = result != ShortcutResult::Failed;
+  MessageBoxes().Show(m_desktopShortcut ? TextView(u"已添加:连按两次 Shift+~ 就能隐藏或显示 Velmarind。")
+                                        : TextView(u"没能添加快捷键。可以在 设置 → 键盘 → 自定义快捷键 里自己添加,命令是 velmarind --toggle。"),
+                      u"老板键", m_desktopShortcut ? MessageIcon::Information : MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CVelmarindDlg::UnregisterBossKey() {
@@ -782,7 +807,7 @@ void CVelmarindDlg::TellNoTrayOnce() {
   // it is not due).
   if (m_noTrayTold || !m_tray->IconDeleted() || !m_tray->ReinsertDue()) return;
   m_noTrayTold = true;
-  const NoTrayWays ways{m_bossKey && m_bossKey->WorksEverywhere(), m_env.folder.PerUser()};
+  const NoTrayWays ways{m_desktopShortcut || (m_bossKey && m_bossKey->WorksEverywhere()), m_env.folder.PerUser()};
   MessageBoxes().Show(NoTrayMessage(ways), kNoTrayCaption, MessageIcon::Information, MessageButtons::Ok);
 }
 

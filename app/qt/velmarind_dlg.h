@@ -89,6 +89,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // brings it (513), or, while the boss key has hidden everything, as the
   // boss key's second press does.
   void OnShowRequest();
+  // Where the boss key cannot be had: offers, once for good, the desktop's
+  // own shortcut for `velmarind --toggle` (GNOME's custom keybinding).
+  void OfferDesktopShortcut();
   bool StartUpComplete() const { return m_startUpComplete; }
   // The exit's save and shutdown, in its fixed order (after a successful
   // Exit, or at the session's end). Before the start-up has read the
@@ -248,6 +251,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool m_ended = false;         // the shutdown has run
   bool m_centrePending = false; // waiting for the frame to centre the first show
   bool m_noTrayTold = false;    // the user was told that there is no tray
+  bool m_desktopShortcut = false;  // the desktop's shortcut runs velmarind --toggle
   // The typing window while the drill runs: the drill then owns the batch.
   QWidget* m_pTypeDlg = nullptr;
 };

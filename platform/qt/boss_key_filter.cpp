@@ -11,8 +11,8 @@
 
 namespace velmarind {
 
-BossKeyFilter::BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop)
-    : m_onBossKey(std::move(onBossKey)), m_desktop(desktop) {}
+BossKeyFilter::BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop, std::function<void()> onNoKeyHere)
+    : m_onBossKey(std::move(onBossKey)), m_onNoKeyHere(std::move(onNoKeyHere)), m_desktop(desktop) {}
 
 BossKeyFilter::~BossKeyFilter() { Unregister(); }
 
@@ -56,6 +56,7 @@ void BossKeyFilter::PortalDidNotBind() {
     qCWarning(lcKeys) << "the boss key does nothing on this session; bind `velmarind --toggle` to a key in the"
                       << "desktop's shortcut settings";
   }
+  if (m_onNoKeyHere) m_onNoKeyHere();
 }
 
 bool BossKeyFilter::WorksEverywhere() const {

@@ -23,7 +23,10 @@ class PortalBossKey;
 class BossKeyFilter : public QAbstractNativeEventFilter {
  public:
   // desktop: where the key is grabbed; null for the application's desktop.
-  explicit BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop = nullptr);
+  // onNoKeyHere: the portal is missing or bound nothing and no X11 grab
+  // sees the key wherever the focus is (GNOME on Wayland).
+  explicit BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop = nullptr,
+                         std::function<void()> onNoKeyHere = {});
   ~BossKeyFilter() override;
   BossKeyFilter(const BossKeyFilter&) = delete;
   BossKeyFilter& operator=(const BossKeyFilter&) = delete;
@@ -60,6 +63,7 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   void PortalDidNotBind();
 
   std::function<void()> m_onBossKey;
+  std::function<void()> m_onNoKeyHere;
   IDesktop* m_desktop;
   bool m_listening = false;   // the filter is installed
   bool m_registered = false;  // the key is grabbed

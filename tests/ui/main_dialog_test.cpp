@@ -3,6 +3,7 @@
 // files they leave.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -307,6 +308,57 @@ TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/keep.tmp"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/vocab.tmp88888_1"));
   dlg.OnExit();
+}
+
+// GNOME without the portal: the desktop's own shortcut is offered once for
+// good, and written into GNOME's settings (the real schemas, on gsettings'
+// keyfile backend in the test folder) only with the user's consent.
+TEST_F(MainDialogTest, OnGnomeTheDesktopShortcutIsOfferedOnceAndAddedOnlyWithConsent) {
+  if (!QFile::exists(QStringLiteral("/usr/share/glib-2.0/schemas/org.gnome.settings-daemon.plugins.media-keys.gschema.xml")))
+    GTEST_SKIP() << "GNOME's media-keys schema not installed";
+  setenv("GSETTINGS_BACKEND", "keyfile", 1);
+  const std::filesystem::path keyfile = dir.path() / "home-config/glib-2.0/settings/keyfile";
+  struct Case {
+    const char* desktop;
+    std::vector<MessageAnswer> answers;
+    size_t boxes;
+    bool added;
+  } cases[] = {
+      {"KDE", {}, 0, false},
+      {"ubuntu:GNOME", {MessageAnswer::No}, 1, false},
+      {"GNOME", {MessageAnswer::Yes}, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktop);
+    setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+    WriteSettings("[Setting]\nAutoRun=0\n");
+    std::filesystem::remove(keyfile);
+    boxes.shown.clear();
+    boxes.answers.assign(c.answers.begin(), c.answers.end());
+    {
+      CVelmarindDlg dlg(env);
+      ASSERT_TRUE(dlg.OnInitDialog());
+      dlg.OfferDesktopShortcut();
+      dlg.OfferDesktopShortcut();  // once a run
+    }
+    ASSERT_EQ(boxes.shown.size(), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNo);
+    }
+    const std::string written = std::filesystem::exists(keyfile) ? testing::ReadBytes(keyfile) : "";
+    EXPECT_EQ(written.find("--toggle") != std::string::npos, c.added) << written;
+    if (c.added) {
+      EXPECT_NE(written.find("<Shift>grave"), std::string::npos) << written;
+    }
+    // A later start asks nothing again.
+    boxes.shown.clear();
+    CVelmarindDlg again(env);
+    ASSERT_TRUE(again.OnInitDialog());
+    again.OfferDesktopShortcut();
+    EXPECT_TRUE(boxes.shown.empty());
+  }
+  unsetenv("XDG_CURRENT_DESKTOP");
+  unsetenv("GSETTINGS_BACKEND");
 }
 
 TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
