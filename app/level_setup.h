@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/profile.h"
@@ -31,6 +32,24 @@ enum class AddLevelResult { kAdded, kBadName, kBadFile, kAlreadyListed, kFull, k
 // running program's own writes (which never touch [Word]) are kept, and a
 // write cut short leaves Count as it was. number gets n.
 AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView file, int* number = nullptr);
+
+// A level added with its word file: the file written into dat/ and the
+// level appended, together or not at all.
+struct NewLevel {
+  int number = 0;           // 1-based
+  bool progressSetAside = false;  // an old WordK<n>.dat of this number, renamed to WordK<n>.dat.old
+};
+enum class NewLevelResult { kAdded, kBadName, kBadFile, kNameUsed, kFileUsed, kFileExists, kFull, kWriteFailed };
+// Writes bytes as dat/<file> (a file of that name already there is kept
+// when it holds the same bytes, else refused), sets aside a progress file
+// left by an earlier level of the new number so that the level starts
+// with nothing mastered, and appends the level. When the level cannot be
+// appended, a word file written here is removed again. A name already
+// listed is refused too: the level list would show it twice.
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                std::string_view bytes, NewLevel* added = nullptr);
+// A sentence for the user (Chinese) about a result other than kAdded.
+Text NewLevelProblem(NewLevelResult result, TextView name, TextView file);
 
 // What a start found new in the shipped data.
 struct ShippedUpdate {

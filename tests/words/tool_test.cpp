@@ -362,12 +362,13 @@ TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
   WriteBytes(At("p/dat/Other.txt"), "someone else's list");
   WriteBytes(At("Other.txt"), ReadBytes(At("Mine.txt")));
   WriteBytes(At("nodat/velmarind"), "program");
+  WriteBytes(At("latin1.tsv"), "caf\xE9\tx\n");
   struct Case {
     const char* args;
     int status;
     const char* says;
   } cases[] = {
-      {"add-level --name x --input words.tsv --folder p", 1, "not a plain word file"},
+      {"add-level --name x --input latin1.tsv --folder p", 1, "not valid UTF-8"},
       {"add-level --name x --input Mine.dat --folder p", 1, "cannot read"},
       {"add-level --name x --input empty.txt --folder p", 1, "holds no entries"},
       {"add-level --name x --input Mine.txt --folder nodat", 1, "not a program folder"},
