@@ -108,6 +108,23 @@ NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& set
   return NewLevelResult::kAdded;
 }
 
+Text FreeWordFileName(const ProgramFolder& folder, const CProfile& settings, TextView stem) {
+  Text base(stem.substr(0, 200));
+  for (char16_t& c : base) {
+    if (c == u'/' || c == u'\\' || c < 0x20) c = u'_';
+  }
+  if (TrimView(base).empty() || base == u"." || base == u"..") base = u"imported";
+  std::set<Text> listed;
+  for (const ListedLevel& level : ListedLevels(settings)) listed.insert(level.file);
+  for (int n = 1;; ++n) {
+    Text name = base;
+    if (n > 1) name += FromUtf8("-" + std::to_string(n));
+    name += u".txt";
+    std::error_code ec;
+    if (listed.count(name) == 0 && !std::filesystem::exists(folder.DatFile(ToUtf8(name)), ec)) return name;
+  }
+}
+
 Text NewLevelProblem(NewLevelResult result, TextView name, TextView file) {
   switch (result) {
     case NewLevelResult::kAdded: return Text();

@@ -48,6 +48,11 @@ enum class NewLevelResult { kAdded, kBadName, kBadFile, kNameUsed, kFileUsed, kF
 // listed is refused too: the level list would show it twice.
 NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
                                 std::string_view bytes, NewLevel* added = nullptr);
+// A name for a new word file in dat/ from a file's stem: <stem>.txt, or
+// <stem>-2.txt ... when that is taken (by a file or a level); characters a
+// file name cannot hold become '_'.
+Text FreeWordFileName(const ProgramFolder& folder, const CProfile& settings, TextView stem);
+
 // A sentence for the user (Chinese) about a result other than kAdded.
 Text NewLevelProblem(NewLevelResult result, TextView name, TextView file);
 

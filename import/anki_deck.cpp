@@ -485,4 +485,21 @@ void ForEachAnkiRow(const AnkiPackage& package, int64_t deck, const RowFn& each)
   }
 }
 
+bool BuildAnkiWordFile(const AnkiPackage& package, int64_t deck, const std::string& source, std::string& bytes,
+                       size_t& entries, std::vector<std::string>& warnings, std::string& error) {
+  WordFileBuilder builder(kAnkiRowColumns, source);
+  ForEachAnkiRow(package, deck, [&](Row& row, size_t note) {
+    builder.Add(row, note);
+    return true;
+  });
+  if (!builder.Finish(bytes, error)) return false;
+  warnings = builder.Warnings();
+  entries = builder.Entries();
+  if (entries == 0) {
+    error = "holds no notes to import";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace velmarind::import

@@ -76,4 +76,9 @@ ColumnMap DefaultAnkiFields(const std::vector<std::string>& fields);
 void ForEachAnkiRow(const AnkiPackage& package, int64_t deck, const RowFn& each);
 constexpr ColumnMap kAnkiRowColumns{0, 1, 2, 3, 4};
 
+// The word file of one deck (0: all) and its entry count; false with a
+// message when it holds no notes.
+bool BuildAnkiWordFile(const AnkiPackage& package, int64_t deck, const std::string& source, std::string& bytes,
+                       size_t& entries, std::vector<std::string>& warnings, std::string& error);
+
 }  // namespace velmarind::import

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "core/codec.h"
 #include "core/encoding.h"
@@ -615,6 +616,40 @@ bool WordFileBuilder::Finish(std::string& bytes, std::string& error) {
   }
   bytes = std::move(m_bytes);
   m_bytes.clear();
+  return true;
+}
+
+bool BuildTableWordFile(Table& table, ColumnMap map, bool skipFirst, const std::string& source, std::string& bytes,
+                        size_t& entries, std::vector<std::string>& warnings, std::string& error) {
+  WordFileBuilder builder(map, source, table.text.utf8.size() * 2);
+  bool first = true;
+  size_t rows = 0;
+  bool tooMany = false;
+  const bool ok = ForEachTableRow(
+      table,
+      [&](Row& row, size_t line) {
+        if (std::exchange(first, false) && skipFirst) return true;
+        if (++rows > static_cast<size_t>(kMaxFlagCount) && map.number == 0) {
+          tooMany = true;
+          return false;
+        }
+        builder.Add(row, line);
+        return true;
+      },
+      error);
+  if (!ok) return false;
+  if (tooMany) {
+    error = "has more than " + std::to_string(kMaxFlagCount) +
+            " rows, more than a level can save as mastered: split it into several levels";
+    return false;
+  }
+  if (!builder.Finish(bytes, error)) return false;
+  warnings = builder.Warnings();
+  entries = builder.Entries();
+  if (entries == 0) {
+    error = "holds no rows to import";
+    return false;
+  }
   return true;
 }
 

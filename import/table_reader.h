@@ -141,4 +141,11 @@ class WordFileBuilder {
   Text m_field;
 };
 
+// The word file of a table read by OpenTable: every row through map, the
+// first skipped when skipFirst; its entry count. False with a message: a
+// quote error, more rows than a level can save (without a number column),
+// a NUL character, no entries.
+bool BuildTableWordFile(Table& table, ColumnMap map, bool skipFirst, const std::string& source, std::string& bytes,
+                        size_t& entries, std::vector<std::string>& warnings, std::string& error);
+
 }  // namespace velmarind::import

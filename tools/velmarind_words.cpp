@@ -282,7 +282,6 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
 int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries) {
   if (o.wordColumn == 0) UsageError("--word-column must be 1 or more");
   const std::optional<import::TableKind> kind = KindOption(o);
-  int rc = kExitOk;
   {
     // A stat first: a FIFO or a folder is refused before any open.
     std::error_code ec;
@@ -314,15 +313,10 @@ int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries) {
     if (deck.mediaFiles > 0) {
       std::fprintf(stderr, "velmarind-words: %zu media files (pictures, sounds) are not imported\n", deck.mediaFiles);
     }
-    import::WordFileBuilder builder(import::kAnkiRowColumns, o.input);
-    import::ForEachAnkiRow(deck, chosen, [&](import::Row& row, size_t note) {
-      builder.Add(row, note);
-      return true;
-    });
-    if (!builder.Finish(bytes, error)) return Fail("'" + o.input + "' " + error);
-    PrintWarnings(builder.Warnings());
-    entries = builder.Entries();
-    return entries == 0 ? Fail("'" + o.input + "' holds no notes to import") : kExitOk;
+    std::vector<std::string> warnings;
+    const bool built = import::BuildAnkiWordFile(deck, chosen, o.input, bytes, entries, warnings, error);
+    PrintWarnings(warnings);
+    return built ? kExitOk : Fail("'" + o.input + "' " + error);
   }
   import::Table table;
   if (!import::OpenTable(o.input, o.encoding, kind, 1, table, error)) return Fail("'" + o.input + "' " + error);
@@ -335,32 +329,13 @@ int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries) {
   import::ColumnMap map{o.numberColumn, o.wordColumn, o.readingColumn, o.noteColumn, o.posColumn};
   if (table.header && !o.columnsGiven) map = *table.header;
   const bool skipFirst = o.header || table.header.has_value();
-  import::WordFileBuilder builder(map, o.input, table.text.utf8.size() * 2);
-  bool first = true;
-  size_t rows = 0;
-  bool tooMany = false;
-  const bool ok = import::ForEachTableRow(
-      table,
-      [&](import::Row& row, size_t line) {
-        if (std::exchange(first, false) && skipFirst) return true;
-        if (++rows > static_cast<size_t>(kMaxFlagCount) && map.number == 0) {
-          tooMany = true;
-          return false;
-        }
-        builder.Add(row, line);
-        return true;
-      },
-      error);
-  if (!ok) return Fail(o.input + ": " + error);
-  if (tooMany) {
-    return Fail("'" + o.input + "' has more than " + std::to_string(kMaxFlagCount) +
-                " rows, more than a level can save as mastered: split it into several levels");
+  std::vector<std::string> warnings;
+  const bool built = import::BuildTableWordFile(table, map, skipFirst, o.input, bytes, entries, warnings, error);
+  PrintWarnings(warnings);
+  if (!built) {
+    // A quote error names its line after the file's name, as before.
+    return Fail(error.rfind("line ", 0) == 0 ? o.input + ": " + error : "'" + o.input + "' " + error);
   }
-  table.text.utf8 = std::string();
-  if (!builder.Finish(bytes, error)) return Fail("'" + o.input + "' " + error);
-  PrintWarnings(builder.Warnings());
-  entries = builder.Entries();
-  (void)rc;
   return kExitOk;
 }
 

@@ -23,6 +23,7 @@
 #include "about/qt/about_dialog.h"
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
+#include "app/qt/import_dialog.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
@@ -346,8 +347,10 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   showState();
   m_speaker->Open();
   if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
+  QAction* import = menu.addAction(QStringLiteral("导入词表(&I)..."));
   QAction* chosen = menu.exec(event->globalPos());
-  if (chosen == about) OnSysCommand(kAboutCommand);
+  if (chosen == import) OnImport();
+  else if (chosen == about) OnSysCommand(kAboutCommand);
   else if (chosen == speak) OnSpeak(speak->isChecked());
 }
 
@@ -613,6 +616,27 @@ void CVelmarindDlg::LoadLevelList() {
     m_levelFiles.push_back(Q(file));
     LoadProgressFile(m_words, ProgressFilePath(n - 1, m_szCurDir), n - 1);
   }
+}
+
+void CVelmarindDlg::OnImport() {
+  ImportDialog dialog(m_env.folder, m_profile,
+                      [this](int number, const Text& name, const Text& file) { AddLevelNow(number, name, file); }, this);
+  dialog.exec();
+}
+
+void CVelmarindDlg::AddLevelNow(int number, const Text& name, const Text& file) {
+  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
+  const int index = number - 1;
+  if (!combo || index != combo->count() || index >= kMaxLevels) return;
+  combo->addItem(Q(name));
+  m_speech->AddLevel(name);
+  m_levelFiles.push_back(Q(file));
+  m_words.g_nLevelCount = number;
+  // Nothing mastered yet: no flags of an earlier run or level of this number.
+  DropProgress(m_words, index);
+  LoadProgressFile(m_words, ProgressFilePath(index, m_szCurDir), index);
+  combo->setCurrentIndex(index);
+  OnLevelChosen();
 }
 
 void CVelmarindDlg::SelectStartLevel() {

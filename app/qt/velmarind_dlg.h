@@ -125,6 +125,10 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnResetMastered();
   void OnTyping();
   void OnAutoRun();
+  // "导入词表..." of the context menu: the import window; a level it adds is
+  // listed and chosen at once (AddLevelNow).
+  void OnImport();
+  void AddLevelNow(int number, const Text& name, const Text& file);
   // The option "朗读单词" of the context menu was ticked or unticked.
   void OnSpeak(bool on);
   long OnHotKey();
