@@ -64,6 +64,8 @@ if(_ui_tests)
   find_package(Qt6 REQUIRED COMPONENTS Test)  # clicks and key presses on the real controls
   target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB Qt6::Test)
   velmarind_target_options(test_ui)
+  # The import window test makes its Anki packages with the tests' script.
+  target_compile_definitions(test_ui PRIVATE VELMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DISPLAY=unset:" LABELS ui)
   # The tests of the boss key's X11 grab need a real X server: they run again
