@@ -518,6 +518,7 @@ std::string EntryNumberWarning(int32_t number) {
 namespace {
 
 constexpr size_t kMaxWarnings = 50;
+constexpr size_t kPieceBytes = 1 << 20;
 
 void AppendUnit(std::string& bytes, char16_t c) {
   bytes += static_cast<char>(c & 0xFF);
@@ -543,6 +544,18 @@ WordFileBuilder::WordFileBuilder(ColumnMap map, std::string source, size_t expec
     : m_map(map), m_source(std::move(source)) {
   m_bytes.reserve(expectedBytes + 2);
   m_bytes = "\xFF\xFE";
+}
+
+void WordFileBuilder::SendTo(std::function<bool(std::string_view)> sink) {
+  m_sink = std::move(sink);
+  m_bytes.shrink_to_fit();
+  m_bytes.reserve(kPieceBytes + 4096);
+}
+
+void WordFileBuilder::Flush(bool all) {
+  if (!m_sink || m_sinkFailed || (!all && m_bytes.size() < kPieceBytes)) return;
+  if (!m_sink(m_bytes)) m_sinkFailed = true;
+  m_bytes.clear();
 }
 
 void WordFileBuilder::Warn(size_t line, const std::string& what) {
@@ -602,6 +615,7 @@ void WordFileBuilder::Add(const Row& row, size_t line) {
     if (pos.size() > kPosUnits) ++m_longPos;
   }
   AppendUnit(m_bytes, u'\n');
+  Flush(false);
 }
 
 bool WordFileBuilder::Finish(std::string& bytes, std::string& error) {
@@ -614,14 +628,21 @@ bool WordFileBuilder::Finish(std::string& bytes, std::string& error) {
                          std::to_string(kPosUnits) + " characters; the program shows their first " +
                          std::to_string(kPosUnits));
   }
+  Flush(true);
+  if (m_sinkFailed) {
+    error = "cannot be written";
+    return false;
+  }
   bytes = std::move(m_bytes);
   m_bytes.clear();
   return true;
 }
 
 bool BuildTableWordFile(Table& table, ColumnMap map, bool skipFirst, const std::string& source, std::string& bytes,
-                        size_t& entries, std::vector<std::string>& warnings, std::string& error) {
-  WordFileBuilder builder(map, source, table.text.utf8.size() * 2);
+                        size_t& entries, std::vector<std::string>& warnings, std::string& error,
+                        std::function<bool(std::string_view)> sink) {
+  WordFileBuilder builder(map, source, sink ? 0 : table.text.utf8.size() * 2);
+  if (sink) builder.SendTo(std::move(sink));
   bool first = true;
   size_t rows = 0;
   bool tooMany = false;

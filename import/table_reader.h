@@ -120,16 +120,24 @@ class WordFileBuilder {
  public:
   // source names the input in warnings ("words.tsv line 3: ...").
   WordFileBuilder(ColumnMap map, std::string source, size_t expectedBytes = 0);
+  // From now on the file's bytes go to sink in pieces of about 1 MiB as
+  // they are made (the byte-order mark first), instead of being kept; a
+  // false from sink stops the pieces and fails Finish.
+  void SendTo(std::function<bool(std::string_view)> sink);
   void Add(const Row& row, size_t line);
   size_t Entries() const { return m_count; }
   // The warnings so far, each a sentence without a trailing newline.
   const std::vector<std::string>& Warnings() const { return m_warnings; }
-  // The file's bytes; empty with a message when the text cannot be a word
-  // file (a NUL character, which would end it early, or no entries).
+  // The file's bytes (the rest of them, with a sink); false with a message
+  // when the text cannot be a word file (a NUL character, which would end
+  // it early) or the sink failed.
   bool Finish(std::string& bytes, std::string& error);
 
  private:
   void Warn(size_t line, const std::string& what);
+  void Flush(bool all);
+  std::function<bool(std::string_view)> m_sink;
+  bool m_sinkFailed = false;
   void AppendField(const Row& row, int column, Text* kept = nullptr);
   ColumnMap m_map;
   std::string m_source;
@@ -145,7 +153,10 @@ class WordFileBuilder {
 // first skipped when skipFirst; its entry count. False with a message: a
 // quote error, more rows than a level can save (without a number column),
 // a NUL character, no entries.
+// With a sink the bytes go there in pieces (see WordFileBuilder::SendTo)
+// and bytes stays empty.
 bool BuildTableWordFile(Table& table, ColumnMap map, bool skipFirst, const std::string& source, std::string& bytes,
-                        size_t& entries, std::vector<std::string>& warnings, std::string& error);
+                        size_t& entries, std::vector<std::string>& warnings, std::string& error,
+                        std::function<bool(std::string_view)> sink = nullptr);
 
 }  // namespace velmarind::import

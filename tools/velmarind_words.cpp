@@ -247,7 +247,8 @@ bool InUsersProgramFolder(const fs::path& p) {
   return !ec && !rel.empty() && *rel.begin() != "..";
 }
 
-int WriteOutput(const std::string& path, const std::string& bytes) {
+// The folder an output goes to, made when missing.
+void PrepareOutputFolder(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
   std::error_code ec;
   // The program's per-user folder is the user's alone, whoever makes it.
@@ -257,6 +258,10 @@ int WriteOutput(const std::string& path, const std::string& bytes) {
   } else if (!parent.empty()) {
     fs::create_directories(parent, ec);
   }
+}
+
+int WriteOutput(const std::string& path, const std::string& bytes) {
+  PrepareOutputFolder(path);
   if (!WriteFileAtomically(path, bytes)) return Fail("cannot write '" + path + "'");
   return kExitOk;
 }
@@ -279,7 +284,9 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
 
 // The word file's bytes made from o.input, a table or an Anki package; what
 // it was read as goes to stderr.
-int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries) {
+// With a sink the bytes go there in pieces as they are made, and bytes stays
+// empty.
+int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries, const PieceWriter& sink = nullptr) {
   if (o.wordColumn == 0) UsageError("--word-column must be 1 or more");
   const std::optional<import::TableKind> kind = KindOption(o);
   {
@@ -316,7 +323,9 @@ int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries) {
     std::vector<std::string> warnings;
     const bool built = import::BuildAnkiWordFile(deck, chosen, o.input, bytes, entries, warnings, error);
     PrintWarnings(warnings);
-    return built ? kExitOk : Fail("'" + o.input + "' " + error);
+    if (!built) return Fail("'" + o.input + "' " + error);
+    if (sink && !sink(std::exchange(bytes, std::string()))) return Fail("cannot write '" + o.output + "'");
+    return kExitOk;
   }
   import::Table table;
   if (!import::OpenTable(o.input, o.encoding, kind, 1, table, error)) return Fail("'" + o.input + "' " + error);
@@ -330,7 +339,7 @@ int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries) {
   if (table.header && !o.columnsGiven) map = *table.header;
   const bool skipFirst = o.header || table.header.has_value();
   std::vector<std::string> warnings;
-  const bool built = import::BuildTableWordFile(table, map, skipFirst, o.input, bytes, entries, warnings, error);
+  const bool built = import::BuildTableWordFile(table, map, skipFirst, o.input, bytes, entries, warnings, error, sink);
   PrintWarnings(warnings);
   if (!built) {
     // A quote error names its line after the file's name, as before.
@@ -343,10 +352,25 @@ int Import(const Options& o) {
   if (SameFile(o.input, o.output)) return Fail("output '" + o.output + "' is the input file; refusing to overwrite it");
   std::string plain;
   size_t count = 0;
-  if (const int rc = MakeWordBytes(o, plain, count); rc != kExitOk) return rc;
   // The program reads a name ending in .dat as a scrambled file.
   const bool scrambled = IsScrambledWordFileName(o.output);
-  const int rc = WriteOutput(o.output, scrambled ? ScrambleWordBytes(plain) : plain);
+  int rc = kExitOk;
+  if (scrambled) {
+    // The scrambling depends on the whole length: made in memory.
+    if (rc = MakeWordBytes(o, plain, count); rc != kExitOk) return rc;
+    rc = WriteOutput(o.output, ScrambleWordBytes(plain));
+  } else {
+    // A plain file is written as it is made: a large list is never all in
+    // memory twice.
+    PrepareOutputFolder(o.output);
+    int made = kExitOk;
+    const bool written = WriteFileAtomicallyInPieces(o.output, [&](const PieceWriter& write) {
+      made = MakeWordBytes(o, plain, count, write);
+      return made == kExitOk;
+    });
+    if (made != kExitOk) return made;
+    if (!written) rc = Fail("cannot write '" + o.output + "'");
+  }
   if (rc == kExitOk) std::printf("%s: %zu entries%s\n", o.output.c_str(), count, scrambled ? " (scrambled)" : "");
   return rc;
 }
