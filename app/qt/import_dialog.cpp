@@ -107,7 +107,7 @@ ImportDialog::ImportDialog(const ProgramFolder& folder, const CProfile& settings
 
 void ImportDialog::Browse() {
   const QString path = QFileDialog::getOpenFileName(
-      this, QStringLiteral("导入词表"), QString(),
+      this, QStringLiteral("选择词表文件"), QString(),
       QStringLiteral("词表 (*.tsv *.csv *.txt *.apkg *.colpkg);;所有文件 (*)"));
   if (!path.isEmpty()) OpenFile(path);
 }
