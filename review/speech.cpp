@@ -53,10 +53,13 @@ void WordSpeech::Say(const WordEntry& entry, LevelLanguage language) {
   if (!spoken.empty()) m_speaker.Say(spoken, language);
 }
 
-void WordSpeech::OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes) {
-  if (!m_bEnabled) return;
+void WordSpeech::OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes, bool partTwo) {
+  if (!partTwo) m_bSaidThisShowing = false;
+  if (!m_bEnabled || (partTwo && m_bSaidThisShowing)) return;
   const LevelLanguage language = LanguageOfLevel(level);
-  if (BubbleShowsSpokenText(entry, boxes, language)) Say(entry, language);
+  if (!BubbleShowsSpokenText(entry, boxes, language)) return;
+  Say(entry, language);
+  m_bSaidThisShowing = true;
 }
 
 void WordSpeech::OnAnswerJudged(const WordEntry& entry, int level) {

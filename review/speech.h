@@ -79,8 +79,10 @@ class WordSpeech {
   LevelLanguage LanguageOfLevel(int level) const;
 
   // A bubble composed from entry (drawn from level) with boxes has appeared:
-  // it says the entry once when it shows the spoken text.
-  void OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes);
+  // it says the entry when it shows the spoken text. Each showing of an
+  // entry says it once: a part 2 (partTwo) stays silent when its part 1
+  // said the entry already; the next part 1 (a repeat too) is a new showing.
+  void OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes, bool partTwo);
   // The typing drill judged an answer to entry: it says the entry.
   void OnAnswerJudged(const WordEntry& entry, int level);
   // The program hides (boss key) or the dialog comes back: what is being
@@ -92,6 +94,7 @@ class WordSpeech {
 
   ISpeaker& m_speaker;
   bool m_bEnabled = false;
+  bool m_bSaidThisShowing = false;  // the last part 1 said its entry
   std::vector<LevelLanguage> m_languages;
 };
 
