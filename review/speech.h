@@ -10,6 +10,9 @@
 //   boss key hides, the dialog comes back:  Silence()
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/text.h"
@@ -52,6 +55,23 @@ TextView SpokenText(const WordEntry& entry, LevelLanguage language);
 // Whether a bubble composed from entry with these boxes (ComposeBubble)
 // shows the entry's spoken text: a bubble says only what it shows.
 bool BubbleShowsSpokenText(const WordEntry& entry, const PartBoxes& boxes, LevelLanguage language);
+
+// One voice of the speech service: its name and its locale as the service
+// gives it ("en-GB", "en_GB", "fr").
+struct VoiceInfo {
+  std::string name;
+  std::string locale;
+};
+
+// The locale a level's voice should have: the one its readings are written
+// for (the English lists give British phonetics).
+const char* PreferredVoiceLocale(LevelLanguage language);  // "en-GB", "ja-JP", ...
+
+// The voice that says a level's words: the first whose locale is the
+// language's preferred one, else the first of the language in any region;
+// none when the service has no voice of the language. Locales are compared
+// without regard to case and to '-' or '_'.
+std::optional<size_t> ChooseVoice(std::span<const VoiceInfo> voices, LevelLanguage language);
 
 // The menu item of the option: greyed, saying what to install, when there is
 // no service or no voice for the selected level's language.

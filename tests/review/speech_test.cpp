@@ -161,6 +161,39 @@ TEST(SpeakMenuItem, GreyedWithWhatToInstall) {
   }
 }
 
+TEST(ChooseVoice, TheLevelsLocaleFirstThenAnyVoiceOfItsLanguage) {
+  // Voices as speech-dispatcher's espeak-ng module lists them, in its order.
+  const std::vector<VoiceInfo> espeak = {
+      {"English (Caribbean)", "en-029"}, {"English (America)", "en-US"}, {"English (Great Britain)", "en-GB"},
+      {"French (Belgium)", "fr-BE"},     {"French (France)", "fr-FR"},  {"German", "de"},
+      {"Japanese", "ja"},                {"Korean", "ko"},              {"Irish (Gaelic)", "ga-GB"},
+  };
+  const std::vector<VoiceInfo> qtNames = {{"en_US voice", "en_US"}, {"en_GB voice", "EN_gb"}, {"fr_CA voice", "fr_CA"}};
+  const std::vector<VoiceInfo> noEnglish = {{"Esperanto", "eo"}, {"Engadin", "enx-CH"}, {"Irish", "ga-GB"}};
+  struct Case {
+    const char* name;
+    const std::vector<VoiceInfo>* voices;
+    LevelLanguage language;
+    std::optional<size_t> chosen;
+  } cases[] = {
+      {"english: British, not the first English voice", &espeak, kEn, 2},
+      {"french: France before Belgium", &espeak, kFr, 4},
+      {"german: the language's voice without a region", &espeak, kDe, 5},
+      {"japanese", &espeak, kJa, 6},
+      {"korean", &espeak, kKo, 7},
+      {"underscores and case", &qtNames, kEn, 1},
+      {"another region of the language", &qtNames, kFr, 2},
+      {"no voice of the language", &qtNames, kDe, std::nullopt},
+      {"a language code that only begins like it, a region alone", &noEnglish, kEn, std::nullopt},
+      {"no voices at all", nullptr, kJa, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::span<const VoiceInfo> voices = c.voices ? std::span<const VoiceInfo>(*c.voices) : std::span<const VoiceInfo>();
+    EXPECT_EQ(ChooseVoice(voices, c.language), c.chosen);
+  }
+}
+
 // The bubble cycle drives the speech: a one-level list of three entries.
 class SpeakingCycleTest : public ::testing::Test, public IBubbleHost {
  protected:
