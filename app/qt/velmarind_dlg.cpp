@@ -445,6 +445,7 @@ void CVelmarindDlg::PrepareFirstShow() {
   m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
   m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
   m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
+  m_bRecall = m_profile.GetInt(kSetting, u"Recall", 0) != 0;
   m_nBatchMaxWord = m_nMaxWord;
   UpdateData(false);
   // Speaking the words: the speech service starts on a thread of its own,
@@ -834,6 +835,12 @@ void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, m_nMaxWord, m_env.folder);
   dlg.SetSpeech(m_speech.get());
+  // The recall box as the user left it, stored soon after each click.
+  dlg.SetRecall(m_bRecall);
+  connect(&dlg, &CTypeDlg::RecallChanged, this, [this](bool on) {
+    m_bRecall = on;
+    StoreSoon({{u"Recall", on ? 1 : 0}});
+  });
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a

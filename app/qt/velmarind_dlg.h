@@ -150,6 +150,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   uint32_t m_nTime2 = 5;
   uint32_t m_nMaxWord = 30;
   int32_t m_bAutoRun = 0;
+  bool m_bRecall = false;  // the typing drill's recall box
 
   // IBubbleHost
   bool TwoParts() const override;
