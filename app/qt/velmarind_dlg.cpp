@@ -819,13 +819,25 @@ long CVelmarindDlg::OnHotKey() {
 
 void CVelmarindDlg::OnAutoRun() {
   const bool on = IsChecked(IDC_AUTORUN);
-  // Without the right to write (or remove) the entry nothing changes and the
-  // user is not told; the box and the setting follow the click all the
-  // same. The log tells it.
+  // The box and the setting follow the click whatever the entries allow.
+  // Without the right to write the entry the log tells it; an entry that
+  // stays after unticking, the user is told.
   AutostartFailure failure;
-  if (!(on ? WriteAutostartEntry(m_env.executable, &failure) : RemoveAutostartEntry(&failure))) {
-    qCWarning(lcAutostart).noquote() << (on ? "cannot write the log-on entry" : "cannot remove the log-on entry")
-                                     << LogPath(failure.path) << "-" << LogError(failure.error);
+  if (on) {
+    if (!WriteAutostartEntry(m_env.executable, &failure)) {
+      qCWarning(lcAutostart).noquote() << "cannot write the log-on entry" << LogPath(failure.path) << "-"
+                                       << LogError(failure.error);
+    }
+  } else if (const AutostartOff off = TurnOffAutostart(&failure); off != AutostartOff::kOff) {
+    const bool hidden = off == AutostartOff::kHiddenForUser;
+    qCWarning(lcAutostart).noquote() << "cannot remove the log-on entry" << LogPath(failure.path) << "-"
+                                     << LogError(failure.error);
+    // Stored before the box waits for the user.
+    m_bAutoRun = 0;
+    StoreSetting(m_profile, u"AutoRun", m_bAutoRun);
+    MessageBoxes().Show(AutostartStaysMessage(hidden, failure.path, failure.error), u"",
+                        hidden ? MessageIcon::Information : MessageIcon::Warning, MessageButtons::Ok);
+    return;
   }
   m_bAutoRun = on ? 1 : 0;
   StoreSetting(m_profile, u"AutoRun", m_bAutoRun);
