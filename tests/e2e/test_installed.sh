@@ -72,6 +72,9 @@ grep -qx "TryExec=$prefix/bin/velmarind" "$entry" || fail "autostart entry has n
 desktop-file-validate "$entry" || fail "autostart entry invalid"
 [ ! -e "$E2E_XDG_CONFIG/autostart" ] || fail "the machine-wide folder was written"
 [ "$(ini_get "$user_dir/dat/Velmarind.ini" Setting AutoRun)" = 1 ] || fail "AutoRun=1 not stored by the box"
+# The focus back on 开始, the next in tab order, as the start left it.
+focus_window "$win"
+xdotool key --clearmodifiers Tab
 pass "autostart entry in the user's folder"
 
 # Start, wait for an entry's balloon and click it: the first level (the
