@@ -125,6 +125,16 @@ class AutostartTest : public ::testing::Test {
   fs::path config = dir.path() / "xdg";
   fs::path Entry() const { return config / "autostart" / "Velmarind.desktop"; }
   void SetUp() override { fs::create_directories(config); }
+  // The unprivileged user's home: reachable, and his to write.
+  fs::path MakeUserHome() const {
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home);
+    ::chmod(dir.path().c_str(), 0755);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    }
+    return home;
+  }
 };
 
 TEST(MachineConfigDirTest, FirstAbsoluteFolderOfTheListElseEtcXdg) {
@@ -182,13 +192,7 @@ TEST_F(AutostartTest, WithoutRightsToTheMachineFolderTheUsersOwnEntryIsWritten) 
   fs::create_directories(config / "autostart");
   ::chmod((config / "autostart").c_str(), 0555);
   ::chmod(config.c_str(), 0555);
-  // The unprivileged user's home: reachable, and his to write.
-  const fs::path home = dir.path() / "home";
-  fs::create_directories(home);
-  ::chmod(dir.path().c_str(), 0755);
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-  }
+  const fs::path home = MakeUserHome();
   const fs::path own = home / ".config";
   ScopedEnv dirs("XDG_CONFIG_DIRS", config.c_str());
   ScopedEnv cfg("XDG_CONFIG_HOME", own.c_str());
@@ -365,12 +369,7 @@ TEST_F(AutostartTest, TurningOffOverridesAMachineWideEntryThisUserCannotRemove) 
   ASSERT_TRUE(WriteAutostartEntry(config, "/usr/bin/velmarind"));  // root's, machine-wide
   const std::string machineEntry = ReadBytes(Entry());
   ::chmod((config / "autostart").c_str(), 0755);
-  const fs::path home = dir.path() / "home";
-  fs::create_directories(home);
-  ::chmod(dir.path().c_str(), 0755);
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-  }
+  const fs::path home = MakeUserHome();
   const fs::path own = home / ".config";
   const fs::path ownEntry = own / "autostart" / "Velmarind.desktop";
   ScopedEnv dirs("XDG_CONFIG_DIRS", config.c_str());
