@@ -55,7 +55,7 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
 }
 
 NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
-                                std::string_view bytes, NewLevel* added) {
+                                std::string_view bytes, NewLevel* added, const AppendLevelFn& append) {
   if (!FitsAKey(name)) return NewLevelResult::kBadName;
   if (!FitsAKey(file) || file.find(u'/') != TextView::npos || file == u"." || file == u"..") {
     return NewLevelResult::kBadFile;
@@ -95,7 +95,7 @@ NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& set
     result.progressSetAside = true;
   }
   int number = 0;
-  switch (AppendLevel(settings, name, file, &number)) {
+  switch (append ? append(name, file, &number) : AppendLevel(settings, name, file, &number)) {
     case AddLevelResult::kAdded: break;
     case AddLevelResult::kBadName: undo(); return NewLevelResult::kBadName;
     case AddLevelResult::kBadFile: undo(); return NewLevelResult::kBadFile;

@@ -5,6 +5,7 @@
 // file (dat/WordK<n>.dat).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,13 @@ enum class NewLevelResult { kAdded, kBadName, kBadFile, kNameUsed, kFileUsed, kF
 // left by an earlier level of the new number so that the level starts
 // with nothing mastered, and appends the level. When the level cannot be
 // appended, a word file written here is removed again. A name already
-// listed is refused too: the level list would show it twice.
+// listed is refused too: the level list would show it twice. append lists
+// the level (and gives its number); by default AppendLevel on settings, in
+// the running program the session's AddLevel, which lists it at once.
+using AppendLevelFn = std::function<AddLevelResult(TextView name, TextView file, int* number)>;
 NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
-                                std::string_view bytes, NewLevel* added = nullptr);
+                                std::string_view bytes, NewLevel* added = nullptr,
+                                const AppendLevelFn& append = nullptr);
 // A name for a new word file in dat/ from a file's stem: <stem>.txt, or
 // <stem>-2.txt ... when that is taken (by a file or a level); characters a
 // file name cannot hold become '_'.

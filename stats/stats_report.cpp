@@ -64,6 +64,19 @@ std::string FormatLearningDay(LearningDay day) {
   return text;
 }
 
+std::vector<MonthActivity> ByMonth(std::span<const DayActivity> days) {
+  std::vector<MonthActivity> months;
+  for (const DayActivity& day : days) {
+    std::string month = FormatLearningDay(day.day).substr(0, 7);
+    if (months.empty() || months.back().month != month) months.push_back({std::move(month), {day.day, 0, 0, 0}});
+    DayActivity& total = months.back().total;
+    total.mastered += day.mastered;
+    total.remembered += day.remembered;
+    total.forgotten += day.forgotten;
+  }
+  return months;
+}
+
 namespace {
 
 void AppendCsvField(std::string& out, std::string_view field) {

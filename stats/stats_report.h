@@ -70,6 +70,14 @@ std::vector<MasteredRow> MasteredRows(const LearningHistory& history,
 // A learning day as the calendar date it is, "2027-01-04".
 std::string FormatLearningDay(LearningDay day);
 
+// Days added up by calendar month ("2027-01"), oldest first; the chart's
+// year shows months.
+struct MonthActivity {
+  std::string month;
+  DayActivity total;  // its day is the month's first day in the span
+};
+std::vector<MonthActivity> ByMonth(std::span<const DayActivity> days);
+
 // The mastered list as a spreadsheet opens it with its Chinese intact:
 // UTF-8 with a byte-order mark, CRLF line ends, a header row, and fields
 // quoted where they hold a comma, a quote or a line break.

@@ -41,8 +41,9 @@ QString KindText(import::TableKind kind) {
 
 }  // namespace
 
-ImportDialog::ImportDialog(const ProgramFolder& folder, const CProfile& settings, LevelAdded added, QWidget* parent)
-    : QDialog(parent), m_folder(folder), m_settings(settings), m_added(std::move(added)) {
+ImportDialog::ImportDialog(const ProgramFolder& folder, const CProfile& settings, AppendLevelFn append,
+                           LevelChosen chosen, QWidget* parent)
+    : QDialog(parent), m_folder(folder), m_settings(settings), m_append(std::move(append)), m_chosen(std::move(chosen)) {
   setWindowTitle(QStringLiteral("导入词表"));
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
@@ -338,16 +339,20 @@ bool ImportDialog::AddLevel() {
     }
   }
   const Text stem = FromQString(QFileInfo(m_path).completeBaseName());
+  int last = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     const Text file = FreeWordFileName(m_folder, m_settings, parts.size() > 1 ? stem + FromUtf8("-" + std::to_string(i + 1)) : stem);
     NewLevel added;
-    const NewLevelResult r = AddLevelWithFile(m_folder, m_settings, parts[i].name, file, files[i], &added);
+    const NewLevelResult r = AddLevelWithFile(m_folder, m_settings, parts[i].name, file, files[i], &added, m_append);
     if (r != NewLevelResult::kAdded) {
+      // The levels added before it stay (each with its word file).
+      if (last > 0 && m_chosen) m_chosen(last);
       ShowError(ToQString(NewLevelProblem(r, parts[i].name, file)));
       return false;
     }
-    if (m_added) m_added(added.number, parts[i].name, file);
+    last = added.number;
   }
+  if (m_chosen) m_chosen(last);
   return true;
 }
 

@@ -28,9 +28,12 @@ class ImportDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // A level added: its number (1-based), name and word file.
-  using LevelAdded = std::function<void(int number, const Text& name, const Text& file)>;
-  ImportDialog(const ProgramFolder& folder, const CProfile& settings, LevelAdded added, QWidget* parent = nullptr);
+  // append lists a level whose word file is in place (see AddLevelWithFile);
+  // chosen is told the number (1-based) of the level to choose once all are
+  // added.
+  using LevelChosen = std::function<void(int number)>;
+  ImportDialog(const ProgramFolder& folder, const CProfile& settings, AppendLevelFn append, LevelChosen chosen,
+               QWidget* parent = nullptr);
 
   // Reads a file as the file dialog or a drop hands it over; false (the
   // reason shown) when it cannot be imported.
@@ -66,7 +69,8 @@ class ImportDialog : public QDialog {
 
   ProgramFolder m_folder;
   const CProfile& m_settings;
-  LevelAdded m_added;
+  AppendLevelFn m_append;
+  LevelChosen m_chosen;
   QString m_path;
   std::optional<import::Table> m_table;
   std::optional<import::AnkiPackage> m_deck;

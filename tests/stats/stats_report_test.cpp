@@ -33,6 +33,22 @@ TEST(FormatLearningDayTest, DaysAreCalendarDates) {
   for (const auto& [day, text] : cases) EXPECT_EQ(FormatLearningDay(day), text) << day;
 }
 
+TEST(FormatLearningDayTest, MonthsAddUpTheirDays) {
+  const std::vector<DayActivity> days = {
+      {20818, 1, 0, 0}, {20819, 0, 2, 1},  // 2026-12-31, 2027-01-01
+      {20820, 3, 1, 0}, {20849, 0, 0, 4},  // 2027-01-02, 2027-01-31
+      {20850, 1, 1, 1},                    // 2027-02-01
+  };
+  const std::vector<MonthActivity> months = ByMonth(days);
+  ASSERT_EQ(months.size(), 3u);
+  EXPECT_EQ(months[0].month, "2026-12");
+  EXPECT_EQ(months[0].total, (DayActivity{20818, 1, 0, 0}));
+  EXPECT_EQ(months[1].month, "2027-01");
+  EXPECT_EQ(months[1].total, (DayActivity{20819, 3, 3, 5}));
+  EXPECT_EQ(months[2].month, "2027-02");
+  EXPECT_TRUE(ByMonth({}).empty());
+}
+
 TEST(StatsReportTest, TheReportHoldsTodayAYearOfDaysTheForecastAndEachLevel) {
   const LearningDay today = 20820;
   const std::vector<ReviewLogRow> rows = {

@@ -18,6 +18,7 @@
 #include "platform/fake_message_box.h"
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
+#include "ui/start_dialog.h"
 #include "words/progress.h"
 
 namespace velmarind {
@@ -47,6 +48,14 @@ class ImportWindowTest : public ::testing::Test {
     WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0\1\0\0\0", 12));
   }
   std::filesystem::path At(const char* name) const { return dir.path() / name; }
+  // The running dialog's own way of listing a level at once.
+  static AppendLevelFn Append(CVelmarindDlg& dlg) {
+    return [&dlg](TextView name, TextView file, int* number) {
+      const AddedLevel added = dlg.AddLevel(name, file);
+      *number = added.index + 1;
+      return added.result;
+    };
+  }
   QComboBox* Levels(CVelmarindDlg& dlg) { return qobject_cast<QComboBox*>(dlg.Control(kLevelBox)); }
 
   TempDir dir;
@@ -57,11 +66,11 @@ class ImportWindowTest : public ::testing::Test {
 
 TEST_F(ImportWindowTest, AUtf16TableBecomesALevelChosenAtOnceWithNothingMastered) {
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   WriteBytes(At("我的单词.txt"),
              ToUtf16Bytes(u"单词\t音标\t释义\r\ncat\tkæt\t猫\r\ndog\tdɒɡ\t狗\r\n", ByteOrder::kLittleEndian, true));
   ImportDialog window(env.folder, dlg.Profile(),
-                      [&dlg](int number, const Text& name, const Text& file) { dlg.AddLevelNow(number, name, file); });
+                      Append(dlg), [&dlg](int number) { dlg.ChooseLevel(number - 1); });
   ASSERT_TRUE(window.OpenFile(QString::fromStdString(At("我的单词.txt").string())));
   EXPECT_TRUE(window.Detected().contains(QStringLiteral("UTF-16LE")));
   EXPECT_TRUE(window.Detected().contains(QStringLiteral("TSV")));
@@ -99,9 +108,9 @@ TEST_F(ImportWindowTest, AnAnkiPackageGivesALevelPerDeckWithItsFieldsChosen) {
                            dir.path().string() + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   ImportDialog window(env.folder, dlg.Profile(),
-                      [&dlg](int number, const Text& name, const Text& file) { dlg.AddLevelNow(number, name, file); });
+                      Append(dlg), [&dlg](int number) { dlg.ChooseLevel(number - 1); });
   ASSERT_TRUE(window.OpenFile(QString::fromStdString(At("old.apkg").string())));
   EXPECT_TRUE(window.Detected().contains(QStringLiteral("2 个媒体文件")));
   ASSERT_EQ(window.Decks()->count(), 3);  // all, Default, 日语::N5
@@ -128,11 +137,9 @@ TEST_F(ImportWindowTest, AnAnkiPackageGivesALevelPerDeckWithItsFieldsChosen) {
 
 TEST_F(ImportWindowTest, ErrorsAreToldInTheWindowAndChangeNothing) {
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   const std::string settings = ReadBytes(At("dat/Velmarind.ini"));
-  ImportDialog window(env.folder, dlg.Profile(), [&dlg](int n, const Text& name, const Text& file) {
-    dlg.AddLevelNow(n, name, file);
-  });
+  ImportDialog window(env.folder, dlg.Profile(), Append(dlg), [&dlg](int number) { dlg.ChooseLevel(number - 1); });
   WriteBytes(At("empty.tsv"), "");
   EXPECT_FALSE(window.OpenFile(QString::fromStdString(At("empty.tsv").string())));
   EXPECT_TRUE(window.Error().contains(QStringLiteral("is empty"))) << window.Error().toStdString();
