@@ -492,14 +492,7 @@ bool BuildAnkiWordFile(const AnkiPackage& package, int64_t deck, const std::stri
     builder.Add(row, note);
     return true;
   });
-  if (!builder.Finish(bytes, error)) return false;
-  warnings = builder.Warnings();
-  entries = builder.Entries();
-  if (entries == 0) {
-    error = "holds no notes to import";
-    return false;
-  }
-  return true;
+  return builder.Finish(bytes, entries, warnings, error, "notes");
 }
 
 }  // namespace velmarind::import

@@ -638,6 +638,18 @@ bool WordFileBuilder::Finish(std::string& bytes, std::string& error) {
   return true;
 }
 
+bool WordFileBuilder::Finish(std::string& bytes, size_t& entries, std::vector<std::string>& warnings,
+                             std::string& error, const char* what) {
+  if (!Finish(bytes, error)) return false;
+  warnings = m_warnings;
+  entries = m_count;
+  if (entries == 0) {
+    error = std::string("holds no ") + what + " to import";
+    return false;
+  }
+  return true;
+}
+
 bool BuildTableWordFile(Table& table, ColumnMap map, bool skipFirst, const std::string& source, std::string& bytes,
                         size_t& entries, std::vector<std::string>& warnings, std::string& error,
                         std::function<bool(std::string_view)> sink) {
@@ -664,14 +676,7 @@ bool BuildTableWordFile(Table& table, ColumnMap map, bool skipFirst, const std::
             " rows, more than a level can save as mastered: split it into several levels";
     return false;
   }
-  if (!builder.Finish(bytes, error)) return false;
-  warnings = builder.Warnings();
-  entries = builder.Entries();
-  if (entries == 0) {
-    error = "holds no rows to import";
-    return false;
-  }
-  return true;
+  return builder.Finish(bytes, entries, warnings, error, "rows");
 }
 
 }  // namespace velmarind::import

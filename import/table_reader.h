@@ -132,6 +132,10 @@ class WordFileBuilder {
   // when the text cannot be a word file (a NUL character, which would end
   // it early) or the sink failed.
   bool Finish(std::string& bytes, std::string& error);
+  // Finish, and then the entry count and the warnings; no entries is a
+  // failure too, told as "holds no <what> to import".
+  bool Finish(std::string& bytes, size_t& entries, std::vector<std::string>& warnings, std::string& error,
+              const char* what);
 
  private:
   void Warn(size_t line, const std::string& what);
