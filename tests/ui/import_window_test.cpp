@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <cerrno>
@@ -133,6 +138,28 @@ TEST_F(ImportWindowTest, AnAnkiPackageGivesALevelPerDeckWithItsFieldsChosen) {
   EXPECT_EQ(ToUtf8(dlg.Words().g_listWords[0].strWord.view()), "猫");
   EXPECT_EQ(ToUtf8(dlg.Words().g_listWords[0].strReading.view()), "ねこ");
   EXPECT_EQ(CountMastered(dlg.Words()), 0);
+}
+
+TEST_F(ImportWindowTest, AFileDroppedOnTheWindowIsReadAsTheFileDialogReadsIt) {
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  ImportDialog window(env.folder, dlg.Profile(), Append(dlg), [&dlg](int number) { dlg.ChooseLevel(number - 1); });
+  // A GBK export of Chinese Windows: 单词 TAB 释义, then 苹果 TAB 香蕉.
+  WriteBytes(At("gbk.txt"), "\xB5\xA5\xB4\xCA\t\xCA\xCD\xD2\xE5\r\n\xC6\xBB\xB9\xFB\t\xCF\xE3\xBD\xB6\r\n");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(At("gbk.txt").string()))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  EXPECT_TRUE(window.Detected().contains(QStringLiteral("GB18030"))) << window.Detected().toStdString();
+  ASSERT_EQ(window.Preview()->rowCount(), 2);
+  EXPECT_EQ(window.Preview()->item(1, 0)->text(), QStringLiteral("苹果"));
+  window.NameEdit()->setText(QStringLiteral("水果"));
+  ASSERT_TRUE(window.AddLevel()) << window.Error().toStdString();
+  EXPECT_EQ(ReadBytes(At("dat/gbk.txt")), Utf16LeWithBom(u"1\t苹果\t\t香蕉\n"));
+  EXPECT_EQ(Levels(dlg)->currentIndex(), 1);
 }
 
 TEST_F(ImportWindowTest, ErrorsAreToldInTheWindowAndChangeNothing) {
