@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/codec.h"
+#include "core/files.h"
 
 namespace velmarind::import {
 
@@ -232,7 +233,22 @@ bool ReadStructure(sqlite3* db, AnkiPackage& out, std::map<int64_t, std::string>
 
 bool ReadCollection(const std::string& file, AnkiPackage& out, std::string& error) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  // Immutable: the copy is ours alone and never changes, so SQLite takes no
+  // locks and wants no journal or WAL files beside it, whatever journal mode
+  // the collection was left in.
+  std::string uri = "file:";
+  for (const char c : file) {
+    if (c == '?' || c == '#' || c == '%') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
+  }
+  uri += "?immutable=1";
+  const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   std::unique_ptr<sqlite3, DbCloser> db(raw);
   if (rc != SQLITE_OK) {
     error = "its collection is not an SQLite database";
@@ -294,12 +310,17 @@ bool IsAnkiPackageName(const std::filesystem::path& path) {
 
 bool ReadAnkiPackage(const std::filesystem::path& path, AnkiPackage& out, std::string& error) {
   out = AnkiPackage();
+  // Opened as a regular file first: a FIFO would make the open wait forever.
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) {
+    error = "cannot read it (missing, or not a regular file)";
+    return false;
+  }
   int zerr = 0;
-  std::unique_ptr<zip_t, ZipCloser> zip(zip_open(path.c_str(), ZIP_RDONLY, &zerr));
+  std::unique_ptr<zip_t, ZipCloser> zip(zip_fdopen(fd, ZIP_RDONLY, &zerr));
   if (!zip) {
-    error = zerr == ZIP_ER_NOENT || zerr == ZIP_ER_OPEN || zerr == ZIP_ER_READ
-                ? "cannot read it"
-                : "is not an Anki package (no zip archive)";
+    ::close(fd);  // zip_fdopen keeps the descriptor only when it succeeds
+    error = zerr == ZIP_ER_READ ? "cannot read it" : "is not an Anki package (no zip archive)";
     return false;
   }
   // The newest collection first: a current package keeps an old one beside

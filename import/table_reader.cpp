@@ -384,10 +384,13 @@ bool DecodeTable(std::string bytes, std::string_view forcedEncoding, DecodedText
     return false;
   }
   if (detected == TextEncoding::kUtf8 && !IsValidUtf8(bytes)) {
-    const Text t = FromUtf8(bytes);
-    const size_t at = t.find(u'\uFFFD');
-    const size_t line = 1 + static_cast<size_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), u'\n'));
-    error = "is not valid UTF-8 (line " + std::to_string(line) +
+    size_t at = 0;
+    while (at < bytes.size()) {
+      const Utf8Step step = DecodeUtf8Step(bytes, at);
+      if (!step.wellFormed) break;
+      at += step.length;
+    }
+    error = "is not valid UTF-8 (line " + std::to_string(LineAt(bytes, at)) +
             ") and does not read as GBK/GB18030 either; save it as UTF-8, or give its encoding (for example "
             "gbk, big5, shift_jis or windows-1252)";
     return false;

@@ -3,6 +3,7 @@
 // one (its own tables, zstd-compressed), two note types, HTML, a cloze,
 // media; and the packages that must be refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -84,7 +85,9 @@ TEST_F(AnkiDeckTest, RefusesWhatIsNoDeckOrTooLargeWithAMessage) {
       {"bomb.apkg", "600 MiB unpacked; the largest read is 512 MiB"},
       {"notzip.apkg", "not an Anki package"},
       {"missing.apkg", "cannot read it"},
+      {"fifo.apkg", "not a regular file"},  // refused at once, never waited on
   };
+  ASSERT_EQ(::mkfifo(Deck("fifo.apkg").c_str(), 0644), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     AnkiPackage p;

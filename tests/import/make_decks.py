@@ -83,6 +83,10 @@ def fill(db, new_schema):
 def collection(path, new_schema):
     db = sqlite3.connect(path)
     fill(db, new_schema)
+    if new_schema:
+        # Left in WAL mode, as a collection copied while Anki had it open.
+        db.execute("PRAGMA journal_mode=WAL")
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
     db.close()
     with open(path, "rb") as f:
         return f.read()
