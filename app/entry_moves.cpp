@@ -1,0 +1,131 @@
+#include "app/entry_moves.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/level_setup.h"
+#include "app/profile.h"
+#include "core/codec.h"
+#include "core/files.h"
+#include "words/progress.h"
+#include "words/word_data.h"
+
+namespace velmarind {
+
+namespace {
+
+constexpr std::string_view kCarriedKey = "carried\t";
+
+std::optional<int32_t> EntryNumber(std::string_view text) {
+  int32_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n <= 0 || n > kMaxFlagCount) return std::nullopt;
+  return n;
+}
+
+bool FileName(std::string_view name) {
+  return !name.empty() && name.find_first_of("/\r") == std::string_view::npos;
+}
+
+// The line's four fields, or nothing.
+std::optional<EntryMove> ParseLine(std::string_view line) {
+  std::string_view field[4];
+  for (int i = 0; i < 4; ++i) {
+    const size_t tab = line.find('\t');
+    if ((tab == std::string_view::npos) != (i == 3)) return std::nullopt;
+    field[i] = line.substr(0, tab);
+    line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
+  }
+  const std::optional<int32_t> from = EntryNumber(field[1]);
+  const std::optional<int32_t> to = EntryNumber(field[3]);
+  if (!from || !to || !FileName(field[0]) || !FileName(field[2])) return std::nullopt;
+  return EntryMove{std::string(field[0]), *from, std::string(field[2]), *to};
+}
+
+size_t ReadCarriedCount(const std::filesystem::path& file) {
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) return 0;
+  const size_t at = bytes->find(kCarriedKey);
+  if (at == std::string::npos) return 0;
+  size_t n = 0;
+  const char* first = bytes->data() + at + kCarriedKey.size();
+  std::from_chars(first, bytes->data() + bytes->size(), n);
+  return n;
+}
+
+}  // namespace
+
+std::vector<EntryMove> ParseEntryMoves(std::string_view text) {
+  std::vector<EntryMove> moves;
+  while (!text.empty()) {
+    const size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (std::optional<EntryMove> move = ParseLine(line)) moves.push_back(std::move(*move));
+  }
+  return moves;
+}
+
+std::filesystem::path EntryMovesPath(const ProgramFolder& folder) { return folder.DatFile("Velmarind.moves"); }
+
+std::filesystem::path CarriedMovesPath(const ProgramFolder& folder) { return folder.DatFile("Velmarind.moved"); }
+
+bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
+  if (carried != nullptr) *carried = {};
+  CarriedMoves result;
+  const std::optional<std::string> table = ReadWholeFile(EntryMovesPath(folder));
+  if (!table) return true;
+  const std::vector<EntryMove> moves = ParseEntryMoves(*table);
+  const std::filesystem::path countPath = CarriedMovesPath(folder);
+  const size_t done = ReadCarriedCount(countPath);
+  if (done >= moves.size()) return true;
+
+  // Level index (0-based) and name of each word file of the user's list.
+  std::map<std::string, std::pair<int, Text>> levels;
+  for (const ListedLevel& level : ListedLevels(CProfile(folder.DatFile("Velmarind.ini")))) {
+    levels.emplace(ToUtf8(level.file), std::make_pair(level.number - 1, level.name));
+  }
+  auto data = std::make_unique<WordData>();
+  std::map<int, bool> loaded;  // level index -> changed
+  auto load = [&](int level) {
+    if (loaded.emplace(level, false).second) {
+      LoadProgressFile(*data, ProgressFilePath(level, folder.root), level);
+    }
+  };
+  for (size_t i = done; i < moves.size(); ++i) {
+    const EntryMove& move = moves[i];
+    const auto from = levels.find(move.fromFile);
+    const auto to = levels.find(move.toFile);
+    if (from == levels.end() || to == levels.end()) continue;
+    const int fromLevel = from->second.first;
+    const int toLevel = to->second.first;
+    load(fromLevel);
+    if (!IsMastered(*data, fromLevel, move.fromNumber)) continue;
+    load(toLevel);
+    if (!IsMastered(*data, toLevel, move.toNumber)) {
+      if (!SetMastered(*data, toLevel, move.toNumber)) continue;
+      loaded[toLevel] = true;
+    }
+    result.entries.push_back(move);
+    const Text& name = to->second.second;
+    auto level = std::find_if(result.levels.begin(), result.levels.end(),
+                              [&name](const CarriedLevel& l) { return l.name == name; });
+    if (level == result.levels.end()) level = result.levels.insert(result.levels.end(), CarriedLevel{name, 0});
+    ++level->entries;
+  }
+  bool ok = true;
+  for (const auto& [level, changed] : loaded) {
+    if (changed && !SaveProgressFile(*data, ProgressFilePath(level, folder.root), level)) ok = false;
+  }
+  // Counted only when every flag is on the disk.
+  if (ok) ok = WriteFileAtomically(countPath, std::string(kCarriedKey) + std::to_string(moves.size()) + "\n");
+  if (carried != nullptr) *carried = std::move(result);
+  return ok;
+}
+
+}  // namespace velmarind
