@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/level_setup.h"
 #include "app/profile.h"
@@ -92,6 +93,7 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
   }
   auto data = std::make_unique<WordData>();
   std::map<int, bool> loaded;  // level index -> changed
+  std::set<std::pair<int, int32_t>> reached;
   auto load = [&](int level) {
     if (loaded.emplace(level, false).second) {
       LoadProgressFile(*data, ProgressFilePath(level, folder.root), level);
@@ -112,6 +114,8 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
       loaded[toLevel] = true;
     }
     result.entries.push_back(move);
+    // Two old places of one entry (moved twice) count it once.
+    if (!reached.emplace(toLevel, move.toNumber).second) continue;
     const Text& name = to->second.second;
     auto level = std::find_if(result.levels.begin(), result.levels.end(),
                               [&name](const CarriedLevel& l) { return l.name == name; });

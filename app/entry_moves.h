@@ -36,7 +36,7 @@ std::filesystem::path CarriedMovesPath(const ProgramFolder& folder);
 
 struct CarriedLevel {
   Text name;       // display name of the level the entries went to
-  int entries = 0;  // mastered entries that went there
+  int entries = 0;  // mastered entries that went there (each once)
   bool operator==(const CarriedLevel&) const = default;
 };
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,23 +95,25 @@ class CarryTest : public ::testing::Test {
 
 TEST_F(CarryTest, EachMasteredEntryGetsItsFlagAtItsNewPlace) {
   WriteBytes(Progress(1), ProgressWith(10, {2, 3, 7}));
+  WriteBytes(Progress(2), ProgressWith(6, {5}));
   WriteBytes(Progress(3), ProgressWith(4, {1}));
   WriteBytes(EntryMovesPath(folder),
              "# moves\n"
              "a.txt\t2\tb.txt\t20\n"      // mastered: to level 2, which has no progress file yet
              "a.txt\t4\tb.txt\t21\n"      // not mastered: nothing
              "a.txt\t7\tc.txt\t9\n"       // mastered: level 3's file grows to 9
+             "b.txt\t5\tc.txt\t9\n"       // the same entry from where it was before: counted once
              "a.txt\t3\tgone.txt\t5\n"    // a level the user's list lacks
              "c.txt\t1\ta.txt\t11\n");    // the other way, beyond level 1's count
   CarriedMoves carried;
   ASSERT_TRUE(CarryMovedProgress(folder, &carried));
   EXPECT_EQ(MasteredIn(Progress(1)), (std::set<int32_t>{2, 3, 7, 11}));  // old flags stay
-  EXPECT_EQ(MasteredIn(Progress(2)), (std::set<int32_t>{20}));
+  EXPECT_EQ(MasteredIn(Progress(2)), (std::set<int32_t>{5, 20}));
   EXPECT_EQ(MasteredIn(Progress(3)), (std::set<int32_t>{1, 9}));
   EXPECT_EQ(carried.entries, (std::vector<EntryMove>{{"a.txt", 2, "b.txt", 20}, {"a.txt", 7, "c.txt", 9},
-                                                      {"c.txt", 1, "a.txt", 11}}));
+                                                      {"b.txt", 5, "c.txt", 9}, {"c.txt", 1, "a.txt", 11}}));
   EXPECT_EQ(carried.levels, (std::vector<CarriedLevel>{{u"乙级", 1}, {u"丙级", 1}, {u"甲级", 1}}));
-  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t5\n");
+  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t6\n");
 }
 
 TEST_F(CarryTest, MovesAreCarriedOnceAndOnlyTheTablesNewRowsLater) {
@@ -175,7 +178,7 @@ TEST(UpdateFromTheReleaseBeforeTest, MovedEntriesArriveMasteredInTheirNewLevels)
   WriteBytes(folder.shipped / "dat/Velmarind.ini", shippedIni);
   const std::string table = ReadBytes(built / "dat/Velmarind.moves");
   const std::vector<EntryMove> moves = ParseEntryMoves(table);
-  ASSERT_GT(moves.size(), 700u);
+  ASSERT_GT(moves.size(), 3000u);
 
   // The release before: its settings file (eight levels) and a record of
   // the copies it made; every list it gave as it was then.
@@ -189,44 +192,44 @@ TEST(UpdateFromTheReleaseBeforeTest, MovedEntriesArriveMasteredInTheirNewLevels)
                            "JapaneseN4.txt", "EnglishCET6.txt", "EnglishAdvanced.txt"}) {
     WriteBytes(folder.DatFile(name), ReadBytes(built / "dat" / name));
   }
-  // Progress: CET-6 (level 7) and the advanced level (8) with flags on the
-  // old numbers of entries that move, and on entries that stay.
-  std::set<int32_t> cet6, advanced, toCet4, toAdvanced, toGre;
+  // Progress on CET-4 (level 2), CET-6 (7) and the advanced level (8):
+  // flags on every third old number that moves, and on entries that stay.
+  const std::map<std::string, int> level = {{"EnglishCET4.dat", 2}, {"EnglishCET6.txt", 7},
+                                            {"EnglishAdvanced.txt", 8}, {"EnglishGRE.txt", 9}};
+  std::map<int, std::set<int32_t>> before = {{2, {1}}, {7, {2}}, {8, {}}};  // apple, abbreviation stay
   for (const EntryMove& m : moves) {
-    const bool pick = (m.fromNumber % 3) == 0;
-    if (!pick) continue;
-    if (m.fromFile == "EnglishCET6.txt") cet6.insert(m.fromNumber);
-    if (m.fromFile == "EnglishAdvanced.txt") advanced.insert(m.fromNumber);
-    if (m.toFile == "EnglishCET4.dat") toCet4.insert(m.toNumber);
-    if (m.toFile == "EnglishAdvanced.txt") toAdvanced.insert(m.toNumber);
-    if (m.toFile == "EnglishGRE.txt") toGre.insert(m.toNumber);
+    if (m.fromNumber % 3 == 0 && level.count(m.fromFile) != 0) before[level.at(m.fromFile)].insert(m.fromNumber);
   }
-  ASSERT_FALSE(toCet4.empty());
-  ASSERT_FALSE(toAdvanced.empty());
-  ASSERT_FALSE(toGre.empty());
-  cet6.insert(2);  // abbreviation stays in CET-6
-  WriteBytes(folder.DatFile("WordK7.dat"), ProgressWith(4400, cet6));
-  WriteBytes(folder.DatFile("WordK8.dat"), ProgressWith(2346, advanced));
-  WriteBytes(folder.DatFile("WordK2.dat"), ProgressWith(5353, {1}));
+  std::map<int, std::set<int32_t>> want = before;
+  std::map<int, std::set<int32_t>> arriving;  // an entry moved twice arrives once
+  size_t carried = 0;
+  for (const EntryMove& m : moves) {
+    if (m.fromNumber % 3 != 0 || level.count(m.fromFile) == 0) continue;
+    want[level.at(m.toFile)].insert(m.toNumber);
+    arriving[level.at(m.toFile)].insert(m.toNumber);
+    ++carried;
+  }
+  ASSERT_FALSE(arriving[2].empty());
+  ASSERT_FALSE(arriving[7].empty());
+  ASSERT_FALSE(arriving[8].empty());
+  ASSERT_FALSE(arriving[9].empty());
+  for (const auto& [n, flags] : before) {
+    WriteBytes(folder.DatFile("WordK" + std::to_string(n) + ".dat"), ProgressWith(6000, flags));
+  }
 
   ShippedUpdate update;
   ASSERT_TRUE(UpdateFromShipped(folder, &update, "1.4"));
   EXPECT_EQ(update.levels, std::vector<Text>{u"英语GRE词汇"});
-  std::set<int32_t> wantCet4 = toCet4;
-  wantCet4.insert(1);
-  EXPECT_EQ(MasteredIn(folder.DatFile("WordK2.dat")), wantCet4);
-  EXPECT_EQ(MasteredIn(folder.DatFile("WordK7.dat")), cet6);  // the old flags stay
-  std::set<int32_t> wantAdvanced = advanced;
-  wantAdvanced.insert(toAdvanced.begin(), toAdvanced.end());
-  EXPECT_EQ(MasteredIn(folder.DatFile("WordK8.dat")), wantAdvanced);
-  EXPECT_EQ(MasteredIn(folder.DatFile("WordK9.dat")), toGre);
-  EXPECT_EQ(update.moved.entries.size(), toCet4.size() + toAdvanced.size() + toGre.size());
+  for (const auto& [n, flags] : want) {
+    EXPECT_EQ(MasteredIn(folder.DatFile("WordK" + std::to_string(n) + ".dat")), flags) << "level " << n;
+  }
+  EXPECT_EQ(update.moved.entries.size(), carried);
 
   const Text notice = ShippedUpdateNotice(update);
   EXPECT_NE(notice.find(u"已掌握的单词都保留了"), Text::npos) << ToUtf8(notice);
-  EXPECT_NE(notice.find(u"英语四级(CET-4) " + FromUtf8(std::to_string(toCet4.size())) + u" 个"), Text::npos)
+  EXPECT_NE(notice.find(u"英语四级(CET-4) " + FromUtf8(std::to_string(arriving[2].size())) + u" 个"), Text::npos)
       << ToUtf8(notice);
-  EXPECT_NE(notice.find(u"英语GRE词汇 " + FromUtf8(std::to_string(toGre.size())) + u" 个"), Text::npos)
+  EXPECT_NE(notice.find(u"英语GRE词汇 " + FromUtf8(std::to_string(arriving[9].size())) + u" 个"), Text::npos)
       << ToUtf8(notice);
   EXPECT_EQ(notice.find(u".txt"), Text::npos) << ToUtf8(notice);
 
