@@ -46,6 +46,25 @@ std::optional<EntryMove> ParseLine(std::string_view line) {
   return EntryMove{std::string(field[0]), *from, std::string(field[2]), *to};
 }
 
+// Lines of a table: each ends with a line feed, the last may not.
+size_t LineCount(std::string_view text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + (!text.empty() && text.back() != '\n');
+}
+
+// Calls f with each move of the table's lines from line `first` (0-based) on.
+template <typename F>
+void ForEachMove(std::string_view text, size_t first, F f) {
+  for (size_t line = 0; !text.empty(); ++line) {
+    const size_t lf = text.find('\n');
+    std::string_view row = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (line < first) continue;
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    if (row.empty() || row.front() == '#') continue;
+    if (std::optional<EntryMove> move = ParseLine(row)) f(std::move(*move));
+  }
+}
+
 size_t ReadCarriedCount(const std::filesystem::path& file) {
   const std::optional<std::string> bytes = ReadWholeFile(file);
   if (!bytes) return 0;
@@ -61,14 +80,7 @@ size_t ReadCarriedCount(const std::filesystem::path& file) {
 
 std::vector<EntryMove> ParseEntryMoves(std::string_view text) {
   std::vector<EntryMove> moves;
-  while (!text.empty()) {
-    const size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
-    if (std::optional<EntryMove> move = ParseLine(line)) moves.push_back(std::move(*move));
-  }
+  ForEachMove(text, 0, [&moves](EntryMove move) { moves.push_back(std::move(move)); });
   return moves;
 }
 
@@ -81,10 +93,14 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
   CarriedMoves result;
   const std::optional<std::string> table = ReadWholeFile(EntryMovesPath(folder));
   if (!table) return true;
-  const std::vector<EntryMove> moves = ParseEntryMoves(*table);
+  // Counted by the table's lines, so a start that finds them all carried
+  // parses none.
+  const size_t lines = LineCount(*table);
   const std::filesystem::path countPath = CarriedMovesPath(folder);
   const size_t done = ReadCarriedCount(countPath);
-  if (done >= moves.size()) return true;
+  if (done >= lines) return true;
+  std::vector<EntryMove> moves;
+  ForEachMove(*table, done, [&moves](EntryMove move) { moves.push_back(std::move(move)); });
 
   // Level index (0-based) and name of each word file of the user's list.
   std::map<std::string, std::pair<int, Text>> levels;
@@ -99,8 +115,7 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
       LoadProgressFile(*data, ProgressFilePath(level, folder.root), level);
     }
   };
-  for (size_t i = done; i < moves.size(); ++i) {
-    const EntryMove& move = moves[i];
+  for (const EntryMove& move : moves) {
     const auto from = levels.find(move.fromFile);
     const auto to = levels.find(move.toFile);
     if (from == levels.end() || to == levels.end()) continue;
@@ -127,7 +142,7 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
     if (changed && !SaveProgressFile(*data, ProgressFilePath(level, folder.root), level)) ok = false;
   }
   // Counted only when every flag is on the disk.
-  if (ok) ok = WriteFileAtomically(countPath, std::string(kCarriedKey) + std::to_string(moves.size()) + "\n");
+  if (ok) ok = WriteFileAtomically(countPath, std::string(kCarriedKey) + std::to_string(lines) + "\n");
   if (carried != nullptr) *carried = std::move(result);
   return ok;
 }

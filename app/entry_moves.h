@@ -29,7 +29,7 @@ struct EntryMove {
 // left out (so a line's place in the table is its place among those read).
 std::vector<EntryMove> ParseEntryMoves(std::string_view text);
 
-// dat/Velmarind.moves and dat/Velmarind.moved (how many moves of the table
+// dat/Velmarind.moves and dat/Velmarind.moved (how many lines of the table
 // were carried already; the table is only ever appended to).
 std::filesystem::path EntryMovesPath(const ProgramFolder& folder);
 std::filesystem::path CarriedMovesPath(const ProgramFolder& folder);

@@ -113,7 +113,7 @@ TEST_F(CarryTest, EachMasteredEntryGetsItsFlagAtItsNewPlace) {
   EXPECT_EQ(carried.entries, (std::vector<EntryMove>{{"a.txt", 2, "b.txt", 20}, {"a.txt", 7, "c.txt", 9},
                                                       {"b.txt", 5, "c.txt", 9}, {"c.txt", 1, "a.txt", 11}}));
   EXPECT_EQ(carried.levels, (std::vector<CarriedLevel>{{u"乙级", 1}, {u"丙级", 1}, {u"甲级", 1}}));
-  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t6\n");
+  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t7\n");  // the table's lines
 }
 
 TEST_F(CarryTest, MovesAreCarriedOnceAndOnlyTheTablesNewRowsLater) {
