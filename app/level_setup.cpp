@@ -167,7 +167,7 @@ Text ShippedUpdateNotice(const ShippedUpdate& update) {
   if (!replaced.empty() || !moved.empty()) {
     text += text.empty() ? u"已掌握的单词都保留了。" : u"\n已掌握的单词都保留了。";
   }
-  line(u"移到别的级别的词条带着“已掌握”去了新的级别: ", moved);
+  line(u"移到别的级别的已掌握单词，记录已随之转入: ", moved);
   line(u"新增级别: ", update.levels);
   line(u"你改过的词表保留不变(未换成本程序所带的版本): ", levels(update.files.kept));
   return text;

@@ -167,7 +167,7 @@ TEST(ShippedUpdateNoticeTest, NamesLevelsAndSaysWhatWasKept) {
        u"词表已换回本版本所带的较早版本: 法语入门\n已掌握的单词都保留了。\n新增级别: 日语(JLPT N3)"},
       {"moved entries", false, {"EnglishCET6.txt"}, {}, {{u"英语四级(CET-4)", 12}, {u"英语GRE词汇", 3}},
        u"词表已更新为新版本: 英语六级(CET-6)\n已掌握的单词都保留了。\n"
-       u"移到别的级别的词条带着“已掌握”去了新的级别: 英语四级(CET-4) 12 个、英语GRE词汇 3 个\n新增级别: 日语(JLPT N3)"},
+       u"移到别的级别的已掌握单词，记录已随之转入: 英语四级(CET-4) 12 个、英语GRE词汇 3 个\n新增级别: 日语(JLPT N3)"},
       {"files of no level only", false, {"Velmarind.moves", "Mine.txt"}, {}, {}, u"新增级别: 日语(JLPT N3)"},
   };
   for (const Case& c : cases) {
