@@ -109,21 +109,43 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
   }
   auto data = std::make_unique<WordData>();
   std::map<int, bool> loaded;  // level index -> changed
+  std::set<int> unreadable;    // a progress file is there that cannot be read
   std::set<std::pair<int, int32_t>> reached;
+  // Whether the level's flags are known: loaded, or no progress file.
   auto load = [&](int level) {
-    if (loaded.emplace(level, false).second) {
-      LoadProgressFile(*data, ProgressFilePath(level, folder.root), level);
+    if (loaded.count(level) != 0 || unreadable.count(level) != 0) return unreadable.count(level) == 0;
+    const std::filesystem::path path = ProgressFilePath(level, folder.root);
+    std::error_code ec;
+    // Not found is no file; any other answer (a file, a folder, a failed
+    // look-up) is something that must be read first.
+    const bool present = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+    uint64_t size = 0;
+    if (present && !ReadFileHead(path, 4, &size)) {
+      unreadable.insert(level);
+      return false;
     }
+    loaded.emplace(level, false);
+    LoadProgressFile(*data, path, level);
+    return true;
   };
+  bool ok = true;
   for (const EntryMove& move : moves) {
     const auto from = levels.find(move.fromFile);
     const auto to = levels.find(move.toFile);
     if (from == levels.end() || to == levels.end()) continue;
     const int fromLevel = from->second.first;
     const int toLevel = to->second.first;
-    load(fromLevel);
+    // A file that cannot be read is never written over: the move waits
+    // for a start that can read it.
+    if (!load(fromLevel)) {
+      ok = false;
+      continue;
+    }
     if (!IsMastered(*data, fromLevel, move.fromNumber)) continue;
-    load(toLevel);
+    if (!load(toLevel)) {
+      ok = false;
+      continue;
+    }
     if (!IsMastered(*data, toLevel, move.toNumber)) {
       if (!SetMastered(*data, toLevel, move.toNumber)) continue;
       loaded[toLevel] = true;
@@ -137,7 +159,6 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
     if (level == result.levels.end()) level = result.levels.insert(result.levels.end(), CarriedLevel{name, 0});
     ++level->entries;
   }
-  bool ok = true;
   for (const auto& [level, changed] : loaded) {
     if (changed && !SaveProgressFile(*data, ProgressFilePath(level, folder.root), level)) ok = false;
   }

@@ -57,8 +57,12 @@ struct CarriedMoves {
 // file and rename) before the count of carried moves is written, so a
 // start cut short carries them again at the next start; a flag already set
 // is left as it is. Levels a move names that the user's list lacks are
-// passed over. False when a progress file or the count could not be
-// written (the moves are tried again at the next start).
+// passed over. A progress file that is there but cannot be read (a folder
+// or a FIFO in its place, no right to read it) is left as it is, and so
+// are the moves of its level. False when a progress file could not be read
+// or written, or the count not written: the count then stays, and the
+// moves are tried again at the next start (a flag already carried is
+// found set).
 [[nodiscard]] bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried = nullptr);
 
 }  // namespace velmarind

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -16,6 +18,7 @@
 
 #include "app/level_setup.h"
 #include "core/codec.h"
+#include "core/files.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -142,15 +145,38 @@ TEST_F(CarryTest, MovesAreCarriedOnceAndOnlyTheTablesNewRowsLater) {
 TEST_F(CarryTest, AFlagThatCannotBeSavedIsCarriedAgainAtTheNextStart) {
   WriteBytes(Progress(1), ProgressWith(5, {1}));
   WriteBytes(EntryMovesPath(folder), "a.txt\t1\tb.txt\t3\n");
-  // Level 2's progress file cannot be written: a folder stands in its place.
-  fs::create_directories(Progress(2));
-  EXPECT_FALSE(CarryMovedProgress(folder));
+  // A full disk: no write gets through.
+  SetWriteFault(WriteStep::kWrite, ENOSPC);
+  const bool ok = CarryMovedProgress(folder);
+  SetWriteFault(WriteStep::kNone, 0);
+  EXPECT_FALSE(ok);
   EXPECT_FALSE(fs::exists(CarriedMovesPath(folder)));
-  fs::remove(Progress(2));
   CarriedMoves carried;
   ASSERT_TRUE(CarryMovedProgress(folder, &carried));
   EXPECT_EQ(MasteredIn(Progress(2)), (std::set<int32_t>{3}));
   EXPECT_EQ(carried.entries.size(), 1u);
+}
+
+TEST_F(CarryTest, AProgressFileThatCannotBeReadIsNeverWrittenOver) {
+  WriteBytes(Progress(1), ProgressWith(5, {1, 2}));
+  WriteBytes(EntryMovesPath(folder), "a.txt\t1\tb.txt\t3\na.txt\t2\tc.txt\t4\n");
+  // Level 2's progress file is a FIFO, level 3's a folder: nothing can
+  // read them, and neither may be replaced by a file that holds the carried
+  // flag only.
+  ASSERT_EQ(::mkfifo(Progress(2).c_str(), 0600), 0);
+  fs::create_directories(Progress(3));
+  CarriedMoves carried;
+  EXPECT_FALSE(CarryMovedProgress(folder, &carried));
+  EXPECT_TRUE(fs::is_fifo(Progress(2)));
+  EXPECT_TRUE(fs::is_directory(Progress(3)));
+  EXPECT_TRUE(carried.Empty());
+  EXPECT_FALSE(fs::exists(CarriedMovesPath(folder)));
+  // Once they can be read, the moves arrive.
+  fs::remove(Progress(2));
+  fs::remove(Progress(3));
+  ASSERT_TRUE(CarryMovedProgress(folder, &carried));
+  EXPECT_EQ(MasteredIn(Progress(2)), (std::set<int32_t>{3}));
+  EXPECT_EQ(MasteredIn(Progress(3)), (std::set<int32_t>{4}));
 }
 
 TEST_F(CarryTest, WithoutATableNothingIsWritten) {
