@@ -12,6 +12,7 @@
 
 namespace velmarind {
 
+class ReviewSchedule;
 class WordSpeech;
 struct Batch;
 struct WordData;
@@ -86,6 +87,10 @@ class TypeDrill {
 
   // A judged answer has its entry spoken through speech (none: silent).
   void SetSpeech(WordSpeech* speech) { m_speech = speech; }
+  // Reviews: a new batch takes the due entries first, a mastering is logged
+  // and the first judged answer to a review grades it (right: Good, wrong:
+  // Again). None: no reviews.
+  void SetReviews(ReviewSchedule* reviews) { m_reviews = reviews; }
 
   // Whether the word line holds a drawn entry (false once the level has
   // nothing left to practise).
@@ -109,7 +114,12 @@ class TypeDrill {
   uint32_t m_nMaxWord;
   std::filesystem::path m_programFolder;
   bool m_bHasEntry = false;
+  // A judged answer to a review on screen: graded once in its showing.
+  void GradeReview(bool right);
+
   WordSpeech* m_speech = nullptr;
+  ReviewSchedule* m_reviews = nullptr;
+  int32_t m_gradedShown = 0;  // the review graded in its current showing (0: none)
 };
 
 // The explanation text of an entry: word, reading (when not empty and not

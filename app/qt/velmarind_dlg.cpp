@@ -33,6 +33,7 @@
 #include "core/files.h"
 #include "core/random.h"
 #include "review/batch.h"
+#include "schedule/review_store.h"
 #include "review/qt/qt_speaker.h"
 #include "platform/qt/boss_key_filter.h"
 #include "skins/qt/skin_background.h"
@@ -124,7 +125,11 @@ void StoreSetting(const CProfile& profile, TextView key, int32_t value) {
 }  // namespace
 
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
-    : QDialog(parent), m_env(std::move(env)), m_cycle(*this, m_words, m_batch, m_env.folder.root) {
+    : QDialog(parent),
+      m_env(std::move(env)),
+      // The fuzz of the intervals draws from the program's one generator.
+      m_reviews(m_clock, [] { return static_cast<double>(NextRandom()) / 2147483648.0; }),
+      m_cycle(*this, m_words, m_batch, m_env.folder.root) {
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
@@ -155,6 +160,8 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
   }
   m_speech = std::make_unique<WordSpeech>(*m_speaker);
   m_cycle.SetSpeech(m_speech.get());
+  m_cycle.SetReviews(&m_reviews);
+  if (m_qtTrayShell) m_qtTrayShell->SetMenuExtension([this](QMenu& menu) { AddReviewActions(menu); });
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
   m_storeTimer.setSingleShot(true);
@@ -346,9 +353,59 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   showState();
   m_speaker->Open();
   if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
+  AddReviewActions(menu);
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == about) OnSysCommand(kAboutCommand);
   else if (chosen == speak) OnSpeak(speak->isChecked());
+}
+
+void CVelmarindDlg::AddReviewActions(QMenu& menu) {
+  QAction* review = menu.addAction(QStringLiteral("复习已掌握的单词"));
+  review->setCheckable(true);
+  QAction* undo = menu.addAction(QStringLiteral("撤销上次掌握"));
+  // The icon's menu lives on: its items show the state of each opening.
+  auto showState = [this, review, undo] {
+    review->setChecked(m_reviews.Option());
+    undo->setEnabled(m_reviews.Last().has_value());
+  };
+  showState();
+  connect(&menu, &QMenu::aboutToShow, review, showState);
+  connect(review, &QAction::triggered, this, [this](bool on) { OnReviewOption(on); });
+  connect(undo, &QAction::triggered, this, [this] { OnUndoLast(); });
+}
+
+void CVelmarindDlg::OnReviewOption(bool on) {
+  m_reviews.SetOption(on);
+  StoreSetting(m_profile, u"Review", on ? 1 : 0);
+  // The next Start builds a new batch, with or without the reviews.
+  m_batch.g_bBatchOver = true;
+}
+
+void CVelmarindDlg::OnUndoLast() {
+  if (m_pTypeDlg) return;  // the drill owns the batch meanwhile
+  if (!m_cycle.OnUndoLast()) qCInfo(lcFiles) << "nothing to take back";
+}
+
+void CVelmarindDlg::OpenReviewStore() {
+  const std::filesystem::path file = m_szCurDir / kReviewStoreFile;
+  OpenResult opened = ReviewStore::Open(file, m_clock.NowSeconds());
+  if (opened.status == StoreStatus::Corrupt) {
+    qCWarning(lcFiles).noquote() << "the review store was damaged and set aside as" << LogPath(opened.setAside);
+  }
+  if (opened.store) {
+    m_reviews.SetStore(std::move(opened.store));
+    return;
+  }
+  m_reviewStoreProblem = opened.reason.empty() ? std::string("cannot open ") + file.string() : opened.reason;
+  qCWarning(lcFiles).noquote() << "no reviews this run:" << QString::fromStdString(m_reviewStoreProblem);
+}
+
+void CVelmarindDlg::TellReviewStoreOnce() {
+  // Told once, and only to someone who asked for reviews; the log has it either way.
+  if (m_reviewStoreProblem.empty() || !m_reviews.Option()) return;
+  const Text text = u"复习记录无法打开,本次运行不安排复习。\n" + T(QString::fromStdString(m_reviewStoreProblem));
+  m_reviewStoreProblem.clear();
+  MessageBoxes().Show(text, u"", MessageIcon::Warning, MessageButtons::Ok);
 }
 
 SpeakMenuItem CVelmarindDlg::SpeakItem() const {
@@ -454,6 +511,9 @@ void CVelmarindDlg::PrepareFirstShow() {
   SetChecked(IDC_AUTORUN, m_bAutoRun != 0);
   // Each start draws its entries in a new order.
   SeedRandom(TickCountMs());
+  // Reviews: the option (absent: off) and the store beside the settings.
+  m_reviews.SetOption(m_profile.GetInt(kSetting, u"Review", 0) != 0);
+  OpenReviewStore();
   // The levels, their mastered flags and the level the user had chosen.
   LoadLevelList();
   LoadFlags();
@@ -471,6 +531,7 @@ bool CVelmarindDlg::CompleteStartUp() {
   // the dialog back.
   const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
   m_startUpComplete = true;
+  TellReviewStoreOnce();
   // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
   if (m_env.enableBossKey) RegisterBossKey();
@@ -613,6 +674,10 @@ void CVelmarindDlg::LoadLevelList() {
     m_levelFiles.push_back(Q(file));
     LoadProgressFile(m_words, ProgressFilePath(n - 1, m_szCurDir), n - 1);
   }
+  // The store knows a level by its word file's name.
+  std::vector<std::string> keys;
+  for (const QString& file : m_levelFiles) keys.push_back(file.toStdString());
+  m_reviews.SetLevelKeys(std::move(keys));
 }
 
 void CVelmarindDlg::SelectStartLevel() {
@@ -652,7 +717,7 @@ void CVelmarindDlg::OnSelchangeLevel() {
   if (LoadWordList(m_words, path) == WordFileRead::kRefused) {
     MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
   }
-  ShowMasteredStatus(RebuildBatch(m_words, m_batch, m_nMaxWord));
+  ShowMasteredStatus(BuildBatch(m_words, m_batch, m_nMaxWord, &m_reviews));
   update();
 }
 
@@ -665,6 +730,8 @@ void CVelmarindDlg::OnResetMastered() {
   if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) ==
       MessageAnswer::Yes) {
     if (m_words.g_nCurLevel >= 0 && m_words.g_nCurLevel < kMaxLevels) DropProgress(m_words, m_words.g_nCurLevel);
+    // Its cards go with the flags, and the log says so.
+    (void)m_reviews.ResetLevel(m_words.g_nCurLevel);
     // A file that stays brings the flags back at the next start: logged.
     const std::filesystem::path file = ProgressFilePath(m_words.g_nCurLevel, m_szCurDir);
     std::error_code ec;
@@ -683,7 +750,7 @@ void CVelmarindDlg::PrepareBatchForRun() {
   // stored soon after it is typed, before Start builds the batch.
   bool storeMaxWord = false;
   int mastered = 0;
-  if (PrepareBatch(m_words, m_batch, m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered)) {
+  if (PrepareBatch(m_words, m_batch, m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered, &m_reviews)) {
     if (storeMaxWord) {
       StoreSetting(m_profile, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
       m_nBatchMaxWord = m_nMaxWord;
@@ -834,6 +901,7 @@ void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, m_nMaxWord, m_env.folder);
   dlg.SetSpeech(m_speech.get());
+  dlg.SetReviews(&m_reviews);
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a

@@ -15,9 +15,11 @@
 #include "app/dialog_state.h"
 #include "app/pending_settings.h"
 #include "app/profile.h"
+#include "core/clock.h"
 #include "platform/program_folder.h"
 #include "review/batch.h"
 #include "review/bubble_cycle.h"
+#include "review/review_schedule.h"
 #include "review/speech.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/system_tray.h"
@@ -29,6 +31,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QMenu;
 
 namespace velmarind {
 
@@ -127,6 +130,10 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnAutoRun();
   // The option "朗读单词" of the context menu was ticked or unticked.
   void OnSpeak(bool on);
+  // The option "复习已掌握的单词" (Review=1) was ticked or unticked.
+  void OnReviewOption(bool on);
+  // "撤销上次掌握": the last mastering or review answer taken back.
+  void OnUndoLast();
   long OnHotKey();
   void OnTimer();
   long OnIconNotify(uint32_t wParam, uint32_t lParam);
@@ -204,6 +211,12 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // The option's menu item as the speech service and the selected level's
   // language allow it.
   SpeakMenuItem SpeakItem() const;
+  // The review store of the program folder, opened for the schedule; why
+  // it could not be had is kept for TellReviewStoreOnce.
+  void OpenReviewStore();
+  void TellReviewStoreOnce();
+  // The review items of a menu (the dialog's and the icon's on the D-Bus tray).
+  void AddReviewActions(QMenu& menu);
 
   AppEnvironment m_env;
   // The program folder (whose dat/ holds the word lists, settings and
@@ -229,6 +242,11 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   WordData m_words;
   Batch m_batch;
   TypingState m_typing;
+  // The wall clock and the review schedule (made before the cycle, which
+  // is given it).
+  SystemClock m_clock;
+  ReviewSchedule m_reviews;
+  std::string m_reviewStoreProblem;  // why the store could not be had (empty: it could)
   BubbleCycle m_cycle;
   QTimer m_timer1;
   // The changes not yet stored, and the single-shot wait before they are.

@@ -173,6 +173,7 @@ void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
               [this] { Deliver(WM_RBUTTONDOWN); });
       connect(m_menu->addAction(QStringLiteral("显示设置")), &QAction::triggered, this,
               [this] { Deliver(WM_LBUTTONDOWN); });
+      if (m_extendMenu) m_extendMenu(*m_menu);
     }
     m_icon->setContextMenu(road == BubbleRoad::DesktopNotification ? m_menu.get() : nullptr);
   }

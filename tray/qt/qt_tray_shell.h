@@ -63,6 +63,9 @@ class QtTrayShell : public QObject, public ITrayShell {
   // Called (from the event loop) when a tray host came that the icon,
   // still waiting to be made, may go to: the caller adds the icon again.
   void SetHostReadyCallback(std::function<void()> callback) { m_hostReady = std::move(callback); }
+  // Adds the program's own items to the icon's menu on the D-Bus tray,
+  // below the shell's two, when that menu is made.
+  void SetMenuExtension(std::function<void(QMenu&)> extend) { m_extendMenu = std::move(extend); }
   // Replaces the look for a tray host and QSystemTrayIcon::isSystemTrayAvailable
   // (tests without a tray host).
   void SetTrayAvailableQuery(std::function<bool()> query) { m_trayAvailable = std::move(query); }
@@ -117,6 +120,7 @@ class QtTrayShell : public QObject, public ITrayShell {
 
   std::unique_ptr<QSystemTrayIcon> m_icon;
   std::unique_ptr<QMenu> m_menu;
+  std::function<void(QMenu&)> m_extendMenu;
   QIcon m_injected;
   EventCallback m_callback;
   std::function<void()> m_hostReady;

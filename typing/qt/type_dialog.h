@@ -62,6 +62,7 @@ class CTypeDlg : public QDialog, private ITypeView {
 
   // The judged answers' entries are spoken through speech (none: silent).
   void SetSpeech(WordSpeech* speech) { m_drill.SetSpeech(speech); }
+  void SetReviews(ReviewSchedule* reviews) { m_drill.SetReviews(reviews); }
 
   // Controls by number: 2, 1018, 1020..1024; 0 is the help text.
   QWidget* Control(int id) const;
