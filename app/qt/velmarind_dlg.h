@@ -144,6 +144,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void SetChecked(int id, bool on);
   const CProfile& Profile() const { return m_profile; }
   const WordSpeech& Speech() const { return *m_speech; }
+  const ReviewSchedule& Reviews() const { return m_reviews; }
   CSystemTray& Tray() { return *m_tray; }
   DialogState& State() { return m_state; }
   TrayAnimator& Animator() { return m_trayAnimator; }

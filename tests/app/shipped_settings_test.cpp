@@ -1,5 +1,5 @@
 // The settings file that ships: its display boxes ask in the first bubble
-// and answer in the second.
+// and answer in the second, and reviews are on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +31,13 @@ TEST(ShippedSettingsTest, TheFirstBubbleAsksWithTheWordAndTheSecondAnswers) {
   const Text answer = ComposeBubble(e, boxes.part2, true);
   for (const char16_t* field : {u"ねこ", u"猫咪", u"名词"}) EXPECT_NE(answer.find(field), Text::npos) << ToUtf8(field);
   EXPECT_EQ(answer.find(u"猫\n"), Text::npos) << ToUtf8(answer);
+}
+
+// A new user has reviews from the first day; a settings file without the
+// key (the original program's) keeps them off.
+TEST(ShippedSettingsTest, ReviewsAreOn) {
+  const CProfile settings(kShipped);
+  EXPECT_EQ(settings.GetInt(u"Setting", u"Review", 0), 1);
 }
 
 }  // namespace
