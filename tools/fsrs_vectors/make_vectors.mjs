@@ -32,6 +32,7 @@ add('hard_on_time_30', Array.from({ length: 30 }, (_, i) => [i ? 'due' : 0, H]))
 add('again_every_time', Array.from({ length: 20 }, (_, i) => [i ? 'due' : 0, A]));
 add('lapse_after_good_run', [[0, G], ['due', G], ['due', G], ['due', G], ['due', A], ['due', G], ['due', G], ['due', A], ['due', A], ['due', G]]);
 add('same_day_answers', [[0, G], [0, G], [0, A], [0, G], [1, G], [0, E], [0, H]]);
+add('again_then_good_on_the_same_day', [[0, G], ['due', A], [0, G], ['due', G]]);
 add('early_reviews', [[0, G], ['due', G], [{ early: 3 }, G], [{ early: 1 }, A], [1, G], [{ early: 5 }, E]]);
 add('late_reviews', [[0, G], [{ late: 10 }, G], [{ late: 40 }, G], [{ late: 3 }, H], [{ late: 100 }, A], [{ late: 7 }, G]]);
 add('long_gaps', [[0, G], [1000, G], [5000, G], [3, A], [20000, G], [36500, A], [36500, E]]);
