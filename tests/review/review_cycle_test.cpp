@@ -17,6 +17,7 @@
 #include "review/bubble_cycle.h"
 #include "review/review_schedule.h"
 #include "schedule/review_store.h"
+#include "support/fake_bubble_host.h"
 #include "support/fixed_clock.h"
 #include "support/test_support.h"
 #include "words/progress.h"
@@ -31,25 +32,18 @@ using testing::FixedClock;
 constexpr LearningDay kDay0 = 20458;  // 2026-01-05
 constexpr int64_t Noon(LearningDay day) { return int64_t{day} * 86400 + 12 * 3600; }
 
-// Only what these tests look at: the bubbles' texts.
-class BubbleTexts : public IBubbleHost {
- public:
-  std::vector<Text> balloons;
-  bool TwoParts() const override { return false; }
-  PartBoxes Part1() const override { return {true, false, false, false}; }
-  PartBoxes Part2() const override { return {}; }
-  void ArmTimer1(uint32_t) override {}
-  void StopTimer1() override { stopped = true; }
-  void ShowBalloonTip(TextView text, uint32_t) override { balloons.emplace_back(text); }
-  void SetTooltip(TextView) override {}
-  void ShowMasteredStatus(int) override {}
-  bool stopped = false;
-};
+// The last balloon's text, and whether timer 1 was stopped (the batch ended).
+Text LastBalloon(const FakeBubbleHost& host) {
+  const std::vector<FakeBubbleHost::Call> balloons = host.Of(FakeBubbleHost::Kind::Balloon);
+  return balloons.empty() ? Text() : balloons.back().text;
+}
+bool Stopped(const FakeBubbleHost& host) { return !host.Of(FakeBubbleHost::Kind::Stop).empty(); }
 
 class ReviewCycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(m_dir.path() / "dat");
+    m_host.twoParts = false;
     m_words.g_nLevelCount = 1;
     m_words.g_nCurLevel = 0;
     for (int i = 1; i <= 40; ++i) {
@@ -76,9 +70,9 @@ class ReviewCycleTest : public ::testing::Test {
   void NewBatch(uint32_t maxWord) { BuildBatch(m_words, m_batch, maxWord, &m_reviews); }
   // One tick; the number of the entry it showed (0: none, the batch ended).
   int32_t Tick() {
-    const size_t before = m_host.balloons.size();
+    m_host.calls.clear();
     m_cycle.OnTimer(5, 5, 30);
-    return m_host.balloons.size() > before ? m_words.g_curEntry.nNumber : 0;
+    return m_host.Of(FakeBubbleHost::Kind::Balloon).empty() ? 0 : m_words.g_curEntry.nNumber;
   }
   // Ticks until entry n shows (at most 200 ticks).
   bool ShowEntry(int32_t n) {
@@ -115,7 +109,7 @@ class ReviewCycleTest : public ::testing::Test {
   ReviewSchedule m_reviews{m_clock, nullptr};  // no fuzz: the exact intervals
   WordData m_words;
   Batch m_batch;
-  BubbleTexts m_host;
+  FakeBubbleHost m_host;
   BubbleCycle m_cycle{m_host, m_words, m_batch, m_dir.path()};
 };
 
@@ -165,9 +159,9 @@ TEST_F(ReviewCycleTest, DueEntriesLeadTheBatchMostOverdueFirstFromTheirDueDayOn)
   EXPECT_EQ(m_batch.g_reviews, (std::unordered_set<int32_t>{4, 9, 12}));
   for (size_t i = 3; i < 5; ++i) EXPECT_FALSE(IsMastered(m_words, 0, pending[i]));  // new ones fill the rest
   ASSERT_TRUE(ShowEntry(9));
-  EXPECT_EQ(m_host.balloons.back(), Text(kReviewBubbleMark) + u"w9");
+  EXPECT_EQ(LastBalloon(m_host), Text(kReviewBubbleMark) + u"w9");
   ASSERT_TRUE(ShowEntry(pending[3]));
-  EXPECT_EQ(m_host.balloons.back(), u"w" + FromUtf8(std::to_string(pending[3])));
+  EXPECT_EQ(LastBalloon(m_host), u"w" + FromUtf8(std::to_string(pending[3])));
 }
 
 // On a review, a click is Good: the card moves on by the interval of the
@@ -186,7 +180,7 @@ TEST_F(ReviewCycleTest, AClickOnAReviewIsGoodAndMovesItOutByTheReferenceInterval
   EXPECT_EQ(card.reps, 2);
   EXPECT_TRUE(IsMastered(m_words, 0, 6));
   EXPECT_EQ(Tick(), 0);  // the batch is over
-  EXPECT_TRUE(m_host.stopped);
+  EXPECT_TRUE(Stopped(m_host));
   const ReviewLogRow last = Log().back();
   EXPECT_EQ(last.kind, LogKind::Review);
   EXPECT_EQ(last.rating, static_cast<int32_t>(Rating::Good));
@@ -210,7 +204,7 @@ TEST_F(ReviewCycleTest, TheRepeatIsAgainAndKeepsTheReviewInTheBatchUntilItIsClic
   EXPECT_TRUE(IsMastered(m_words, 0, 8));
   EXPECT_EQ(Tick(), 8);  // the repeat
   EXPECT_EQ(Tick(), 8);  // the next pass: still a review to answer
-  EXPECT_EQ(m_host.balloons.back(), Text(kReviewBubbleMark) + u"w8");
+  EXPECT_EQ(LastBalloon(m_host), Text(kReviewBubbleMark) + u"w8");
   m_cycle.OnMarkMastered();
   card = *m_reviews.Card(0, 8);
   EXPECT_EQ(card.reps, 3);
@@ -328,12 +322,13 @@ TEST(ReviewWithoutStore, TheCycleGoesOnAndUndoStillClearsTheFlag) {
   e.strWord = u"w1";
   words.g_listWords.push_back(e);
   Batch batch;
-  BubbleTexts host;
+  FakeBubbleHost host;
+  host.twoParts = false;
   BubbleCycle cycle{host, words, batch, dir.path()};
   cycle.SetReviews(&reviews);
   BuildBatch(words, batch, 30, &reviews);
   cycle.OnTimer(5, 5, 30);
-  EXPECT_EQ(host.balloons.back(), u"w1");
+  EXPECT_EQ(LastBalloon(host), u"w1");
   cycle.OnMarkMastered();
   EXPECT_TRUE(IsMastered(words, 0, 1));
   EXPECT_FALSE(reviews.Active());
