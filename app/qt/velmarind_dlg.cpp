@@ -694,6 +694,12 @@ void CVelmarindDlg::StopTimer1() { m_timer1.stop(); }
 
 void CVelmarindDlg::ShowBalloonTip(TextView text, uint32_t timeoutSec) {
   m_strTip = Text(text);
+  // A review's bubble is answered: where the server shows actions it
+  // carries "记得" and "忘了".
+  if (m_qtTrayShell) {
+    m_qtTrayShell->SetBubbleAnswers(m_session->Reviews().Active() &&
+                                    IsPendingReview(m_session->Words(), m_session->CurrentBatch()));
+  }
   m_tray->ShowBalloonTip(m_strTip, nullptr, 0, timeoutSec);
 }
 

@@ -83,6 +83,14 @@ wait_until 200 notify_calls_at_least $((from + 3)) || fail "day 3: too few bubbl
 bodies_from "$((from + 1))" | grep -q "$word" && fail "day 3: $word stayed in the batch: $(bodies_from "$from" | tr '\n' ' ')"
 stop_app
 pass "day 3: $word reviewed, Again then Good, next due on day 6"
+# The review's bubbles carried the two answers; the others the click alone.
+jq -s -e --arg w "$word" --arg o "$other" '
+  [.[] | select(.call == "Notify")] as $n
+  | ([$n[] | select(.body | startswith("【复习】\n" + $w))] | length > 0
+     and all(.actions == ["default", "已掌握", "remembered", "记得", "forgot", "忘了"]))
+  and ([$n[] | select(.body | startswith($o))] | length > 0 and all(.actions == ["default", "已掌握"]))' \
+  "$E2E_NOTES" >/dev/null || fail "the bubbles' actions: $(jq -c -s '[.[] | select(.call == "Notify") | [.body, .actions]]' "$E2E_NOTES")"
+pass "review bubbles offered 记得 and 忘了"
 
 # Day 30, Review=0: nothing comes back, however overdue.
 sed -i 's/^Review=1/Review=0/' "$E2E_APP/dat/Velmarind.ini"
