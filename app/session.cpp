@@ -96,7 +96,11 @@ LevelSwitch Session::SelectLevel(int index) {
   // one case the user is told about.
   const std::filesystem::path path = m_folder.DatFile(ToUtf8(m_levels[static_cast<size_t>(index)].file));
   result.refused = LoadWordList(m_words, path) == WordFileRead::kRefused;
-  result.mastered = BuildBatch(m_words, m_batch, m_numbers.maxWord, &m_reviews);
+  result.mastered = RebuildBatch(m_words, m_batch, m_numbers.maxWord);
+  // With reviews, the level's cards are read at the next Start (or drill),
+  // which builds the batch anew with the due entries first: not on the way
+  // to the dialog's first show.
+  if (m_reviews.Active()) m_batchLacksReviews = true;
   return result;
 }
 
@@ -144,6 +148,8 @@ RunPreparation Session::PrepareRun() {
   // The size the batch has, not the file's MaxWord: an edit's value is
   // stored soon after it is typed, before Start builds the batch.
   bool storeMaxWord = false;
+  if (m_batchLacksReviews && m_reviews.Active()) m_batch.g_bBatchOver = true;
+  m_batchLacksReviews = false;
   run.rebuilt =
       PrepareBatch(m_words, m_batch, m_batchMaxWord, m_numbers.maxWord, storeMaxWord, run.mastered, &m_reviews);
   if (run.rebuilt && storeMaxWord) {

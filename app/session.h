@@ -215,6 +215,8 @@ class Session {
   // The batch size the batch was last built with (or read at start-up): a
   // Start with another size builds a new one.
   uint32_t m_batchMaxWord = 30;
+  // The batch was built at a level choice without the due entries.
+  bool m_batchLacksReviews = false;
   bool m_autoRun = true;
   PendingSettings m_pending;
   bool m_boxesRead = false;   // Flag1/Flag2 were read: the exit stores the boxes

@@ -63,7 +63,7 @@ bool PrepareBatch(WordData& words, Batch& batch, uint32_t storedMaxWord, uint32_
 }
 
 int BuildBatch(WordData& words, Batch& batch, uint32_t maxWord, ReviewSchedule* reviews) {
-  if (!reviews || !reviews->HasStore()) return RebuildBatch(words, batch, maxWord);
+  if (!reviews || !reviews->Active()) return RebuildBatch(words, batch, maxWord);
   (void)reviews->Backfill(words, words.g_nCurLevel);  // tried again at the next batch when refused
   return RebuildBatchWithReviews(words, batch, maxWord, reviews->DueEntries(words.g_nCurLevel, maxWord));
 }

@@ -90,9 +90,9 @@ uint32_t TimerPeriodMs(uint32_t seconds);
 bool PrepareBatch(WordData& words, Batch& batch, uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord,
                   int& mastered, ReviewSchedule* reviews = nullptr);
 
-// A new batch of the selected level. With a schedule, the level's flags
-// without a card get one first, and while reviews are on its due entries
-// lead the batch (RebuildBatchWithReviews); otherwise RebuildBatch alone.
+// A new batch of the selected level. While reviews are on, the level's
+// flags without a card get one first and its due entries lead the batch
+// (RebuildBatchWithReviews); otherwise RebuildBatch alone.
 // Returns the level's mastered count.
 int BuildBatch(WordData& words, Batch& batch, uint32_t maxWord, ReviewSchedule* reviews);
 

@@ -262,6 +262,9 @@ TEST_F(ReviewCycleTest, ASingleOldFlagIsDueTomorrow) {
   m_words.g_nFlagCount[0] = 40;
   (*m_words.g_pFlags[0])[17] = 1;
   NewBatch(30);
+  EXPECT_FALSE(m_reviews.Card(0, 17));  // reviews off: no card needed
+  m_reviews.SetOption(true);
+  NewBatch(30);
   ASSERT_TRUE(m_reviews.Card(0, 17));
   EXPECT_EQ(m_reviews.Card(0, 17)->due, kDay0 + 1);
 }
