@@ -276,7 +276,10 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     }
   }
 
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  // A store is used by one thread at a time (its statements are shared), so
+  // the connection needs no locks of its own.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     r.reason = Message(db, "cannot open " + file.string());
     return r;
   }

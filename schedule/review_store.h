@@ -2,7 +2,8 @@
 // every mastered entry's card and an append-only log of every mastering
 // and answer. WAL journal with synchronous=FULL, so a call that returned
 // true is on the disk before the next bubble. The mastered flags stay in
-// the progress files; the store never contradicts them.
+// the progress files; the store never contradicts them. A store is used by
+// one thread at a time (it may be opened on one and handed to another).
 #pragma once
 
 #include <cstdint>
