@@ -188,7 +188,7 @@ std::filesystem::path SetAside(const std::filesystem::path& file, int64_t now, s
 }  // namespace
 
 // The statements of every call, prepared once.
-struct ReviewStore::Statements {
+struct ReviewStoreStatements {
   enum Id : size_t {
     kBegin, kCommit, kRollback, kPutCard, kPutLog, kDropCard, kDropLevel,
     kLevelCards, kOneCard, kAllCards, kLogBetween, kDueCounts, kLastRows, kCount
@@ -197,7 +197,7 @@ struct ReviewStore::Statements {
 
   sqlite3_stmt* operator[](Id id) const { return s[id]; }
 
-  ~Statements() {
+  ~ReviewStoreStatements() {
     for (sqlite3_stmt* one : s) sqlite3_finalize(one);
   }
 
@@ -231,8 +231,8 @@ struct ReviewStore::Statements {
   }
 };
 
-ReviewStore::ReviewStore(sqlite3* db, std::filesystem::path file)
-    : m_db(db), m_file(std::move(file)), m_st(std::make_unique<Statements>()) {}
+ReviewStore::ReviewStore(sqlite3* db, std::filesystem::path file, std::unique_ptr<Statements> statements)
+    : m_db(db), m_file(std::move(file)), m_st(std::move(statements)) {}
 
 ReviewStore::~ReviewStore() {
   m_st.reset();  // the statements go before the connection
@@ -241,8 +241,9 @@ ReviewStore::~ReviewStore() {
 
 namespace {
 
-// Opens the file as a review store, without setting anything aside.
-OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
+// Opens the file as a review store, without setting anything aside; on Ok,
+// st holds the statements prepared.
+OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db, std::unique_ptr<ReviewStoreStatements>& statements) {
   OpenResult r;
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   struct stat st {};
@@ -317,6 +318,8 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     return fail(StoreStatus::Corrupt,
                 file.string() + " is damaged: " + (check.rows.empty() ? sqlite3_errmsg(db) : check.rows[0]));
   }
+  statements = std::make_unique<ReviewStoreStatements>();
+  std::string why;
   if (schema == 0) {
     // No schema yet: a new file, or one whose making was cut short (that
     // transaction never committed). One with tables is another program's.
@@ -324,6 +327,11 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     if (tables.rc != SQLITE_OK || tables.rows.size() != 1 || tables.rows[0] != "0") {
       return fail(StoreStatus::CannotOpen, file.string() + " is a database of another program");
     }
+  } else if (schema != ReviewStore::kSchemaVersion) {
+    return fail(StoreStatus::CannotOpen, file.string() + " has schema " + version.rows[0] + ", not one of ours");
+  } else if (!statements->Prepare(db, why)) {
+    // Our schema's number without our tables: damaged.
+    return fail(StoreStatus::Corrupt, file.string() + " lacks the tables of its schema: " + why);
   }
   PragmaAnswer journal = Ask(db, "PRAGMA journal_mode = WAL");
   if (journal.rc != SQLITE_OK || journal.rows.size() != 1 || journal.rows[0] != "wal") {
@@ -337,11 +345,12 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     const std::string make = std::string("BEGIN IMMEDIATE;") + kSchema + "PRAGMA user_version = " +
                              std::to_string(ReviewStore::kSchemaVersion) + "; COMMIT;";
     if (sqlite3_exec(db, make.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      const std::string why = "cannot make the tables in " + file.string() + ": " + (error ? error : "?");
+      why = "cannot make the tables in " + file.string() + ": " + (error ? error : "?");
       sqlite3_free(error);
       if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       return fail(StoreStatus::CannotOpen, why);
     }
+    if (!statements->Prepare(db, why)) return fail(StoreStatus::CannotOpen, why);
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   r.status = StoreStatus::Ok;
@@ -352,18 +361,13 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
 
 OpenResult ReviewStore::Open(const std::filesystem::path& file, int64_t now) {
   sqlite3* db = nullptr;
-  OpenResult r = OpenAsIs(file, db);
+  std::unique_ptr<Statements> st;
+  OpenResult r = OpenAsIs(file, db, st);
   if (r.status == StoreStatus::Ok) {
-    std::unique_ptr<ReviewStore> store(new ReviewStore(db, file));
-    std::string why;
-    if (!store->m_st->Prepare(db, why)) {
-      r.status = StoreStatus::CannotOpen;
-      r.reason = why;
-      return r;
-    }
-    r.store = std::move(store);
+    r.store.reset(new ReviewStore(db, file, std::move(st)));
     return r;
   }
+  st.reset();
   sqlite3_close_v2(db);
   if (r.status != StoreStatus::Corrupt) return r;
 
@@ -374,16 +378,13 @@ OpenResult ReviewStore::Open(const std::filesystem::path& file, int64_t now) {
     return r;
   }
   r.reason += "; moved to " + r.setAside.string();
-  OpenResult fresh = OpenAsIs(file, db);
+  db = nullptr;
+  const OpenResult fresh = OpenAsIs(file, db, st);
   if (fresh.status == StoreStatus::Ok) {
-    r.store.reset(new ReviewStore(db, file));
-    if (!r.store->m_st->Prepare(db, why)) {
-      r.store.reset();
-      r.reason += "; no fresh store: " + why;
-    } else {
-      r.reason += "; a fresh one was made";
-    }
+    r.store.reset(new ReviewStore(db, file, std::move(st)));
+    r.reason += "; a fresh one was made";
   } else {
+    st.reset();
     sqlite3_close_v2(db);
     r.reason += "; no fresh store: " + fresh.reason;
   }

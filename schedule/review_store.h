@@ -36,6 +36,7 @@ enum class StoreStatus {
 };
 
 class ReviewStore;
+struct ReviewStoreStatements;
 
 struct OpenResult {
   StoreStatus status = StoreStatus::CannotOpen;
@@ -93,8 +94,8 @@ class ReviewStore {
   const std::filesystem::path& File() const { return m_file; }
 
  private:
-  struct Statements;
-  ReviewStore(sqlite3* db, std::filesystem::path file);
+  using Statements = ReviewStoreStatements;
+  ReviewStore(sqlite3* db, std::filesystem::path file, std::unique_ptr<Statements> statements);
   template <class Body>
   bool InTransaction(Body&& body);
   bool WriteCard(const CardKey& key, const CardState& card);

@@ -335,6 +335,14 @@ TEST(ReviewStoreOpen, WhatCannotBeOpenedIsToldAndLeftAlone) {
   EXPECT_FALSE(r.store);
   EXPECT_TRUE(ReadBytes(other) == before) << "the bytes changed";
   EXPECT_THAT(Sql(other, "SELECT name FROM sqlite_schema"), ::testing::ElementsAre("cards"));
+  // A schema number this program never wrote.
+  const fs::path negative = dir.path() / "negative.sqlite";
+  EXPECT_THAT(Sql(negative, "PRAGMA user_version = -3"), ::testing::IsEmpty());
+  const std::string negativeBytes = ReadBytes(negative);
+  r = ReviewStore::Open(negative, kNow);
+  EXPECT_EQ(r.status, StoreStatus::CannotOpen);
+  EXPECT_FALSE(r.store);
+  EXPECT_TRUE(ReadBytes(negative) == negativeBytes) << "the bytes changed";
 }
 
 TEST(ReviewStoreOpen, ANewerSchemaIsLeftAsItIs) {
@@ -371,6 +379,8 @@ const Damage kDamages[] = {
        std::fill(bytes.begin() + 4096, bytes.begin() + 2 * 4096, '\xa5');
        WriteBytes(f, bytes);
      }},
+    {"our schema's number without our tables",
+     [](const fs::path& f) { ASSERT_THAT(Sql(f, "CREATE TABLE x (a); PRAGMA user_version = 1"), ::testing::IsEmpty()); }},
     {"cut short",
      [](const fs::path& f) {
        MakeFilledStore(f, 400);
