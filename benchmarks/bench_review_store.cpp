@@ -87,7 +87,9 @@ std::unique_ptr<ReviewStore> FilledStore(uint32_t cards, uint32_t logRows) {
         batch.push_back({{level, entry}, CardDue(kToday - 30 + static_cast<int32_t>(random() % 400), i)});
       }
       // The log is written day by day, as a learner does.
-      if (i < logRows) rows.push_back(RowFor(level, entry, kToday - 364 + static_cast<int32_t>(uint64_t{i} * 365 / logRows)));
+      if (i < logRows) {
+        rows.push_back(RowFor(level, entry, kToday - 364 + static_cast<int32_t>(uint64_t{i} * 365 / logRows)));
+      }
       if (batch.size() == 10'000 || rows.size() == 10'000 || i + 1 == std::max(cards, logRows)) {
         if (!r.store->RecordMany(batch, rows)) std::abort();
         batch.clear();
@@ -120,7 +122,9 @@ void BM_RecordAt200000Cards(benchmark::State& state) {
   }
   state.counters["worst_ms"] = worst;
 }
-BENCHMARK(BM_RecordAt200000Cards)->Unit(benchmark::kMillisecond)->Iterations(300);
+// Enough answers that the log is folded into the file (every 1,000 pages
+// of it) within the run: the worst includes that.
+BENCHMARK(BM_RecordAt200000Cards)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 void BM_LoadCardsOf20000(benchmark::State& state) {
   auto store = FilledStore(200'000, 200'000);

@@ -18,11 +18,14 @@ namespace velmarind {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// How long a write waits for another connection's lock (only another
+// program's, such as a user's sqlite3 shell: this program runs once) before
+// it fails as a full disk would, rather than hold up the window.
+constexpr int kBusyTimeoutMs = 2000;
 
-// The tables of schema version 1. The cards are clustered by (level, entry), which is how a
-// level's cards are read; the log is append-only, which its triggers hold
-// even against another program's writes.
+// The tables of schema version 1. The cards are clustered by (level,
+// entry), which is how a level's cards are read; the log is append-only,
+// which its triggers hold even against another program's writes.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE cards (
   level TEXT NOT NULL,
@@ -242,8 +245,9 @@ ReviewStore::~ReviewStore() {
 namespace {
 
 // Opens the file as a review store, without setting anything aside; on Ok,
-// st holds the statements prepared.
-OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db, std::unique_ptr<ReviewStoreStatements>& statements) {
+// statements holds the store's statements, prepared.
+OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db,
+                    std::unique_ptr<ReviewStoreStatements>& statements) {
   OpenResult r;
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   struct stat st {};

@@ -380,7 +380,9 @@ const Damage kDamages[] = {
        WriteBytes(f, bytes);
      }},
     {"our schema's number without our tables",
-     [](const fs::path& f) { ASSERT_THAT(Sql(f, "CREATE TABLE x (a); PRAGMA user_version = 1"), ::testing::IsEmpty()); }},
+     [](const fs::path& f) {
+       ASSERT_THAT(Sql(f, "CREATE TABLE x (a); PRAGMA user_version = 1"), ::testing::IsEmpty());
+     }},
     {"cut short",
      [](const fs::path& f) {
        MakeFilledStore(f, 400);
