@@ -53,7 +53,9 @@ class ReviewStore {
   // Opens (or makes) the database file. `now` (Unix seconds) names a
   // corrupt file set aside: "<name>.corrupt-YYYYMMDD-HHMMSS" in UTC, with
   // "-2", "-3"... added when that name is taken. A database with a
-  // recovered -wal is opened as it stands (SQLite replays it).
+  // recovered -wal is opened as it stands (SQLite replays it). The file's
+  // check (PRAGMA quick_check) reads all of it: about 15 ms at 20,000 cards
+  // and 100,000 log rows, so open it off the path to the first window.
   static OpenResult Open(const std::filesystem::path& file, int64_t now);
   ~ReviewStore();
   ReviewStore(const ReviewStore&) = delete;
