@@ -1,6 +1,7 @@
 // The review store on a real database file in the temp folder: a review
 // made durable (card and log row in one committed transaction, synced) in
-// a store of 200,000 cards, mean and worst; a level of 20,000 cards read;
+// a store of 200,000 cards, mean and worst; a level of 20,000 cards read,
+// and its most overdue cards;
 // what a statistics window reads from a store of 20,000 cards and 100,000
 // log rows; and opening that store (the check of the file included).
 #include <benchmark/benchmark.h>
@@ -126,58 +127,72 @@ void BM_RecordAt200000Cards(benchmark::State& state) {
 // of it) within the run: the worst includes that.
 BENCHMARK(BM_RecordAt200000Cards)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
-void BM_LoadCardsOf20000(benchmark::State& state) {
-  auto store = FilledStore(200'000, 200'000);
-  std::vector<std::pair<uint32_t, CardState>> cards;
+// Runs read(store) on a store of that size; read gives false on a failure.
+template <class Read>
+void Reading(benchmark::State& state, uint32_t cards, uint32_t logRows, Read read) {
+  auto store = FilledStore(cards, logRows);
   for (auto _ : state) {
-    if (!store->LoadCards(LevelName(3), cards) || cards.size() != 20'000) state.SkipWithError("LoadCards failed");
-    benchmark::DoNotOptimize(cards.data());
+    if (!read(*store)) state.SkipWithError("the read failed");
   }
 }
+
+void BM_LoadCardsOf20000(benchmark::State& state) {
+  std::vector<std::pair<uint32_t, CardState>> cards;
+  Reading(state, 200'000, 200'000, [&](const ReviewStore& store) {
+    benchmark::DoNotOptimize(cards.data());
+    return store.LoadCards(LevelName(3), cards) && cards.size() == 20'000;
+  });
+}
 BENCHMARK(BM_LoadCardsOf20000)->Unit(benchmark::kMillisecond);
+
+// A batch's reviews: the most overdue 30 of a level of 20,000 cards of
+// which about 1,550 are due, and their count.
+void BM_DueCardsOfALevel(benchmark::State& state) {
+  std::vector<std::pair<uint32_t, CardState>> cards;
+  Reading(state, 200'000, 200'000, [&](const ReviewStore& store) {
+    benchmark::DoNotOptimize(cards.data());
+    return store.DueCards(LevelName(3), kToday, 30, cards) && cards.size() == 30 &&
+           store.CountDue(LevelName(3), kToday) > 1'000;
+  });
+}
+BENCHMARK(BM_DueCardsOfALevel)->Unit(benchmark::kMillisecond);
 
 // What a statistics window reads: the last 30 days and the whole year of
 // the log, the next 14 days' due counts, every card.
 void BM_StatisticsLogLast30Days(benchmark::State& state) {
-  auto store = FilledStore(20'000, 100'000);
   std::vector<ReviewLogRow> rows;
-  for (auto _ : state) {
-    if (!store->LogBetween(kToday - 29, kToday, rows)) state.SkipWithError("LogBetween failed");
+  Reading(state, 20'000, 100'000, [&](const ReviewStore& store) {
     benchmark::DoNotOptimize(rows.data());
-  }
+    return store.LogBetween(kToday - 29, kToday, rows) && !rows.empty();
+  });
   state.counters["rows"] = static_cast<double>(rows.size());
 }
 BENCHMARK(BM_StatisticsLogLast30Days)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsLogWholeYear(benchmark::State& state) {
-  auto store = FilledStore(20'000, 100'000);
   std::vector<ReviewLogRow> rows;
-  for (auto _ : state) {
-    if (!store->LogBetween(kToday - 365, kToday, rows) || rows.size() != 100'000) {
-      state.SkipWithError("LogBetween failed");
-    }
+  Reading(state, 20'000, 100'000, [&](const ReviewStore& store) {
     benchmark::DoNotOptimize(rows.data());
-  }
+    return store.LogBetween(kToday - 365, kToday, rows) && rows.size() == 100'000;
+  });
 }
 BENCHMARK(BM_StatisticsLogWholeYear)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsDueCounts14Days(benchmark::State& state) {
-  auto store = FilledStore(20'000, 100'000);
   std::vector<int32_t> perDay;
-  for (auto _ : state) {
-    if (!store->DueCounts(kToday, kToday + 13, perDay)) state.SkipWithError("DueCounts failed");
+  Reading(state, 20'000, 100'000, [&](const ReviewStore& store) {
     benchmark::DoNotOptimize(perDay.data());
-  }
+    return store.DueCounts(kToday, kToday + 13, perDay);
+  });
 }
 BENCHMARK(BM_StatisticsDueCounts14Days)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsAllCards(benchmark::State& state) {
-  auto store = FilledStore(20'000, 100'000);
   std::vector<std::pair<CardKey, CardState>> cards;
-  for (auto _ : state) {
-    if (!store->AllCards(cards) || cards.size() != 20'000) state.SkipWithError("AllCards failed");
+  Reading(state, 20'000, 100'000, [&](const ReviewStore& store) {
     benchmark::DoNotOptimize(cards.data());
-  }
+    return store.AllCards(cards) && cards.size() == 20'000;
+  });
 }
 BENCHMARK(BM_StatisticsAllCards)->Unit(benchmark::kMillisecond);
 

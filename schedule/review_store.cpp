@@ -122,7 +122,22 @@ ReviewLogRow LogRowAt(sqlite3_stmt* s) {
   return r;
 }
 
-// Runs one statement that returns at most one integer (or text) row.
+std::pair<uint32_t, CardState> EntryCardAt(sqlite3_stmt* s) {
+  return {static_cast<uint32_t>(sqlite3_column_int64(s, 0)), CardAt(s, 1)};
+}
+
+// Steps s to its end, adding row(s) to out for each row: SQLITE_DONE, or
+// the error (out then empty).
+template <class T, class Row>
+int ReadAll(sqlite3_stmt* s, std::vector<T>& out, Row row) {
+  out.clear();
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(row(s));
+  if (rc != SQLITE_DONE) out.clear();
+  return rc;
+}
+
+// Runs one statement and gives the first column of each row as text.
 struct PragmaAnswer {
   int rc = SQLITE_OK;
   std::vector<std::string> rows;
@@ -132,10 +147,7 @@ PragmaAnswer Ask(sqlite3* db, const char* sql) {
   sqlite3_stmt* s = nullptr;
   a.rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
   if (a.rc != SQLITE_OK) return a;
-  while ((a.rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    a.rows.emplace_back(text ? text : "");
-  }
+  a.rc = ReadAll(s, a.rows, [](sqlite3_stmt* row) { return TextAt(row, 0); });
   if (a.rc == SQLITE_DONE) a.rc = SQLITE_OK;
   sqlite3_finalize(s);
   return a;
@@ -194,7 +206,7 @@ std::filesystem::path SetAside(const std::filesystem::path& file, int64_t now, s
 struct ReviewStoreStatements {
   enum Id : size_t {
     kBegin, kCommit, kRollback, kPutCard, kPutLog, kDropCard, kDropLevel,
-    kLevelCards, kOneCard, kAllCards, kLogBetween, kDueCounts, kLastRows, kCount
+    kLevelCards, kOneCard, kAllCards, kLogBetween, kDueCounts, kLastRows, kDueCards, kCountDue, kCount
   };
   sqlite3_stmt* s[kCount] = {};
 
@@ -223,6 +235,8 @@ struct ReviewStoreStatements {
         "SELECT " + log + " FROM review_log WHERE day BETWEEN ?1 AND ?2 ORDER BY day, id",
         "SELECT due, count(*) FROM cards WHERE due <= ?1 GROUP BY due ORDER BY due",
         "SELECT " + log + " FROM review_log ORDER BY id DESC LIMIT ?1",
+        "SELECT entry, " + card + " FROM cards WHERE level = ?1 AND due <= ?2 ORDER BY due, entry LIMIT ?3",
+        "SELECT count(*) FROM cards WHERE level = ?1 AND due <= ?2",
     };
     for (size_t i = 0; i < kCount; ++i) {
       if (sqlite3_prepare_v3(db, sql[i].c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s[i], nullptr) != SQLITE_OK) {
@@ -495,13 +509,32 @@ bool ReviewStore::LoadCards(const std::string& level, std::vector<std::pair<uint
   out.clear();
   Use s((*m_st)[Statements::kLevelCards]);
   if (!BindText(*s, 1, level)) return Failed(SQLITE_NOMEM);
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) {
-    out.emplace_back(static_cast<uint32_t>(sqlite3_column_int64(*s, 0)), CardAt(*s, 1));
-  }
-  if (rc == SQLITE_DONE) return true;
+  const int rc = ReadAll(*s, out, EntryCardAt);
+  return rc == SQLITE_DONE || Failed(rc);
+}
+
+bool ReviewStore::DueCards(const std::string& level, LearningDay day, size_t limit,
+                           std::vector<std::pair<uint32_t, CardState>>& out) const {
   out.clear();
-  return Failed(rc);
+  Use s((*m_st)[Statements::kDueCards]);
+  if (!BindText(*s, 1, level)) return Failed(SQLITE_NOMEM);
+  sqlite3_bind_int(*s, 2, day);
+  sqlite3_bind_int64(*s, 3, static_cast<sqlite3_int64>(std::min<size_t>(limit, INT64_MAX)));
+  const int rc = ReadAll(*s, out, EntryCardAt);
+  return rc == SQLITE_DONE || Failed(rc);
+}
+
+int64_t ReviewStore::CountDue(const std::string& level, LearningDay day) const {
+  Use s((*m_st)[Statements::kCountDue]);
+  if (!BindText(*s, 1, level)) {
+    Failed(SQLITE_NOMEM);
+    return -1;
+  }
+  sqlite3_bind_int(*s, 2, day);
+  const int rc = sqlite3_step(*s);
+  if (rc == SQLITE_ROW) return sqlite3_column_int64(*s, 0);
+  Failed(rc);
+  return -1;
 }
 
 std::optional<CardState> ReviewStore::Card(const CardKey& key) const {
@@ -515,39 +548,26 @@ std::optional<CardState> ReviewStore::Card(const CardKey& key) const {
 }
 
 bool ReviewStore::AllCards(std::vector<std::pair<CardKey, CardState>>& out) const {
-  out.clear();
   Use s((*m_st)[Statements::kAllCards]);
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) {
-    out.emplace_back(CardKey{TextAt(*s, 0), static_cast<uint32_t>(sqlite3_column_int64(*s, 1))}, CardAt(*s, 2));
-  }
-  if (rc == SQLITE_DONE) return true;
-  out.clear();
-  return Failed(rc);
+  const int rc = ReadAll(*s, out, [](sqlite3_stmt* row) {
+    return std::pair(CardKey{TextAt(row, 0), static_cast<uint32_t>(sqlite3_column_int64(row, 1))}, CardAt(row, 2));
+  });
+  return rc == SQLITE_DONE || Failed(rc);
 }
 
 bool ReviewStore::LogBetween(LearningDay fromDay, LearningDay toDay, std::vector<ReviewLogRow>& out) const {
-  out.clear();
   Use s((*m_st)[Statements::kLogBetween]);
   sqlite3_bind_int(*s, 1, fromDay);
   sqlite3_bind_int(*s, 2, toDay);
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) out.push_back(LogRowAt(*s));
-  if (rc == SQLITE_DONE) return true;
-  out.clear();
-  return Failed(rc);
+  const int rc = ReadAll(*s, out, LogRowAt);
+  return rc == SQLITE_DONE || Failed(rc);
 }
 
 bool ReviewStore::LastLogRows(size_t count, std::vector<ReviewLogRow>& out) const {
-  out.clear();
   Use s((*m_st)[Statements::kLastRows]);
   sqlite3_bind_int64(*s, 1, static_cast<sqlite3_int64>(std::min<size_t>(count, INT64_MAX)));
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) out.push_back(LogRowAt(*s));
-  if (rc != SQLITE_DONE) {
-    out.clear();
-    return Failed(rc);
-  }
+  const int rc = ReadAll(*s, out, LogRowAt);
+  if (rc != SQLITE_DONE) return Failed(rc);
   std::reverse(out.begin(), out.end());
   return true;
 }

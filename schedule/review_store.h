@@ -64,6 +64,13 @@ class ReviewStore {
   // Every card of a level, by entry number.
   bool LoadCards(const std::string& level, std::vector<std::pair<uint32_t, CardState>>& out) const;
   std::optional<CardState> Card(const CardKey& key) const;
+  // A batch's reviews: at most `limit` cards of the level due on `day` or
+  // before, the most overdue first (by entry number within a day).
+  bool DueCards(const std::string& level, LearningDay day, size_t limit,
+                std::vector<std::pair<uint32_t, CardState>>& out) const;
+  // How many cards of the level are due on `day` or before; -1 when SQLite
+  // failed.
+  int64_t CountDue(const std::string& level, LearningDay day) const;
 
   // One transaction: the card as the answer left it and the log row. False
   // (nothing written) when the disk refused it.

@@ -271,6 +271,36 @@ TEST(ReviewStoreData, DueCountsPutOverdueCardsOnTheFirstDayAndLeaveLaterOnesOut)
   EXPECT_THAT(perDay, ::testing::ElementsAre(5, 0));
 }
 
+TEST(ReviewStoreData, ALevelsDueCardsComeMostOverdueFirstUpToTheLimit) {
+  TempDir dir;
+  auto store = OpenOk(dir.path() / "r.sqlite");
+  ASSERT_TRUE(store);
+  // Entry: due day. Another level's card is more overdue than all of them.
+  const std::vector<std::pair<uint32_t, int32_t>> cards = {{1, 50}, {2, 47}, {3, 52}, {4, 47}, {5, 49}, {6, 60}};
+  for (const auto& [entry, due] : cards) {
+    ASSERT_TRUE(store->Record({"a.txt", entry}, SomeCard(due), SomeRow("a.txt", entry, 40)));
+  }
+  ASSERT_TRUE(store->Record({"b.txt", 9}, SomeCard(10), SomeRow("b.txt", 9, 5)));
+  auto entries = [&](LearningDay day, size_t limit) {
+    std::vector<std::pair<uint32_t, CardState>> due;
+    EXPECT_TRUE(store->DueCards("a.txt", day, limit, due));
+    std::vector<uint32_t> out;
+    for (const auto& [entry, card] : due) {
+      EXPECT_LE(card.due, day);
+      out.push_back(entry);
+    }
+    return out;
+  };
+  EXPECT_THAT(entries(50, 30), ::testing::ElementsAre(2u, 4u, 5u, 1u));
+  EXPECT_THAT(entries(52, 3), ::testing::ElementsAre(2u, 4u, 5u));
+  EXPECT_THAT(entries(46, 30), ::testing::IsEmpty());
+  EXPECT_THAT(entries(60, 0), ::testing::IsEmpty());
+  EXPECT_EQ(store->CountDue("a.txt", 50), 4);
+  EXPECT_EQ(store->CountDue("a.txt", 60), 6);
+  EXPECT_EQ(store->CountDue("a.txt", 46), 0);
+  EXPECT_EQ(store->CountDue("b.txt", 10), 1);
+}
+
 TEST(ReviewStoreData, ResettingALevelRemovesItsCardsOnlyAndLogsTheReset) {
   TempDir dir;
   const fs::path file = dir.path() / "r.sqlite";
@@ -326,38 +356,36 @@ TEST(ReviewStoreOpen, WhatCannotBeOpenedIsToldAndLeftAlone) {
   EXPECT_EQ(r.status, StoreStatus::CannotOpen);
   EXPECT_THAT(r.reason, ::testing::HasSubstr("not a regular file"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "taken.sqlite"));
-  // Another program's database under our name: not ours to change.
-  const fs::path other = dir.path() / "other.sqlite";
-  EXPECT_THAT(Sql(other, "CREATE TABLE cards (name TEXT)"), ::testing::IsEmpty());
-  const std::string before = ReadBytes(other);
-  r = ReviewStore::Open(other, kNow);
-  EXPECT_EQ(r.status, StoreStatus::CannotOpen);
-  EXPECT_FALSE(r.store);
-  EXPECT_TRUE(ReadBytes(other) == before) << "the bytes changed";
-  EXPECT_THAT(Sql(other, "SELECT name FROM sqlite_schema"), ::testing::ElementsAre("cards"));
-  // A schema number this program never wrote.
-  const fs::path negative = dir.path() / "negative.sqlite";
-  EXPECT_THAT(Sql(negative, "PRAGMA user_version = -3"), ::testing::IsEmpty());
-  const std::string negativeBytes = ReadBytes(negative);
-  r = ReviewStore::Open(negative, kNow);
-  EXPECT_EQ(r.status, StoreStatus::CannotOpen);
-  EXPECT_FALSE(r.store);
-  EXPECT_TRUE(ReadBytes(negative) == negativeBytes) << "the bytes changed";
 }
 
-TEST(ReviewStoreOpen, ANewerSchemaIsLeftAsItIs) {
-  TempDir dir;
-  const fs::path file = dir.path() / "r.sqlite";
-  EXPECT_THAT(Sql(file, "CREATE TABLE cards (x); INSERT INTO cards VALUES (1); PRAGMA user_version = 2"),
-              ::testing::IsEmpty());
-  const std::string before = ReadBytes(file);
-  const OpenResult r = ReviewStore::Open(file, kNow);
-  EXPECT_EQ(r.status, StoreStatus::NewerSchema);
-  EXPECT_FALSE(r.store);
-  EXPECT_THAT(r.reason, ::testing::HasSubstr("schema 2"));
-  EXPECT_TRUE(r.setAside.empty());
-  EXPECT_TRUE(ReadBytes(file) == before) << "the bytes changed";
-  EXPECT_THAT(Names(dir.path()), ::testing::ElementsAre("r.sqlite"));
+// Files that are databases but not stores of this version: each is left
+// byte for byte, with no -wal or -shm beside it.
+TEST(ReviewStoreOpen, ADatabaseThatIsNotOursToWriteIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    const char* sql;
+    StoreStatus status;
+    const char* reason;
+  } cases[] = {
+      {"a newer schema", "CREATE TABLE cards (x); INSERT INTO cards VALUES (1); PRAGMA user_version = 2",
+       StoreStatus::NewerSchema, "schema 2"},
+      {"another program's tables", "CREATE TABLE cards (name TEXT)", StoreStatus::CannotOpen, "another program"},
+      {"a schema number never written", "PRAGMA user_version = -3", StoreStatus::CannotOpen, "not one of ours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.path() / "r.sqlite";
+    ASSERT_THAT(Sql(file, c.sql), ::testing::IsEmpty());
+    const std::string before = ReadBytes(file);
+    const OpenResult r = ReviewStore::Open(file, kNow);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.store);
+    EXPECT_THAT(r.reason, ::testing::HasSubstr(c.reason));
+    EXPECT_TRUE(r.setAside.empty());
+    EXPECT_TRUE(ReadBytes(file) == before) << "the bytes changed";
+    EXPECT_THAT(Names(dir.path()), ::testing::ElementsAre("r.sqlite"));
+  }
 }
 
 namespace {
