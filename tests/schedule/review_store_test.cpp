@@ -577,6 +577,45 @@ namespace {
   }
 }
 
+// Starts the writer on the file, kills it after the delay, and checks the
+// file: every number reported (in this round and before) is there, every
+// batch is whole, every card has its log row, the file opens as a sound
+// store of ours.
+void KillWriterAndCheck(const fs::path& file, uint32_t first, std::chrono::microseconds delay,
+                        std::set<uint32_t>& reported) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    RecordUntilKilled(file, first, fds[1]);
+  }
+  ::close(fds[1]);
+  std::this_thread::sleep_for(delay);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+  uint32_t n = 0;
+  while (::read(fds[0], &n, sizeof n) == sizeof n) reported.insert(n);
+  ::close(fds[0]);
+
+  auto store = OpenOk(file);
+  ASSERT_TRUE(store);
+  std::vector<std::pair<uint32_t, CardState>> cards;
+  ASSERT_TRUE(store->LoadCards("a.txt", cards));
+  std::map<uint32_t, int> perNumber;
+  for (const auto& [entry, card] : cards) ++perNumber[entry / 8];
+  for (uint32_t r : reported) EXPECT_TRUE(perNumber.count(r)) << "review " << r << " lost";
+  for (const auto& [number, count] : perNumber) EXPECT_EQ(count, number % 3 == 0 ? 5 : 1) << number;
+  std::vector<ReviewLogRow> rows;
+  ASSERT_TRUE(store->LastLogRows(SIZE_MAX, rows));
+  EXPECT_EQ(rows.size(), cards.size());
+  store.reset();
+  EXPECT_THAT(Sql(file, "PRAGMA integrity_check"), ::testing::ElementsAre("ok"));
+}
+
 }  // namespace
 
 TEST(ReviewStoreWrite, AKillAtAnyMomentLosesNoReportedReviewAndNoneIsHalfWritten) {
@@ -585,45 +624,29 @@ TEST(ReviewStoreWrite, AKillAtAnyMomentLosesNoReportedReviewAndNoneIsHalfWritten
   ASSERT_TRUE(OpenOk(file));
   std::mt19937 random(20270104);
   std::set<uint32_t> reported;
-  constexpr int kRounds = 40;
-  for (int round = 0; round < kRounds; ++round) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      RecordUntilKilled(file, static_cast<uint32_t>(round) * 100'000 + 3, fds[1]);
-    }
-    ::close(fds[1]);
+  for (uint32_t round = 0; round < 40 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     // From the middle of opening (and recovering the last one's log) to
     // well into the writes.
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40'000)(random)));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-    uint32_t n = 0;
-    while (::read(fds[0], &n, sizeof n) == sizeof n) reported.insert(n);
-    ::close(fds[0]);
-
-    // Everything reported is there; every batch is whole; every card has
-    // its log row; the file is sound.
-    auto store = OpenOk(file);
-    ASSERT_TRUE(store);
-    std::vector<std::pair<uint32_t, CardState>> cards;
-    ASSERT_TRUE(store->LoadCards("a.txt", cards));
-    std::map<uint32_t, int> perNumber;
-    for (const auto& [entry, card] : cards) ++perNumber[entry / 8];
-    for (uint32_t r : reported) EXPECT_TRUE(perNumber.count(r)) << "review " << r << " lost in round " << round;
-    for (const auto& [number, count] : perNumber) EXPECT_EQ(count, number % 3 == 0 ? 5 : 1) << number;
-    std::vector<ReviewLogRow> rows;
-    ASSERT_TRUE(store->LastLogRows(SIZE_MAX, rows));
-    EXPECT_EQ(rows.size(), cards.size());
-    store.reset();
-    ASSERT_THAT(Sql(file, "PRAGMA integrity_check"), ::testing::ElementsAre("ok")) << "round " << round;
-    if (::testing::Test::HasFailure()) break;
+    const std::chrono::microseconds delay(std::uniform_int_distribution<int>(0, 40'000)(random));
+    KillWriterAndCheck(file, round * 100'000 + 3, delay, reported);
   }
   // The kills did land among the writes.
   EXPECT_GT(reported.size(), 20u);
+}
+
+TEST(ReviewStoreWrite, AKillWhileTheFileIsMadeLeavesOneThatOpensAsAStore) {
+  TempDir dir;
+  std::mt19937 random(4);
+  for (int round = 0; round < 25 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const fs::path folder = dir.path() / std::to_string(round);
+    fs::create_directories(folder);
+    std::set<uint32_t> reported;
+    // Within the making of the file and its first writes.
+    const std::chrono::microseconds delay(std::uniform_int_distribution<int>(0, 3'000)(random));
+    KillWriterAndCheck(folder / "r.sqlite", 3, delay, reported);
+    // Nothing was taken for damaged.
+    for (const std::string& name : Names(folder)) EXPECT_THAT(name, ::testing::Not(::testing::HasSubstr("corrupt")));
+  }
 }
