@@ -42,7 +42,7 @@ velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp)
 velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS Qt6::TextToSpeech)
 # The statistics window's charts are Qt's own.
 velmarind_ui_library(stats SOURCES qt/stats_dialog.cpp DEPENDS Qt6::Charts)
-velmarind_ui_library(app SOURCES qt/velmarind_dlg.cpp)
+velmarind_ui_library(app SOURCES qt/start_up.cpp qt/velmarind_dlg.cpp)
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
 target_link_libraries(velmarind PRIVATE velmarind_app_qt)
