@@ -158,7 +158,7 @@ void BM_DueCardsOfALevel(benchmark::State& state) {
 BENCHMARK(BM_DueCardsOfALevel)->Unit(benchmark::kMillisecond);
 
 // What a statistics window reads: the last 30 days and the whole year of
-// the log, the next 14 days' due counts, every card.
+// the log, the whole log, the next 14 days' due counts, every card.
 void BM_StatisticsLogLast30Days(benchmark::State& state) {
   std::vector<ReviewLogRow> rows;
   Reading(state, 20'000, 100'000, [&](const ReviewStore& store) {
@@ -177,6 +177,15 @@ void BM_StatisticsLogWholeYear(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_StatisticsLogWholeYear)->Unit(benchmark::kMillisecond);
+
+void BM_StatisticsWholeLog(benchmark::State& state) {
+  std::vector<ReviewLogRow> rows;
+  Reading(state, 20'000, 100'000, [&](const ReviewStore& store) {
+    benchmark::DoNotOptimize(rows.data());
+    return store.WholeLog(rows) && rows.size() == 100'000;
+  });
+}
+BENCHMARK(BM_StatisticsWholeLog)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsDueCounts14Days(benchmark::State& state) {
   std::vector<int32_t> perDay;

@@ -206,7 +206,7 @@ std::filesystem::path SetAside(const std::filesystem::path& file, int64_t now, s
 struct ReviewStoreStatements {
   enum Id : size_t {
     kBegin, kCommit, kRollback, kPutCard, kPutLog, kDropCard, kDropLevel,
-    kLevelCards, kOneCard, kAllCards, kLogBetween, kDueCounts, kLastRows, kDueCards, kCountDue, kCount
+    kLevelCards, kOneCard, kAllCards, kLogBetween, kDueCounts, kLastRows, kDueCards, kCountDue, kWholeLog, kCount
   };
   sqlite3_stmt* s[kCount] = {};
 
@@ -237,6 +237,7 @@ struct ReviewStoreStatements {
         "SELECT " + log + " FROM review_log ORDER BY id DESC LIMIT ?1",
         "SELECT entry, " + card + " FROM cards WHERE level = ?1 AND due <= ?2 ORDER BY due, entry LIMIT ?3",
         "SELECT count(*) FROM cards WHERE level = ?1 AND due <= ?2",
+        "SELECT " + log + " FROM review_log ORDER BY id",
     };
     for (size_t i = 0; i < kCount; ++i) {
       if (sqlite3_prepare_v3(db, sql[i].c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s[i], nullptr) != SQLITE_OK) {
@@ -559,6 +560,12 @@ bool ReviewStore::LogBetween(LearningDay fromDay, LearningDay toDay, std::vector
   Use s((*m_st)[Statements::kLogBetween]);
   sqlite3_bind_int(*s, 1, fromDay);
   sqlite3_bind_int(*s, 2, toDay);
+  const int rc = ReadAll(*s, out, LogRowAt);
+  return rc == SQLITE_DONE || Failed(rc);
+}
+
+bool ReviewStore::WholeLog(std::vector<ReviewLogRow>& out) const {
+  Use s((*m_st)[Statements::kWholeLog]);
   const int rc = ReadAll(*s, out, LogRowAt);
   return rc == SQLITE_DONE || Failed(rc);
 }

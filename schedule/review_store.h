@@ -93,6 +93,8 @@ class ReviewStore {
   // Cards due on each day [fromDay, toDay] (overdue ones count on fromDay).
   bool DueCounts(LearningDay fromDay, LearningDay toDay, std::vector<int32_t>& perDay) const;
   bool AllCards(std::vector<std::pair<CardKey, CardState>>& out) const;
+  // The whole log in the order it was written, ids set.
+  bool WholeLog(std::vector<ReviewLogRow>& out) const;
   // The last `count` rows of the log (or fewer), oldest first, ids set.
   bool LastLogRows(size_t count, std::vector<ReviewLogRow>& out) const;
 

@@ -236,6 +236,10 @@ TEST(ReviewStoreData, EveryWriteIsThereAfterReopeningAndReadsBackExactly) {
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_TRUE(SameRow(rows[i], WithId(written[i], static_cast<int64_t>(i + 1)))) << "row " << i;
   }
+  std::vector<ReviewLogRow> whole;
+  ASSERT_TRUE(store->WholeLog(whole));
+  ASSERT_EQ(whole.size(), written.size());
+  for (size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(SameRow(whole[i], rows[i])) << "row " << i;
   ASSERT_TRUE(store->LastLogRows(2, rows));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id, 8);
