@@ -555,6 +555,28 @@ TEST(ReviewStoreWrite, AFullDiskFailsTheRecordAndLeavesNothingOfIt) {
   EXPECT_THAT(Sql(file, "PRAGMA integrity_check"), ::testing::ElementsAre("ok"));
 }
 
+TEST(ReviewStoreWrite, AWriteLockedOutByAnotherProgramFailsWholeAndTheNextOneGoesIn) {
+  TempDir dir;
+  const fs::path file = dir.path() / "r.sqlite";
+  auto store = OpenOk(file);
+  ASSERT_TRUE(store);
+  // Another program (a user's sqlite3 shell, say) holds the write lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(store->Record({"a.txt", 1}, SomeCard(4), SomeRow("a.txt", 1, 2)));
+  EXPECT_THAT(store->LastError(), ::testing::HasSubstr("locked"));
+  // Reading still works meanwhile.
+  EXPECT_EQ(store->Card({"a.txt", 1}), std::nullopt);
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(store->Record({"a.txt", 2}, SomeCard(4), SomeRow("a.txt", 2, 2)));
+  std::vector<ReviewLogRow> rows;
+  ASSERT_TRUE(store->WholeLog(rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].entry, 2u);
+}
+
 namespace {
 
 // The writer of the kill test: reviews numbered from `first` on, every
