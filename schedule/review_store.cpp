@@ -153,6 +153,28 @@ PragmaAnswer Ask(sqlite3* db, const char* sql) {
   return a;
 }
 
+// The errno that tells a failed write the way the progress files' writes
+// tell theirs: the system's own where SQLite failed in a call to it.
+int ErrnoOf(int rc, int systemErrno) {
+  switch (rc & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return systemErrno ? systemErrno : EIO;
+    case SQLITE_FULL:
+      return ENOSPC;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return EBUSY;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return EROFS;
+    case SQLITE_NOMEM:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
 bool IsCorruption(int rc) {
   const int primary = rc & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -412,6 +434,7 @@ OpenResult ReviewStore::Open(const std::filesystem::path& file, int64_t now) {
 
 bool ReviewStore::Failed(int rc) const {
   m_lastError = Message(m_db, "SQLite error " + std::to_string(rc));
+  m_lastErrno = ErrnoOf(rc, sqlite3_system_errno(m_db));
   return false;
 }
 
@@ -419,7 +442,11 @@ template <class Body>
 bool ReviewStore::InTransaction(Body&& body) {
   {
     Use begin((*m_st)[Statements::kBegin]);
-    if (const int rc = sqlite3_step(*begin); rc != SQLITE_DONE) return Failed(rc);
+    if (const int rc = sqlite3_step(*begin); rc != SQLITE_DONE) {
+      Failed(rc);
+      NoteWriteFailure(m_lastErrno, m_file);
+      return false;
+    }
   }
   if (body()) {
     Use commit((*m_st)[Statements::kCommit]);
@@ -432,6 +459,7 @@ bool ReviewStore::InTransaction(Body&& body) {
     Use rollback((*m_st)[Statements::kRollback]);
     sqlite3_step(*rollback);
   }
+  NoteWriteFailure(m_lastErrno, m_file);
   return false;
 }
 

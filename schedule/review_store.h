@@ -72,8 +72,13 @@ class ReviewStore {
   // failed.
   int64_t CountDue(const std::string& level, LearningDay day) const;
 
-  // One transaction: the card as the answer left it and the log row. False
-  // (nothing written) when the disk refused it.
+  // Every write below is one transaction. A write that fails leaves nothing
+  // of itself and is noted as a failed save (NoteWriteFailure, with the
+  // errno of the cause: ENOSPC for a full disk, EBUSY for another program's
+  // lock, the system's errno where SQLite kept one, else EIO), as a
+  // progress file's is.
+  // The card as the answer left it and the log row. False (nothing written)
+  // when the disk refused it.
   bool Record(const CardKey& key, const CardState& card, const ReviewLogRow& row);
   // One transaction: the card removed (or put back as it was before, when
   // `restore` is set) and the log row.
@@ -117,6 +122,7 @@ class ReviewStore {
   std::filesystem::path m_file;
   std::unique_ptr<Statements> m_st;
   mutable std::string m_lastError;
+  mutable int m_lastErrno = 0;
 };
 
 // The file name in the program folder: dat/Velmarind.reviews.sqlite
