@@ -17,7 +17,6 @@
 #include "schedule/card.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace velmarind {
 
@@ -26,8 +25,10 @@ namespace velmarind {
 enum class StoreStatus {
   Ok,
   CannotOpen,    // no such folder, no rights to read, not a regular file, a
-                 // database of another program, or SQLite refused it
-  Corrupt,       // not a database, damaged or cut short: renamed aside (see
+                 // database of another program or of a schema number we
+                 // never wrote, or SQLite refused it: left alone
+  Corrupt,       // not a database, damaged, cut short, or our schema number
+                 // without our tables: renamed aside (see
                  // OpenResult::setAside) with its -wal and -shm, and a fresh
                  // empty store made in its place (OpenResult::store, unset
                  // when that failed too, or when the file could not be moved)
@@ -80,20 +81,20 @@ class ReviewStore {
   // The card as the answer left it and the log row. False (nothing written)
   // when the disk refused it.
   bool Record(const CardKey& key, const CardState& card, const ReviewLogRow& row);
-  // One transaction: the card removed (or put back as it was before, when
-  // `restore` is set) and the log row.
+  // The card removed and the log row.
   bool RemoveCard(const CardKey& key, const ReviewLogRow& row);
+  // The card put back as it was before (an undo), and the log row.
   bool RestoreCard(const CardKey& key, const CardState& before, const ReviewLogRow& row);
-  // One transaction: many cards made at once (backfill), one log row each.
+  // Many cards made at once (backfill) and their log rows.
   bool RecordMany(const std::vector<std::pair<CardKey, CardState>>& cards,
                   const std::vector<ReviewLogRow>& rows);
-  // One transaction: every card of the level removed, one Reset row logged.
+  // Every card of the level removed, and its Reset row.
   bool ResetLevel(const std::string& level, const ReviewLogRow& row);
 
-  // Every reading call replaces what `out` held; false (out empty) when
-  // SQLite failed.
-  // Reading for the statistics: log rows of days [fromDay, toDay], by day,
-  // and in the order they were written within a day.
+  // Reading for the statistics. Every reading call replaces what `out`
+  // held; false (out empty) when SQLite failed.
+  // Log rows of days [fromDay, toDay], by day, and in the order they were
+  // written within a day.
   bool LogBetween(LearningDay fromDay, LearningDay toDay, std::vector<ReviewLogRow>& out) const;
   // Cards due on each day [fromDay, toDay] (overdue ones count on fromDay).
   bool DueCounts(LearningDay fromDay, LearningDay toDay, std::vector<int32_t>& perDay) const;
