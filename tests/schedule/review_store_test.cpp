@@ -433,6 +433,7 @@ TEST(ReviewStoreOpen, ADamagedFileIsSetAsideWithItsBytesAndAFreshStoreTakesItsPl
     damage.make(file);
     const std::string bytes = ReadBytes(file);
     WriteBytes(fs::path(file.string() + "-wal"), "the old log");
+    WriteBytes(fs::path(file.string() + "-shm"), "the old index");
 
     OpenResult r = ReviewStore::Open(file, kNow);
     EXPECT_EQ(r.status, StoreStatus::Corrupt);
@@ -440,6 +441,8 @@ TEST(ReviewStoreOpen, ADamagedFileIsSetAsideWithItsBytesAndAFreshStoreTakesItsPl
     EXPECT_EQ(r.setAside, dir.path() / "Velmarind.reviews.sqlite.corrupt-20270103-181320");
     EXPECT_TRUE(ReadBytes(r.setAside) == bytes) << "the bytes changed";
     EXPECT_EQ(ReadBytes(r.setAside.string() + "-wal"), "the old log");
+    // The index of the log goes with it (SQLite may have rebuilt it).
+    EXPECT_TRUE(fs::exists(r.setAside.string() + "-shm"));
     // The fresh store is empty, works, and is the one found next time.
     ASSERT_TRUE(r.store);
     std::vector<std::pair<CardKey, CardState>> all;
