@@ -574,7 +574,8 @@ bool IsWordFile(const Options& o, const std::string& bytes, Text& text) {
   if (import::IsAnkiPackageName(o.input) || !o.encoding.empty() || !o.delimiter.empty() || o.columnsGiven) {
     return false;
   }
-  if (!DecodePlainWordBytes(bytes, text)) return false;
+  // A line end with CR is a spreadsheet's (Excel's Unicode text), never ours.
+  if (!DecodePlainWordBytes(bytes, text) || text.find(u'\r') != Text::npos) return false;
   for (const TextView line : tool::WordFileLines(text)) {
     const TextView first = TrimView(line.substr(0, line.find(u'\t')));
     if (first.empty() && TrimView(line).empty()) continue;

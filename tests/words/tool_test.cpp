@@ -513,13 +513,18 @@ TEST_F(AddLevelTest, ImportsATableOrADeckAndStartsItsProgressEmpty) {
   EXPECT_FALSE(std::filesystem::exists(At("p/dat/WordK3.dat")));
   EXPECT_EQ(ReadBytes(At("p/dat/WordK3.dat.old")), std::string("\1\0\0\0\1\0\0\0", 8));
   EXPECT_NE(r.out.find("renamed to WordK3.dat.old"), std::string::npos) << r.out;
+  // Excel's Unicode text with numbers first (CR LF line ends) is a table too.
+  WriteBytes(At("numbered.txt"), ToUtf16Bytes(u"1\tdog\t\t狗\r\n", ByteOrder::kLittleEndian, true));
+  r = Tool("add-level --name 编号 --input numbered.txt --folder p");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes(At("p/dat/numbered.txt")), Utf16LeWithBom(u"1\t1\tdog\t\t狗\n"));
   // A name already listed is refused, and nothing is written.
   WriteBytes(At("more.tsv"), "dog\t狗\n");
   r = Tool("add-level --name 我的英语 --input more.tsv --folder p");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("a level named '我的英语' is already"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(At("p/dat/more.txt")));
-  EXPECT_EQ(CProfile(At(kIni)).GetInt(u"Word", u"Count", 0), 3);
+  EXPECT_EQ(CProfile(At(kIni)).GetInt(u"Word", u"Count", 0), 4);
 }
 
 }  // namespace
