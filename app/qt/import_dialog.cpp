@@ -64,6 +64,11 @@ ImportDialog::ImportDialog(const ProgramFolder& folder, const CProfile& settings
   deckRow->addWidget(m_decks, 1);
   deckRow->addWidget(m_perDeck);
   layout->addLayout(deckRow);
+  auto* typeRow = new QHBoxLayout;
+  m_types = new QComboBox(this);
+  typeRow->addWidget(new QLabel(QStringLiteral("笔记类型:"), this));
+  typeRow->addWidget(m_types, 1);
+  layout->addLayout(typeRow);
   m_preview = new QTableWidget(this);
   m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_preview->setMinimumSize(480, 200);
@@ -101,6 +106,9 @@ ImportDialog::ImportDialog(const ProgramFolder& folder, const CProfile& settings
   connect(m_name, &QLineEdit::textChanged, this, &ImportDialog::ShowLabels);
   connect(m_decks, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
     if (!m_filling) ShowDeck();
+  });
+  connect(m_types, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+    if (!m_filling) ShowNoteType();
   });
   connect(m_perDeck, &QCheckBox::toggled, this, [this](bool on) { m_decks->setEnabled(!on); });
   ShowLabels();
@@ -164,8 +172,13 @@ bool ImportDialog::OpenFile(const QString& path) {
     for (const import::AnkiDeck& d : m_deck->decks) {
       m_decks->addItem(QStringLiteral("%1 (%2)").arg(Utf8(d.name)).arg(d.notes), QVariant::fromValue<qlonglong>(d.id));
     }
+    m_types->clear();
+    for (const import::AnkiNoteType& t : m_deck->types) {
+      m_types->addItem(QStringLiteral("%1 (%2 个字段)").arg(Utf8(t.name)).arg(t.fields.size()));
+    }
     m_filling = false;
     m_decks->setEnabled(true);
+    m_types->setEnabled(m_deck->types.size() > 1);
     m_perDeck->setEnabled(m_deck->decks.size() > 1);
     m_perDeck->setChecked(false);
     m_skipHeader->setEnabled(false);
@@ -190,8 +203,10 @@ bool ImportDialog::OpenFile(const QString& path) {
     m_detected->setText(detected);
     m_filling = true;
     m_decks->clear();
+    m_types->clear();
     m_filling = false;
     m_decks->setEnabled(false);
+    m_types->setEnabled(false);
     m_perDeck->setEnabled(false);
     m_perDeck->setChecked(false);
     m_skipHeader->setEnabled(true);
@@ -243,23 +258,38 @@ void ImportDialog::ShowTable() {
 
 import::AnkiNoteType* ImportDialog::MappedType() {
   if (!m_deck) return nullptr;
-  const int64_t deck = m_decks->currentData().toLongLong();
-  for (const import::AnkiNote& n : m_deck->notes) {
-    if (deck != 0 && n.deck != deck) continue;
-    for (import::AnkiNoteType& t : m_deck->types) {
-      if (t.id == n.type) return &t;
-    }
-  }
-  return m_deck->types.empty() ? nullptr : &m_deck->types.front();
+  const int i = m_types->currentIndex();
+  return i >= 0 && static_cast<size_t>(i) < m_deck->types.size() ? &m_deck->types[static_cast<size_t>(i)] : nullptr;
 }
 
 void ImportDialog::ShowDeck() {
+  // The note type of the deck's first note.
+  const int64_t deck = m_decks->currentData().toLongLong();
+  int type = 0;
+  for (const import::AnkiNote& n : m_deck->notes) {
+    if (deck != 0 && n.deck != deck) continue;
+    for (size_t t = 0; t < m_deck->types.size(); ++t) {
+      if (m_deck->types[t].id == n.type) type = static_cast<int>(t);
+    }
+    break;
+  }
+  m_filling = true;
+  m_types->setCurrentIndex(type);
+  m_filling = false;
+  ShowNoteType();
+}
+
+void ImportDialog::ShowNoteType() {
   import::AnkiNoteType* type = MappedType();
   std::vector<QString> choices;
   if (type != nullptr) {
     for (const std::string& f : type->fields) choices.push_back(Utf8(f));
   }
   FillMapping(choices, type != nullptr ? type->map : import::ColumnMap{});
+  ShowDeckRows();
+}
+
+void ImportDialog::ShowDeckRows() {
   // The first rows as they will be imported: word, reading, meaning, part of speech.
   const int64_t deck = m_decks->currentData().toLongLong();
   m_preview->clear();
@@ -285,9 +315,7 @@ void ImportDialog::OnMappingChanged() {
   if (import::AnkiNoteType* type = MappedType()) {
     type->map = import::ColumnMap{0, m_map[0]->currentIndex(), m_map[1]->currentIndex(), m_map[2]->currentIndex(),
                                   m_map[3]->currentIndex()};
-    m_filling = true;
-    ShowDeck();
-    m_filling = false;
+    ShowDeckRows();
   }
 }
 

@@ -49,6 +49,7 @@ class ImportDialog : public QDialog {
   QLineEdit* NameEdit() const { return m_name; }
   QComboBox* Mapping(int which) const { return m_map[which]; }
   QComboBox* Decks() const { return m_decks; }
+  QComboBox* NoteTypes() const { return m_types; }
   QCheckBox* DeckPerLevel() const { return m_perDeck; }
 
  protected:
@@ -59,11 +60,15 @@ class ImportDialog : public QDialog {
   void Browse();
   void ShowError(const QString& text);
   void ShowTable();
+  // The deck chosen: its first note type's fields in the mapping.
   void ShowDeck();
+  // The note type chosen: its fields in the mapping, the deck's first rows.
+  void ShowNoteType();
+  void ShowDeckRows();
   void ShowLabels();
   void FillMapping(const std::vector<QString>& choices, const import::ColumnMap& map);
   import::ColumnMap MappingChosen() const;
-  // The note type whose fields the mapping shows (the first of the deck chosen).
+  // The note type whose fields the mapping shows and sets.
   import::AnkiNoteType* MappedType();
   void OnMappingChanged();
 
@@ -78,6 +83,7 @@ class ImportDialog : public QDialog {
   QLabel* m_detected = nullptr;
   QComboBox* m_decks = nullptr;
   QCheckBox* m_perDeck = nullptr;
+  QComboBox* m_types = nullptr;
   QTableWidget* m_preview = nullptr;
   QComboBox* m_map[4] = {};
   QCheckBox* m_skipHeader = nullptr;

@@ -127,6 +127,18 @@ TEST_F(ImportWindowTest, AnAnkiPackageGivesALevelPerDeckWithItsFieldsChosen) {
   window.Mapping(1)->setCurrentIndex(3);
   EXPECT_EQ(window.Preview()->item(0, 1)->text(), QStringLiteral("猫; cat"));
   window.Mapping(1)->setCurrentIndex(2);
+  // The other note type (the cloze of the Default deck): its own fields,
+  // mapped on their own; its text as the word's meaning instead.
+  ASSERT_EQ(window.NoteTypes()->count(), 2);
+  EXPECT_EQ(window.NoteTypes()->currentIndex(), 0);
+  window.Decks()->setCurrentIndex(1);
+  EXPECT_EQ(window.NoteTypes()->currentIndex(), 1);
+  EXPECT_EQ(window.Mapping(0)->itemText(1), QStringLiteral("Text"));
+  EXPECT_EQ(window.Mapping(0)->currentIndex(), 1);
+  window.Mapping(0)->setCurrentIndex(2);  // Back Extra
+  window.Mapping(2)->setCurrentIndex(1);  // Text
+  EXPECT_EQ(window.Preview()->item(0, 0)->text(), QStringLiteral("巴黎"));
+  EXPECT_EQ(window.Preview()->item(0, 2)->text(), QStringLiteral("Paris is the capital of France"));
   window.DeckPerLevel()->setChecked(true);
   window.NameEdit()->setText(QStringLiteral("日语牌组"));
   ASSERT_TRUE(window.AddLevel()) << window.Error().toStdString();
@@ -134,6 +146,7 @@ TEST_F(ImportWindowTest, AnAnkiPackageGivesALevelPerDeckWithItsFieldsChosen) {
   EXPECT_EQ(Levels(dlg)->itemText(1), QStringLiteral("日语牌组 - Default"));
   EXPECT_EQ(Levels(dlg)->itemText(2), QStringLiteral("日语牌组 - 日语::N5"));
   EXPECT_EQ(Levels(dlg)->currentIndex(), 2);
+  EXPECT_EQ(testing::ReadBytes(At("dat/old-1.txt")), Utf16LeWithBom(u"1\t巴黎\t\tParis is the capital of France\t\n"));
   ASSERT_EQ(dlg.Words().g_listWords.size(), 2u);
   EXPECT_EQ(ToUtf8(dlg.Words().g_listWords[0].strWord.view()), "猫");
   EXPECT_EQ(ToUtf8(dlg.Words().g_listWords[0].strReading.view()), "ねこ");
