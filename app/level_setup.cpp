@@ -60,8 +60,14 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
   return AddLevelResult::kAdded;
 }
 
-NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
-                                std::string_view bytes, NewLevel* added, const AppendLevelFn& append) {
+namespace {
+
+// The word file from bytes (a file of the name already there is kept when
+// it holds them) or from produce (written in pieces; a file already there
+// is refused).
+NewLevelResult AddLevelWith(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                            const std::string_view* bytes, const PieceProducer* produce, NewLevel* added,
+                            const AppendLevelFn& append) {
   if (!FitsAKey(name)) return NewLevelResult::kBadName;
   if (!FitsAKey(file) || file.find(u'/') != TextView::npos || file == u"." || file == u"..") {
     return NewLevelResult::kBadFile;
@@ -76,10 +82,12 @@ NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& set
   std::error_code ec;
   bool wrote = false;
   if (std::filesystem::exists(to, ec)) {
-    const std::optional<std::string> there = ReadWholeFile(to);
-    if (!there || *there != bytes) return NewLevelResult::kFileExists;
+    const std::optional<std::string> there = bytes != nullptr ? ReadWholeFile(to) : std::nullopt;
+    if (!there || *there != *bytes) return NewLevelResult::kFileExists;
   } else {
-    if (!WriteFileAtomically(to, bytes)) return NewLevelResult::kWriteFailed;
+    if (!(bytes != nullptr ? WriteFileAtomically(to, *bytes) : WriteFileAtomicallyInPieces(to, *produce))) {
+      return NewLevelResult::kWriteFailed;
+    }
     wrote = true;
   }
   // Count is read again: the level's number is the one AppendLevel gives.
@@ -112,6 +120,18 @@ NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& set
   result.number = number;
   if (added != nullptr) *added = result;
   return NewLevelResult::kAdded;
+}
+
+}  // namespace
+
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                std::string_view bytes, NewLevel* added, const AppendLevelFn& append) {
+  return AddLevelWith(folder, settings, name, file, &bytes, nullptr, added, append);
+}
+
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                const PieceProducer& produce, NewLevel* added, const AppendLevelFn& append) {
+  return AddLevelWith(folder, settings, name, file, nullptr, &produce, added, append);
 }
 
 Text FreeWordFileName(const ProgramFolder& folder, const CProfile& settings, TextView stem) {

@@ -13,6 +13,7 @@
 
 #include "app/entry_moves.h"
 #include "app/profile.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "platform/program_folder.h"
 
@@ -54,6 +55,12 @@ enum class NewLevelResult { kAdded, kBadName, kBadFile, kNameUsed, kFileUsed, kF
 using AppendLevelFn = std::function<AddLevelResult(TextView name, TextView file, int* number)>;
 NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
                                 std::string_view bytes, NewLevel* added = nullptr,
+                                const AppendLevelFn& append = nullptr);
+// The same with the word file written in pieces as produce makes them (a
+// large list is never whole in memory); a file of the name already there
+// is refused, and a false from produce is kWriteFailed with nothing left.
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                const PieceProducer& produce, NewLevel* added = nullptr,
                                 const AppendLevelFn& append = nullptr);
 // A name for a new word file in dat/ from a file's stem: <stem>.txt, or
 // <stem>-2.txt ... when that is taken (by a file or a level); characters a

@@ -352,26 +352,44 @@ bool ImportDialog::AddLevel() {
   } else {
     parts.push_back({name, m_deck ? static_cast<int64_t>(m_decks->currentData().toLongLong()) : 0});
   }
-  // Every word file is made before any level is added.
+  // A deck's word files are made before any level is added; a table's is
+  // written as it is made, straight into dat/.
   std::vector<std::string> files(parts.size());
-  for (size_t i = 0; i < parts.size(); ++i) {
-    size_t entries = 0;
-    std::vector<std::string> warnings;
-    std::string error;
-    const bool ok = m_deck ? import::BuildAnkiWordFile(*m_deck, parts[i].deck, source, files[i], entries, warnings, error)
-                           : import::BuildTableWordFile(*m_table, MappingChosen(), m_skipHeader->isChecked(), source,
-                                                        files[i], entries, warnings, error);
-    if (!ok) {
-      ShowError(Utf8(source) + QStringLiteral(" 无法导入: ") + Utf8(error));
-      return false;
+  if (m_deck) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      size_t entries = 0;
+      std::vector<std::string> warnings;
+      std::string error;
+      if (!import::BuildAnkiWordFile(*m_deck, parts[i].deck, source, files[i], entries, warnings, error)) {
+        ShowError(Utf8(source) + QStringLiteral(" 无法导入: ") + Utf8(error));
+        return false;
+      }
     }
   }
+  std::string buildError;  // what the table holds that makes no word file
+  bool writeFailed = false;
+  const PieceProducer table = [&](const PieceWriter& write) {
+    size_t entries = 0;
+    std::vector<std::string> warnings;
+    std::string unused;
+    return import::BuildTableWordFile(*m_table, MappingChosen(), m_skipHeader->isChecked(), source, unused, entries,
+                                      warnings, buildError, [&](std::string_view piece) {
+                                        writeFailed = !write(piece);
+                                        return !writeFailed;
+                                      });
+  };
   const Text stem = FromQString(QFileInfo(m_path).completeBaseName());
   int last = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     const Text file = FreeWordFileName(m_folder, m_settings, parts.size() > 1 ? stem + FromUtf8("-" + std::to_string(i + 1)) : stem);
     NewLevel added;
-    const NewLevelResult r = AddLevelWithFile(m_folder, m_settings, parts[i].name, file, files[i], &added, m_append);
+    const NewLevelResult r =
+        m_deck ? AddLevelWithFile(m_folder, m_settings, parts[i].name, file, files[i], &added, m_append)
+               : AddLevelWithFile(m_folder, m_settings, parts[i].name, file, table, &added, m_append);
+    if (r == NewLevelResult::kWriteFailed && !buildError.empty() && !writeFailed) {
+      ShowError(Utf8(source) + QStringLiteral(" 无法导入: ") + Utf8(buildError));
+      return false;
+    }
     if (r != NewLevelResult::kAdded) {
       // The levels added before it stay (each with its word file).
       if (last > 0 && m_chosen) m_chosen(last);

@@ -187,6 +187,14 @@ TEST_F(ImportWindowTest, ErrorsAreToldInTheWindowAndChangeNothing) {
   EXPECT_FALSE(window.OpenFile(QString::fromStdString(At("blank.tsv").string())));
   EXPECT_TRUE(window.Error().contains(QStringLiteral("没有可导入的行"))) << window.Error().toStdString();
 
+  // A header and nothing else: no rows to import, no word file left.
+  WriteBytes(At("header.tsv"), "单词\t释义\n");
+  ASSERT_TRUE(window.OpenFile(QString::fromStdString(At("header.tsv").string())));
+  window.NameEdit()->setText(QStringLiteral("空的"));
+  EXPECT_FALSE(window.AddLevel());
+  EXPECT_TRUE(window.Error().contains(QStringLiteral("holds no rows to import"))) << window.Error().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(At("dat/header.txt")));
+
   WriteBytes(At("words.tsv"), "cat\t猫\n");
   ASSERT_TRUE(window.OpenFile(QString::fromStdString(At("words.tsv").string())));
   window.NameEdit()->setText(QStringLiteral("日语一"));  // already a level
