@@ -115,6 +115,10 @@ CStatsDlg::CStatsDlg(IStatsSource& source, QWidget* parent) : QDialog(parent), m
   m_pages = new QTabWidget(this);
   m_pages->addTab(BuildOverview(), QStringLiteral("概况"));
   m_pages->addTab(BuildMasteredPage(), QStringLiteral("已掌握单词"));
+  // The mastered list opens ready for a search.
+  connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+    if (page == 1) m_search->setFocus();
+  });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_notice);
   layout->addWidget(m_pages);
@@ -188,6 +192,7 @@ QWidget* CStatsDlg::BuildMasteredPage() {
   m_masteredView->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_masteredView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_masteredView->verticalHeader()->hide();
+  m_masteredView->setTabKeyNavigation(false);  // Tab goes on to the buttons
   m_masteredView->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(m_masteredView, 1);
 
