@@ -202,8 +202,10 @@ int main(int argc, char** argv) {
 
   // Requests of later starts: velmarind --toggle and --show.
   std::unique_ptr<QSocketNotifier> requestNotifier;
-  if (lock.ListeningFd() >= 0) {
-    requestNotifier = std::make_unique<QSocketNotifier>(lock.ListeningFd(), QSocketNotifier::Read);
+  // Served as they arrive, never waited for: a peer that says nothing
+  // cannot hold the window up.
+  if (lock.RequestFd() >= 0) {
+    requestNotifier = std::make_unique<QSocketNotifier>(lock.RequestFd(), QSocketNotifier::Read);
     QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg, &lock] {
       lock.AnswerRequest([&dlg](std::string_view request) {
         if (request == velmarind::RequestFor(velmarind::CommandAction::Toggle)) {
