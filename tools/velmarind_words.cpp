@@ -204,8 +204,17 @@ std::optional<std::string> ReadInput(const std::string& path, int& rc, uint64_t 
     rc = Fail("'" + path + "' is not a regular file (a FIFO, socket or device); refusing to read it");
     return std::nullopt;
   }
-  std::optional<std::string> bytes = ReadFileHead(path, maxBytes, fileSize);
-  if (!bytes) rc = Fail("cannot read '" + path + "'");
+  // A whole file: as long as it was when opened, and within the bound of
+  // every file the program reads.
+  std::optional<std::string> bytes =
+      maxBytes == UINT64_MAX ? ReadWholeFile(path) : ReadFileHead(path, maxBytes, fileSize);
+  if (!bytes && errno == EFBIG) {
+    rc = Fail("'" + path + "' is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB; refusing to read it");
+  } else if (!bytes) {
+    rc = Fail("cannot read '" + path + "'");
+  } else if (maxBytes == UINT64_MAX && fileSize != nullptr) {
+    *fileSize = bytes->size();
+  }
   return bytes;
 }
 
