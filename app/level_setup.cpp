@@ -51,10 +51,13 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
   return AddLevelResult::kAdded;
 }
 
-bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added) {
+bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added, std::vector<Text>* addedFiles) {
   if (!folder.PerUser()) return true;
   const std::filesystem::path recordPath = ShippedRecordPath(folder);
   ShippedRecord record = ReadShippedRecord(recordPath);
+  // The levels come with the shipped settings file, at the start that fills
+  // the folder.
+  if (record.unprepared) return true;
   const ShippedRecord before = record;
   const CProfile shipped(folder.shipped / "dat" / "Velmarind.ini");
   const CProfile own(folder.DatFile("Velmarind.ini"));
@@ -73,6 +76,7 @@ bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added) {
       if (r == AddLevelResult::kAdded) {
         listed.insert(level.file);
         if (added != nullptr) added->push_back(level.name);
+        if (addedFiles != nullptr) addedFiles->push_back(level.file);
       }
     }
     record.levels.insert(key);
@@ -84,29 +88,42 @@ bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added) {
 bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update) {
   ShippedUpdate result;
   bool ok = PrepareProgramFolder(folder, &result.files);
-  ok = AddShippedLevels(folder, &result.levels) && ok;
+  ok = AddShippedLevels(folder, &result.levels, &result.levelFiles) && ok;
   if (update != nullptr) *update = std::move(result);
   return ok;
 }
 
 Text ShippedUpdateNotice(const ShippedUpdate& update) {
   Text text;
-  auto line = [&text](const char16_t* what, const auto& items) {
+  auto line = [&text](const char16_t* what, const std::vector<Text>& items) {
     if (items.empty()) return;
     if (!text.empty()) text += u'\n';
     text += what;
     for (size_t i = 0; i < items.size(); ++i) {
       if (i > 0) text += u"、";
-      if constexpr (std::is_same_v<std::decay_t<decltype(items[i])>, Text>) {
-        text += items[i];
-      } else {
-        text += FromUtf8(items[i]);
-      }
+      text += items[i];
     }
   };
-  line(u"词表已更新为新版本: ", update.files.updated);
+  auto texts = [](const std::vector<std::string>& names) {
+    std::vector<Text> out;
+    for (const std::string& name : names) out.push_back(FromUtf8(name));
+    return out;
+  };
+  if (!update.files.unreadable.empty()) {
+    text += u"无法读取随程序提供的数据: " + FromUtf8(update.files.unreadable.native()) +
+            u"\n本次使用内置的默认设置,下次启动时再从中准备程序文件夹。";
+  }
+  line(u"词表已更新为新版本: ", texts(update.files.updated));
   line(u"新增级别: ", update.levels);
-  line(u"你改过的词表保留不变(新版本未替换): ", update.files.kept);
+  // New files that came with no new level (the levels' own are told above).
+  std::vector<Text> files;
+  for (const Text& name : texts(update.files.added)) {
+    if (std::find(update.levelFiles.begin(), update.levelFiles.end(), name) == update.levelFiles.end())
+      files.push_back(name);
+  }
+  line(u"新增文件: ", files);
+  line(u"你改过的词表保留不变(新版本未替换): ", texts(update.files.kept));
+  line(u"链接的词表保留不变(链接所指的文件未写入): ", texts(update.files.linked));
   return text;
 }
 

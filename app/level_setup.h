@@ -35,7 +35,8 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
 // What a start found new in the shipped data.
 struct ShippedUpdate {
   ShippedChanges files;
-  std::vector<Text> levels;  // display names of the levels appended
+  std::vector<Text> levels;      // display names of the levels appended
+  std::vector<Text> levelFiles;  // their word files
   bool Empty() const { return files.Empty() && levels.empty(); }
 };
 
@@ -43,8 +44,10 @@ struct ShippedUpdate {
 // settings file whose word file the user's list does not name and that was
 // never offered before is appended to the user's list. The levels offered
 // are kept in the folder's record, so a level the user removed does not
-// come back. Portable mode: nothing.
-[[nodiscard]] bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added = nullptr);
+// come back. Portable mode, or a folder still unprepared: nothing. added
+// gets the names of the levels appended, addedFiles their word files.
+[[nodiscard]] bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added = nullptr,
+                                    std::vector<Text>* addedFiles = nullptr);
 
 // PrepareProgramFolder and AddShippedLevels in one step.
 [[nodiscard]] bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update = nullptr);

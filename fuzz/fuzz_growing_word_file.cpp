@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/files.h"
 #include "fuzz/scratch_file.h"
@@ -21,9 +22,27 @@ using namespace velmarind;
 
 namespace {
 
+const std::filesystem::path& PlainFile();
+const std::filesystem::path& ScrambledFile();
+
 void Write(const std::filesystem::path& file, std::string_view bytes, bool append) {
   std::ofstream f(file, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path Beside(const char* suffix) {
+  std::filesystem::path file = fuzz::ScratchFile("growing-");
+  file += suffix;
+  static const bool cleanup = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove(PlainFile(), ec);
+      std::filesystem::remove(ScrambledFile(), ec);
+    });
+    return true;
+  }();
+  (void)cleanup;
+  return file;
 }
 
 class Appender : public WordTextSink {
@@ -53,6 +72,17 @@ class Appender : public WordTextSink {
   bool m_grew = false;
 };
 
+// The reader goes by the name: one file of each kind, beside the scratch
+// file and removed with it.
+const std::filesystem::path& PlainFile() {
+  static const std::filesystem::path file = Beside(".txt");
+  return file;
+}
+const std::filesystem::path& ScrambledFile() {
+  static const std::filesystem::path file = Beside(".dat");
+  return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
   const std::string_view growth = rest.substr(0, split);
   const std::string_view initial = rest.substr(split);
-  const std::filesystem::path& file = fuzz::ScratchFile("growing-", scrambled ? ".dat" : ".txt");
+  const std::filesystem::path& file = scrambled ? ScrambledFile() : PlainFile();
   Write(file, initial, false);
 
   Appender sink(file, growth, times);

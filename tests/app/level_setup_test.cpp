@@ -157,9 +157,53 @@ TEST(ShippedUpdateNoticeTest, NamesWhatWasUpdatedAndWhatWasKept) {
   update.files.kept = {"Korean.txt"};
   update.files.added = {"JapaneseN3.txt"};
   update.levels = {u"日语(JLPT N3)"};
+  update.levelFiles = {u"JapaneseN3.txt"};
   EXPECT_EQ(ShippedUpdateNotice(update),
             u"词表已更新为新版本: French.txt、German.txt\n新增级别: 日语(JLPT N3)\n"
             u"你改过的词表保留不变(新版本未替换): Korean.txt");
+  // A new file that is no new level's is named too, and so is a link left
+  // in place.
+  update.files.added = {"JapaneseN3.txt", "Readme.txt", "extra.dat"};
+  update.files.linked = {"Spanish.txt"};
+  EXPECT_EQ(ShippedUpdateNotice(update),
+            u"词表已更新为新版本: French.txt、German.txt\n新增级别: 日语(JLPT N3)\n新增文件: Readme.txt、extra.dat\n"
+            u"你改过的词表保留不变(新版本未替换): Korean.txt\n链接的词表保留不变(链接所指的文件未写入): Spanish.txt");
+  ShippedUpdate unreadable;
+  unreadable.files.unreadable = "/usr/share/velmarind/dat";
+  EXPECT_EQ(ShippedUpdateNotice(unreadable), u"无法读取随程序提供的数据: /usr/share/velmarind/dat\n"
+                                             u"本次使用内置的默认设置,下次启动时再从中准备程序文件夹。");
+}
+
+TEST_F(ShippedLevelsTest, AFolderLeftUnpreparedGetsNoLevelsUntilItIsPrepared) {
+  // A first start that could not list the shipped data ran on the built-in
+  // settings; the shipped settings file came back before the folder was
+  // prepared.
+  ShippedRecord record;
+  record.unprepared = true;
+  fs::create_directories(folder.Dat());
+  ASSERT_TRUE(WriteShippedRecord(ShippedRecordPath(folder), record));
+  WriteBytes(Ini(), "[Setting]\nFlag1=0\n");
+  std::vector<Text> added;
+  ASSERT_TRUE(AddShippedLevels(folder, &added));
+  EXPECT_TRUE(added.empty());
+  EXPECT_EQ(ReadBytes(Ini()), "[Setting]\nFlag1=0\n");
+  // Prepared at the next start: the shipped settings, levels and all.
+  ShippedUpdate update;
+  ASSERT_TRUE(UpdateFromShipped(folder, &update));
+  EXPECT_EQ(ReadBytes(Ini()), ReadBytes(folder.shipped / "dat/Velmarind.ini"));
+  EXPECT_EQ(ListedLevels(CProfile(Ini())).size(), 3u);
+  EXPECT_TRUE(update.Empty());
+}
+
+TEST_F(ShippedLevelsTest, ANewShippedFileThatIsNoLevelIsTold) {
+  WriteBytes(Ini(), "[Word]\nCount=3\nWA1=a\nWB1=a.txt\nWA2=b\nWB2=b.dat\nWA3=c\nWB3=c.txt\n");
+  ShippedUpdate update;
+  ASSERT_TRUE(UpdateFromShipped(folder, &update));
+  WriteBytes(folder.shipped / "dat/Grammar.txt", "notes");
+  ASSERT_TRUE(UpdateFromShipped(folder, &update));
+  EXPECT_EQ(update.files.added, std::vector<std::string>{"Grammar.txt"});
+  EXPECT_TRUE(update.levels.empty());
+  EXPECT_EQ(ShippedUpdateNotice(update), u"新增文件: Grammar.txt");
 }
 
 }  // namespace
