@@ -30,7 +30,7 @@ std::vector<ListedLevel> ListedLevels(const CProfile& settings) {
   return levels;
 }
 
-AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView file, int* number) {
+AddLevelResult CheckNewLevel(const CProfile& settings, TextView name, TextView file, int* number) {
   if (!FitsAKey(name)) return AddLevelResult::kBadName;
   if (!FitsAKey(file) || file.find(u'/') != TextView::npos) return AddLevelResult::kBadFile;
   const int32_t count = std::max<int32_t>(settings.GetInt(kWord, u"Count", 0), 0);
@@ -41,7 +41,16 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
     }
   }
   if (count >= kMaxLevels) return AddLevelResult::kFull;
-  const int n = count + 1;
+  if (number != nullptr) *number = count + 1;
+  return AddLevelResult::kAdded;
+}
+
+AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView file, int* number) {
+  int n = 0;
+  if (const AddLevelResult r = CheckNewLevel(settings, name, file, &n); r != AddLevelResult::kAdded) {
+    if (number != nullptr && r == AddLevelResult::kAlreadyListed) *number = n;
+    return r;
+  }
   // Count last: until it is written the new keys are beyond the list.
   if (!settings.WriteString(kWord, FormatInts(u"WA%d", {n}), name) ||
       !settings.WriteString(kWord, FormatInts(u"WB%d", {n}), file) || !settings.WriteInt(kWord, u"Count", n)) {

@@ -31,6 +31,9 @@ enum class AddLevelResult { kAdded, kBadName, kBadFile, kAlreadyListed, kFull, k
 // running program's own writes (which never touch [Word]) are kept, and a
 // write cut short leaves Count as it was. number gets n.
 AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView file, int* number = nullptr);
+// The checks of AppendLevel alone, nothing written: kAdded when it would add
+// the level (as level *number).
+AddLevelResult CheckNewLevel(const CProfile& settings, TextView name, TextView file, int* number = nullptr);
 
 // What a start found new in the shipped data.
 struct ShippedUpdate {
