@@ -161,10 +161,11 @@ std::string ReadOpenFile(int fd, uint64_t size, uint64_t limit, bool growth) {
   return data;
 }
 
-}  // namespace
-
-std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
-                                        uint64_t* fileSize) {
+// Reads path: whole, as long as it was when opened, and refused (EFBIG)
+// when longer than limit; or its head up to limit, what it grew by while
+// read included.
+std::optional<std::string> ReadBounded(const std::filesystem::path& path, uint64_t limit, bool whole,
+                                       uint64_t* fileSize) {
   int fd = OpenRegularFileForReading(path);
   if (fd < 0) return std::nullopt;
   ++g_fileReads;
@@ -175,30 +176,26 @@ std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint6
   }
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (fileSize) *fileSize = size;
-  std::string data = ReadOpenFile(fd, size, std::min(maxBytes, kMaxFileBytes), true);
+  if (whole && size > limit) {
+    ::close(fd);
+    errno = EFBIG;
+    return std::nullopt;
+  }
+  std::string data = ReadOpenFile(fd, size, whole ? size : limit, !whole);
   ::close(fd);
   if (fileSize && data.size() > *fileSize) *fileSize = data.size();
   return data;
 }
 
+}  // namespace
+
+std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
+                                        uint64_t* fileSize) {
+  return ReadBounded(path, std::min(maxBytes, kMaxFileBytes), false, fileSize);
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes) {
-  int fd = OpenRegularFileForReading(path);
-  if (fd < 0) return std::nullopt;
-  ++g_fileReads;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  if (size > std::min(maxBytes, kMaxFileBytes)) {
-    ::close(fd);
-    errno = EFBIG;
-    return std::nullopt;
-  }
-  std::string data = ReadOpenFile(fd, size, size, false);
-  ::close(fd);
-  return data;
+  return ReadBounded(path, std::min(maxBytes, kMaxFileBytes), true, nullptr);
 }
 
 std::filesystem::path WriteTargetOf(const std::filesystem::path& path) {

@@ -11,32 +11,8 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 
-# The single-instance lock is a file lock in the user's private folders
-# (/run/user/<uid>, /tmp/velmarind-<uid>, ~/.cache/velmarind-<host>): each
-# test runs in a mount namespace of its own where it can have one, with an
-# empty folder of its own mounted on each of them (for root and for the
-# unprivileged user the tests run as), so that copies of the program started
-# by other test runs on the machine do not count as running. The network
-# namespace of its own keeps the X server's abstract socket apart.
-if [ -z "${E2E_IN_NS:-}" ] && unshare -m -n true 2>/dev/null; then
-  export E2E_IN_NS=1
-  exec unshare -m -n bash -c '
-    set -e
-    mount --make-rprivate /
-    [ -d /run/user ] && mount -t tmpfs -o mode=0755 tmpfs /run/user
-    for u in 0 65534; do
-      d=/tmp/velmarind-$u
-      mkdir -p "$d" && chown "$u:$u" "$d" && chmod 700 "$d"
-      mount -t tmpfs -o "mode=0700,uid=$u,gid=$u" tmpfs "$d"
-    done
-    home=$(getent passwd "$(id -u)" | cut -d: -f6)
-    if [ -d "$home" ]; then
-      d=$home/.cache/velmarind-$(hostname)
-      mkdir -p -m 700 "$home/.cache" "$d"
-      mount -t tmpfs -o mode=0700 tmpfs "$d"
-    fi
-    exec bash "$0" "$@"' "$0" "$@"
-fi
+# Each test in namespaces of its own, with lock folders of its own.
+source "$(dirname "${BASH_SOURCE[0]}")/own_namespaces.sh" "$0" "$@"
 
 E2E_EXE=$1
 E2E_PROGRAM_DIR=$2
