@@ -1,5 +1,5 @@
 # The Qt 6 program, its window libraries and the window tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus TextToSpeech)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus TextToSpeech Charts)
 find_package(X11 REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -40,7 +40,9 @@ velmarind_ui_library(about SOURCES qt/about_dialog.cpp)
 velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp)
 # The words are spoken by the desktop's speech service (speech-dispatcher).
 velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS Qt6::TextToSpeech)
-velmarind_ui_library(app SOURCES qt/velmarind_dlg.cpp)
+# The statistics window's charts are Qt's own.
+velmarind_ui_library(stats SOURCES qt/stats_dialog.cpp DEPENDS Qt6::Charts)
+velmarind_ui_library(app SOURCES qt/start_up.cpp qt/velmarind_dlg.cpp)
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
 target_link_libraries(velmarind PRIVATE velmarind_app_qt)

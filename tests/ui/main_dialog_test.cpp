@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
 #include "ui/log_capture.h"
+#include "ui/start_dialog.h"
 #include "ui/ui_wait.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -162,7 +164,7 @@ TEST_F(MainDialogTest, ABadScrambledLevelShowsTheMissingFileBox) {
   WriteBytes(dir.path() / "dat/ja.txt", Utf16LeWithBom(u"1\t猫\tねこ\tcat\n"));
   WriteBytes(dir.path() / "dat/en.dat", Utf16LeWithBom(u"1\tcat\n"));  // plain bytes, no trailer
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, u"缺少文件!");
@@ -179,8 +181,8 @@ TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
   WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n3\tsun\t/sʌn/\t太阳\tn.\n"));
   WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
-  EXPECT_EQ(dlg.m_nTime1, 7u);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  EXPECT_EQ(dlg.GetSession().Numbers().time1, 7u);
   EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1014))->text(), QStringLiteral("9"));
   EXPECT_EQ(dlg.Words().g_nLevelCount, 2);
   EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
@@ -202,7 +204,7 @@ TEST_F(MainDialogTest, ExitStoresSettingsInOrderAndEveryProgressFile) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0", 8));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.SetChecked(1011, true);
   dlg.SetChecked(1009, true);
   dlg.OnExit();
@@ -264,7 +266,7 @@ TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSavedAndWhy) {
     WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
     WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0", 12));
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     if (c.spoil) c.spoil(dir.path() / "dat/Velmarind.ini");
     SetWriteFault(c.step, c.error);
     dlg.OnExit();
@@ -284,7 +286,7 @@ TEST_F(MainDialogTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAtExit) {
   WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2000000\tz\tw\n"));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.Words().g_curEntry = ParseWordLine(u"2000000\tz\tw");
   dlg.Words().g_nCurEntryLevel = 0;
   int mastered = 0;
@@ -302,7 +304,7 @@ TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
   // Named like a leftover of ours, but made from another program's file.
   WriteBytes(dir.path() / "dat/vocab.tmp88888_1", "not ours either");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat.tmp0_3"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/keep.tmp"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/vocab.tmp88888_1"));
@@ -318,7 +320,7 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
   shell.defaultAnswer = false;
   CVelmarindDlg dlg(env);
   // The icon is not there, the rest of the start-up is.
-  EXPECT_FALSE(dlg.OnInitDialog());
+  EXPECT_FALSE(testing::StartDialog(dlg));
   EXPECT_TRUE(dlg.StartUpComplete());
   EXPECT_TRUE(dlg.Tray().IconDeleted());
   EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
@@ -352,7 +354,7 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
 TEST_F(MainDialogTest, ShowRequestEndsTheBossKeysHidingAndStopsTheBubbles) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.ArmTimer1(5);
   dlg.OnShowRequest();
   EXPECT_FALSE(dlg.Timer1Active());
@@ -372,14 +374,14 @@ TEST_F(MainDialogTest, StartWithTheIconOrAfterTheBossKeyTellsNothing) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   {
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     dlg.OnOK();
     EXPECT_TRUE(boxes.shown.empty());
     dlg.OnExit();
   }
   // The icon taken away by the boss key is not a missing tray.
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.OnHotKey();
   dlg.OnOK();
   EXPECT_TRUE(boxes.shown.empty());
@@ -394,7 +396,7 @@ TEST_F(MainDialogTest, ATrayHostThatComesLateGetsTheIcon) {
   WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   shell.defaultAnswer = false;
   CVelmarindDlg dlg(env);
-  ASSERT_FALSE(dlg.OnInitDialog());
+  ASSERT_FALSE(testing::StartDialog(dlg));
   // A broadcast while still no host can take the icon changes nothing.
   EXPECT_TRUE(dlg.OnTrayHostAppeared());
   EXPECT_TRUE(dlg.Tray().IconDeleted());
@@ -413,10 +415,42 @@ TEST_F(MainDialogTest, ATrayHostThatComesLateGetsTheIcon) {
   EXPECT_NE(ini.find("CurWord=2\n"), std::string::npos) << ini;
 }
 
+// A tray host that comes while the dialog shows and the second half of the
+// start-up still waits for the first expose: its announcement finds the
+// start-up not complete and adds nothing, and the second half adds the icon
+// once.
+TEST_F(MainDialogTest, ATrayHostBetweenTheTwoHalvesOfTheStartUpGetsTheIconOnce) {
+  WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+  shell.defaultAnswer = false;
+  CVelmarindDlg dlg(env);
+  StartUp(dlg);
+  // The first half has run: the dialog shows its levels, nothing of the
+  // tray yet.
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.Words().g_listWords.size(), 2u);
+  EXPECT_FALSE(dlg.StartUpComplete());
+  EXPECT_TRUE(shell.calls.empty());
+  shell.defaultAnswer = true;
+  EXPECT_FALSE(dlg.OnTrayHostAppeared());
+  EXPECT_TRUE(shell.calls.empty());
+  QElapsedTimer waited;
+  waited.start();
+  while (!dlg.StartUpComplete() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.StartUpComplete());
+  EXPECT_TRUE(dlg.IconAddedAtStartUp());
+  EXPECT_FALSE(dlg.Tray().IconDeleted());
+  EXPECT_EQ(std::count_if(shell.calls.begin(), shell.calls.end(),
+                          [](const auto& call) { return call.command == TrayCommand::Add; }),
+            1);
+  EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
+  dlg.OnExit();
+}
+
 TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=3\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   QDialog& base = dlg;
   base.reject();  // Esc
@@ -445,7 +479,7 @@ TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
 TEST_F(MainDialogTest, TheFocusedPushButtonIsTheDefault) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   dlg.activateWindow();
   QElapsedTimer waited;
@@ -500,7 +534,7 @@ TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n"));
   WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tcat\tc\n2\tdog\td\n3\tsun\ts\n"));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   const std::string before = Settings();
   EXPECT_FALSE(dlg.StorePending());  // nothing waits at start: no timer runs
 
@@ -570,7 +604,7 @@ TEST_F(MainDialogTest, ClicksOnTheBoxesAndTheLevelListReachTheirHandlers) {
   WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tcat\tkat\n2\tdog\tdog\n"));
   const auto entry = dir.path() / "xdg/autostart/Velmarind.desktop";
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   auto clickBox = [&](int id) {  // on the box itself, left of its text
     QWidget* box = dlg.Control(id);
@@ -604,7 +638,7 @@ TEST_F(MainDialogTest, ClicksAndKeysOnTheButtonsStartResetAndExit) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=4\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   auto button = [&](int id) { return qobject_cast<QPushButton*>(dlg.Control(id)); };
   struct Start {
     const char* what;
@@ -645,7 +679,7 @@ TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\1\0\0\0", 12));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   auto* status = qobject_cast<QLabel*>(dlg.Control(1017));
   EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:2   还剩下:0"));
   boxes.answers.push_back(MessageAnswer::No);
@@ -677,10 +711,10 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
   testing::ScopedCurrentDir cwd(decoy);
   {
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     EXPECT_EQ(std::filesystem::current_path(), decoy);
     EXPECT_EQ(dlg.ProgramFolder(), folder);
-    EXPECT_EQ(dlg.m_nTime1, 7u);
+    EXPECT_EQ(dlg.GetSession().Numbers().time1, 7u);
     EXPECT_EQ(dlg.Words().g_listWords.size(), 3u);
     EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
     // The reset deletes the folder's progress file.
@@ -702,7 +736,7 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
 TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=2\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   dlg.OnOK();  // in the tray, bubbles running
   ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
@@ -729,7 +763,7 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tu\tv\n"));
   env.timerSecondMs = 20;  // a tick every 20 ms while timer 1 runs
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   struct Road {
     const char* name;
@@ -766,7 +800,7 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
 TEST_F(MainDialogTest, EveryRoadBackBringsAMinimisedDialogBackNormal) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   for (const char* road : {"click", "double click", "boss key"}) {
     dlg.showMinimized();
@@ -787,7 +821,7 @@ TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
   WriteSettings("[Setting]\nTime1=5\n");  // AutoRun absent: 1
   const auto entry = dir.path() / "xdg/autostart/Velmarind.desktop";
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_TRUE(dlg.IsChecked(1028));
   ASSERT_TRUE(std::filesystem::exists(entry));
   EXPECT_NE(testing::ReadBytes(entry).find("Exec=\"" + env.executable.string() + "\""), std::string::npos);
@@ -795,7 +829,7 @@ TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
   dlg.SetChecked(1028, false);
   dlg.OnAutoRun();
   EXPECT_FALSE(std::filesystem::exists(entry));
-  EXPECT_EQ(dlg.m_bAutoRun, 0);
+  EXPECT_FALSE(dlg.GetSession().AutoRun());
   EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
 }
 
@@ -829,13 +863,13 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
       SCOPED_TRACE(std::string(c.name) + " / rules: " + rules);
       SetUp();  // the fixture's config folders again
       CVelmarindDlg dlg(env);
-      ASSERT_TRUE(dlg.OnInitDialog());
+      ASSERT_TRUE(testing::StartDialog(dlg));
       c.spoil();
       testing::LogCapture log;
       QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
       dlg.SetChecked(1028, c.tick);
       dlg.OnAutoRun();
-      EXPECT_EQ(dlg.m_bAutoRun, c.tick ? 1 : 0);
+      EXPECT_EQ(dlg.GetSession().AutoRun(), c.tick);
       EXPECT_NE(Settings().find(c.tick ? "AutoRun=1" : "AutoRun=0"), std::string::npos);
       const std::vector<QString> warnings = log.Texts(QStringLiteral("velmarind.autostart"), QtWarningMsg);
       if (*rules != 0) {
@@ -855,7 +889,7 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
 TEST_F(MainDialogTest, ASettingThatCannotBeStoredIsLogged) {
   WriteSettings("[Setting]\nAutoRun=0\nSpeak=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   const std::filesystem::path ini = dir.path() / "dat/Velmarind.ini";
   ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
   testing::LogCapture log;
@@ -879,7 +913,7 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
   env.speaker = &speaker;
   {
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     EXPECT_FALSE(dlg.Speech().Enabled());
     EXPECT_EQ(speaker.opens, 0);  // off: the service is not even asked
 
@@ -916,7 +950,7 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
   WriteSettings(on);
   speaker.opens = 0;
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_TRUE(dlg.Speech().Enabled());
   EXPECT_EQ(speaker.opens, 1);  // the service starts with the program
 }
