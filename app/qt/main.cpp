@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
                       velmarind::MessageButtons::Ok);
     return 0;
   }
+  if (!lock.Held()) {
+    qCWarning(lcFiles) << "no private folder of this user could be trusted to hold the single-instance lock;"
+                          " running without it";
+  }
 
   velmarind::AppEnvironment env;
   env.executable = exe;
