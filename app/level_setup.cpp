@@ -1,10 +1,18 @@
 #include "app/level_setup.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
+#include <charconv>
+
 #include "core/codec.h"
+#include "core/files.h"
 #include "words/progress.h"
+
+#ifndef VELMARIND_VERSION
+#define VELMARIND_VERSION "unknown"
+#endif
 
 namespace velmarind {
 
@@ -60,7 +68,7 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
   return AddLevelResult::kAdded;
 }
 
-bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added, std::vector<Text>* addedFiles) {
+bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added) {
   if (!folder.PerUser()) return true;
   const std::filesystem::path recordPath = ShippedRecordPath(folder);
   ShippedRecord record = ReadShippedRecord(recordPath);
@@ -85,7 +93,6 @@ bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added, std
       if (r == AddLevelResult::kAdded) {
         listed.insert(level.file);
         if (added != nullptr) added->push_back(level.name);
-        if (addedFiles != nullptr) addedFiles->push_back(level.file);
       }
     }
     record.levels.insert(key);
@@ -94,12 +101,54 @@ bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added, std
   return ok;
 }
 
-bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update) {
+namespace {
+
+// Dotted version numbers compared number by number ("1.10" after "1.9");
+// a part that is no number counts as 0.
+bool VersionBefore(std::string_view a, std::string_view b) {
+  auto next = [](std::string_view& v) {
+    uint64_t n = 0;
+    const size_t dot = v.find('.');
+    const std::string_view part = v.substr(0, dot);
+    std::from_chars(part.data(), part.data() + part.size(), n);
+    v.remove_prefix(dot == std::string_view::npos ? v.size() : dot + 1);
+    return n;
+  };
+  while (!a.empty() || !b.empty()) {
+    const uint64_t x = next(a);
+    const uint64_t y = next(b);
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::filesystem::path ProgramVersionPath(const ProgramFolder& folder) { return folder.DatFile("Velmarind.version"); }
+
+bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update, std::string_view version) {
   ShippedUpdate result;
   bool ok = PrepareProgramFolder(folder, &result.files);
-  ok = AddShippedLevels(folder, &result.levels, &result.levelFiles) && ok;
+  ok = AddShippedLevels(folder, &result.levels) && ok;
+  ok = CarryMovedProgress(folder, &result.moved) && ok;
+  // The version that used the folder last; none: one from before it was kept.
+  const std::filesystem::path versionPath = ProgramVersionPath(folder);
+  const std::optional<std::string> last = ReadWholeFile(versionPath);
+  const std::string lastVersion = last ? last->substr(0, last->find_first_of("\r\n")) : std::string();
+  result.fromLaterVersion = VersionBefore(version, lastVersion);
+  if (lastVersion != version && !folder.root.empty() &&
+      !WriteFileAtomically(versionPath, std::string(version) + "\n")) {
+    ok = false;
+  }
+  for (const ListedLevel& level : ListedLevels(CProfile(folder.DatFile("Velmarind.ini")))) {
+    result.levelNames.emplace(ToUtf8(level.file), level.name);
+  }
   if (update != nullptr) *update = std::move(result);
   return ok;
+}
+
+bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update) {
+  return UpdateFromShipped(folder, update, VELMARIND_VERSION);
 }
 
 Text ShippedUpdateNotice(const ShippedUpdate& update) {
@@ -113,26 +162,38 @@ Text ShippedUpdateNotice(const ShippedUpdate& update) {
       text += items[i];
     }
   };
-  auto texts = [](const std::vector<std::string>& names) {
-    std::vector<Text> out;
-    for (const std::string& name : names) out.push_back(FromUtf8(name));
-    return out;
+  // The levels among the files, by name.
+  auto levels = [&update](const std::vector<std::string>& files) {
+    std::vector<Text> names;
+    for (const std::string& file : files) {
+      if (const auto name = update.levelNames.find(file); name != update.levelNames.end()) names.push_back(name->second);
+    }
+    return names;
   };
   if (!update.files.unreadable.empty()) {
     text += u"无法读取随程序提供的数据: " + FromUtf8(update.files.unreadable.native()) +
             u"\n本次使用内置的默认设置,下次启动时再从中准备程序文件夹。";
   }
-  line(u"词表已更新为新版本: ", texts(update.files.updated));
+  const std::vector<Text> replaced = levels(update.files.updated);
+  line(update.fromLaterVersion ? u"词表已换回本版本所带的较早版本: " : u"词表已更新为新版本: ", replaced);
+  std::vector<Text> moved;
+  for (const CarriedLevel& level : update.moved.levels) {
+    moved.push_back(level.name + FormatInts(u" %d 个", {level.entries}));
+  }
+  if (!replaced.empty() || !moved.empty()) {
+    text += text.empty() ? u"已掌握的单词都保留了。" : u"\n已掌握的单词都保留了。";
+  }
+  line(u"移到别的级别的已掌握单词，记录已随之转入: ", moved);
   line(u"新增级别: ", update.levels);
-  // New files that came with no new level (the levels' own are told above).
+  // New shipped files that are no level of the user's list (the new
+  // levels' own files are told above).
   std::vector<Text> files;
-  for (const Text& name : texts(update.files.added)) {
-    if (std::find(update.levelFiles.begin(), update.levelFiles.end(), name) == update.levelFiles.end())
-      files.push_back(name);
+  for (const std::string& file : update.files.added) {
+    if (update.levelNames.count(file) == 0) files.push_back(FromUtf8(file));
   }
   line(u"新增文件: ", files);
-  line(u"你改过的词表保留不变(新版本未替换): ", texts(update.files.kept));
-  line(u"链接的词表保留不变(链接所指的文件未写入): ", texts(update.files.linked));
+  line(u"你改过的词表保留不变(未换成本程序所带的版本): ", levels(update.files.kept));
+  line(u"链接的词表保留不变(链接所指的文件未写入): ", levels(update.files.linked));
   return text;
 }
 
