@@ -222,4 +222,11 @@ bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::p
   return true;
 }
 
+bool UnmarkMastered(WordData& data, int level, int32_t number, const std::filesystem::path& programFolder) {
+  if (!IsMastered(data, level, number)) return false;
+  (*data.g_pFlags[static_cast<size_t>(level)])[static_cast<size_t>(number)] = 0;
+  (void)SaveProgressFile(data, ProgressFilePath(level, programFolder), level);
+  return true;
+}
+
 }  // namespace velmarind

@@ -90,5 +90,8 @@ bool SetMastered(WordData& data, int level, int32_t n, size_t listSize = 0);
 // the file) to its number. `mastered` is CountMastered() of the selected level.
 // The progress file is the one of programFolder (see ProgressFilePath).
 bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::path& programFolder);
+// Clears entry number `number`'s flag in the level and saves the level's
+// progress file (a mastering taken back). False when the flag was not set.
+bool UnmarkMastered(WordData& data, int level, int32_t number, const std::filesystem::path& programFolder);
 
 }  // namespace velmarind

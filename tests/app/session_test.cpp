@@ -11,7 +11,9 @@
 #include "core/files.h"
 #include "review/fake_speaker.h"
 #include "support/fake_bubble_host.h"
+#include "support/fixed_clock.h"
 #include "support/test_support.h"
+#include "schedule/review_store.h"
 #include "words/progress.h"
 #include "words/word_file.h"
 
@@ -309,6 +311,63 @@ TEST_F(SessionTest, TheRecallBoxIsReadAndStoredAloneWithTheNextStore) {
   next.SetRecall(false);
   EXPECT_TRUE(next.StoreNoted());
   EXPECT_NE(Settings().find("Recall=0\n"), std::string::npos) << Settings();
+}
+
+// Reviews: Review=1 read at Open, the store made beside the settings; a flag
+// from before reviews gets its card at the first Start (not on the way to
+// the first show), and is due the next day, when Start puts it first in the
+// batch; the reset takes its card; the option is stored alone.
+TEST_F(SessionTest, ReviewsComeIntoTheBatchAtStartAndGoWithTheReset) {
+  std::string settings = kTwoLevels;
+  settings.insert(settings.find("[Word]"), "Review=1\n");
+  WriteBytes(Dat("Velmarind.ini"), settings);
+  constexpr int64_t kDay0Noon = int64_t{20458} * 86400 + 43200;
+  testing::FixedClock clock(kDay0Noon);
+  {
+    Session session(host, speaker, folder, &clock);
+    StartUp(session);
+    EXPECT_TRUE(session.Reviews().Active());
+    EXPECT_TRUE(session.ReviewStoreProblem().empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / kReviewStoreFile));
+    EXPECT_FALSE(session.Reviews().Store()->Card({"ja.txt", 1}));  // not read before Start
+    session.PrepareRun();
+    const std::optional<CardState> card = session.Reviews().Store()->Card({"ja.txt", 1});
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->due, 20459);
+    EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
+  }
+  clock.Set(kDay0Noon + 86400);
+  Session session(host, speaker, folder, &clock);
+  StartUp(session);
+  EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
+  const RunPreparation run = session.PrepareRun();
+  EXPECT_TRUE(run.rebuilt);
+  ASSERT_FALSE(session.CurrentBatch().g_listPending.empty());
+  EXPECT_EQ(session.CurrentBatch().g_listPending.front().nNumber, 1);
+  EXPECT_EQ(session.CurrentBatch().g_reviews, (std::unordered_set<int32_t>{1}));
+
+  session.ResetLevel();
+  EXPECT_FALSE(session.Reviews().Store()->Card({"ja.txt", 1}));
+  const std::string before = Settings();
+  EXPECT_TRUE(session.SetReviewing(false));
+  std::string after = Settings();
+  const size_t at = after.find("Review=0");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(after.replace(at, 8, "Review=1"), before);  // nothing else changed
+}
+
+// Without the key reviews are off and the batches are as they always were;
+// a store that cannot be had leaves the reason and no reviews.
+TEST_F(SessionTest, WithoutTheKeyReviewsAreOffAndAStoreThatCannotBeOpenedIsReported) {
+  WriteBytes(Dat("Velmarind.ini"), kTwoLevels);
+  std::filesystem::create_directories(dir.path() / kReviewStoreFile);  // a folder in its place
+  Session session(host, speaker, folder);
+  StartUp(session);
+  EXPECT_FALSE(session.Reviews().Option());
+  EXPECT_FALSE(session.Reviews().HasStore());
+  EXPECT_FALSE(session.ReviewStoreProblem().empty());
+  session.PrepareRun();
+  EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
 }
 
 }  // namespace
