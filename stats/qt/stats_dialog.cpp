@@ -35,8 +35,13 @@ QString DayText(const std::optional<LearningDay>& day) {
   return day ? QString::fromStdString(FormatLearningDay(*day)) : QString();
 }
 
-// "01-04" under a bar of the chart.
-QString ShortDay(LearningDay day) { return QString::fromStdString(FormatLearningDay(day).substr(5)); }
+// Under a bar of the chart: "01-04" where a week shows, the day of the
+// month alone ("4") where more bars share the width.
+QString ShortDay(LearningDay day, bool dayOfMonthOnly) {
+  const std::string date = FormatLearningDay(day);
+  if (!dayOfMonthOnly) return QString::fromStdString(date.substr(5));
+  return QString::number(std::stoi(date.substr(8)));
+}
 
 void ClearChart(QChart* chart) {
   chart->removeAllSeries();
@@ -297,7 +302,7 @@ void CStatsDlg::FillActivityChart() {
   } else {
     const int32_t n = m_chartSpan == kLast7Days ? 7 : 30;
     m_activityChart->setTitle(n == 7 ? QStringLiteral("最近7天") : QStringLiteral("最近30天"));
-    for (const DayActivity& day : m_report.LastDays(n)) add(ShortDay(day.day), day);
+    for (const DayActivity& day : m_report.LastDays(n)) add(ShortDay(day.day, n > 7), day);
   }
   auto* series = new QStackedBarSeries;
   series->append(mastered);
@@ -313,7 +318,7 @@ void CStatsDlg::FillForecastChart() {
   QStringList categories;
   int32_t highest = 0;
   for (size_t i = 0; i < m_report.forecast.size(); ++i) {
-    categories << (i == 0 ? QStringLiteral("今天") : ShortDay(m_report.today + static_cast<LearningDay>(i)));
+    categories << (i == 0 ? QStringLiteral("今天") : ShortDay(m_report.today + static_cast<LearningDay>(i), true));
     *due << m_report.forecast[i];
     highest = std::max(highest, m_report.forecast[i]);
   }
