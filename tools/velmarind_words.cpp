@@ -232,8 +232,17 @@ std::optional<std::string> ReadInput(const std::string& path, int& rc, uint64_t 
     rc = Fail("'" + path + "' is not a regular file (a FIFO, socket or device); refusing to read it");
     return std::nullopt;
   }
-  std::optional<std::string> bytes = ReadFileHead(path, maxBytes, fileSize);
-  if (!bytes) rc = Fail("cannot read '" + path + "'");
+  // A whole file: as long as it was when opened, and within the bound of
+  // every file the program reads.
+  std::optional<std::string> bytes =
+      maxBytes == UINT64_MAX ? ReadWholeFile(path) : ReadFileHead(path, maxBytes, fileSize);
+  if (!bytes && errno == EFBIG) {
+    rc = Fail("'" + path + "' is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB; refusing to read it");
+  } else if (!bytes) {
+    rc = Fail("cannot read '" + path + "'");
+  } else if (maxBytes == UINT64_MAX && fileSize != nullptr) {
+    *fileSize = bytes->size();
+  }
   return bytes;
 }
 
@@ -620,6 +629,29 @@ int AddLevel(const Options& o) {
   }
   if (entries == 0) return Fail("'" + o.input + "' holds no entries");
   const Text file = FromUtf8(fileName);
+  const fs::path ini = folder.DatFile("Velmarind.ini");
+  // Why a level cannot be added; every check is made before anything is
+  // written, and made again by the write itself.
+  auto refused = [&](AddLevelResult r, int number) {
+    switch (r) {
+      case AddLevelResult::kAdded: break;
+      case AddLevelResult::kBadName:
+        UsageError("--name must be 1 to 255 characters, without line breaks or blanks at its ends");
+      case AddLevelResult::kBadFile: return Fail("the word file's name must be 1 to 255 characters");
+      case AddLevelResult::kAlreadyListed:
+        return Fail(fileName + " is already level " + std::to_string(number) + " of " + ini.string());
+      case AddLevelResult::kFull:
+        return Fail(ini.string() + " already lists " + std::to_string(kMaxLevels) + " levels");
+      case AddLevelResult::kWriteFailed: return Fail("cannot write '" + ini.string() + "'");
+    }
+    return kExitOk;
+  };
+  int number = 0;
+  // The name and the file name first: no folder is prepared for a level
+  // that cannot be.
+  if (const AddLevelResult r = CheckNewLevel(CProfile(), name, file, &number); r != AddLevelResult::kAdded) {
+    return refused(r, number);
+  }
 
   // An installed copy's folder is filled first, so the level joins the
   // shipped ones instead of making a list of its own.
@@ -629,7 +661,6 @@ int AddLevel(const Options& o) {
   }
   // What the program would have said at its next start.
   if (const Text notice = ShippedUpdateNotice(update); !notice.empty()) std::printf("%s\n", ToUtf8(notice).c_str());
-  const fs::path ini = folder.DatFile("Velmarind.ini");
   const CProfile settings(ini);
   for (const ListedLevel& level : ListedLevels(settings)) {
     if (level.file == file) {
@@ -656,7 +687,7 @@ int AddLevel(const Options& o) {
     case NewLevelResult::kFull: return Fail(ini.string() + " already lists " + std::to_string(kMaxLevels) + " levels");
     case NewLevelResult::kWriteFailed: return Fail("cannot write '" + to.string() + "' or '" + ini.string() + "'");
   }
-  const int number = added.number;
+  number = added.number;
   if (added.progressSetAside) {
     std::printf("an old progress file of level %d was renamed to WordK%d.dat.old\n", number, number);
   }
