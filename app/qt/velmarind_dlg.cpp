@@ -344,8 +344,8 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   showState();
   m_speaker->Open();
   if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
-  AddReviewActions(menu);
   QAction* import = menu.addAction(QStringLiteral("导入词表(&I)..."));
+  AddReviewActions(menu);
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == import) OnImport();
   else if (chosen == about) OnSysCommand(kAboutCommand);
