@@ -113,8 +113,11 @@ bool ConvertToUtf8(std::string_view bytes, const char* fromEncoding, size_t unit
   iconv_t cd = ::iconv_open("UTF-8", fromEncoding);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   out.clear();
-  // Most text grows by at most half (GB18030's two bytes are UTF-8's three).
-  out.resize(bytes.size() + bytes.size() / 2 + 16);
+  // A first guess of the size, grown when the text needs more: UTF-16 text
+  // mostly shrinks (ASCII halves, CJK grows by half), text in an 8-bit or
+  // double-byte encoding grows by at most half (GB18030's two bytes are
+  // UTF-8's three).
+  out.resize((unit == 2 ? bytes.size() : bytes.size() + bytes.size() / 4) + 16);
   size_t bad = 0;
   size_t first = bytes.size();
   char* inPtr = const_cast<char*>(bytes.data());
