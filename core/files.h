@@ -20,11 +20,21 @@ namespace velmarind {
 // descriptor is blocking again once returned; -1 (errno set) on failure.
 [[nodiscard]] int OpenRegularFileForReading(const std::filesystem::path& path);
 
-// Whole file as bytes; nullopt when it cannot be opened or is not a regular file.
-[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// The most bytes the program reads of any one file it did not write in
+// this run (word files, settings, the record of the shipped data, pictures
+// read as files): a file longer than that is refused as a bad file.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
 
-// At most maxBytes from the start of the file; *fileSize (when given) gets
-// the file's whole length. nullopt as ReadWholeFile.
+// Whole file as bytes, as long as it was when opened (what it grows by
+// meanwhile is not read); nullopt when it cannot be opened, is not a regular
+// file, or is longer than maxBytes (errno EFBIG).
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
+                                                       uint64_t maxBytes = kMaxFileBytes);
+
+// At most maxBytes (and never more than kMaxFileBytes) from the start of
+// the file, what it grew by while read included; *fileSize (when given)
+// gets the file's whole length. nullopt when it cannot be opened or is not
+// a regular file.
 [[nodiscard]] std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
                                                       uint64_t* fileSize);
 
@@ -45,6 +55,15 @@ uint64_t FileReadCount();
 // was.
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// A file written in pieces as they are made, whole or not at all like
+// WriteFileAtomically: produce gets a function that appends a piece (false
+// when the write failed) and returns whether it made the whole file; when it
+// returns false the temporary file is removed and nothing is noted as a
+// write failure unless a write failed. A folder without room for the
+// temporary file is a failure (no in-place write).
+using PieceWriter = std::function<bool(std::string_view piece)>;
+using PieceProducer = std::function<bool(const PieceWriter& write)>;
+[[nodiscard]] bool WriteFileAtomicallyInPieces(const std::filesystem::path& path, const PieceProducer& produce);
 // Writes bytes over the start of an existing regular file, leaving the rest
 // of it as it is, then flushes it. False when the file is missing or any step
 // fails.

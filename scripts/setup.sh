@@ -12,8 +12,8 @@ set -euo pipefail
 # own translations).
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev
-  qt6-base-dev libgl-dev libx11-dev libxcb1-dev libpng-dev
+  libsqlite3-dev libzip-dev libzstd-dev
+  qt6-base-dev libgl-dev libx11-dev libxcb1-dev libpng-dev qt6-charts-dev
   qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin
   speech-dispatcher speech-dispatcher-espeak-ng
   dbus fonts-wqy-microhei qt6-translations-l10n
@@ -30,7 +30,7 @@ PACKAGE_PACKAGES=(
 # the developer scripts use.
 TEST_PACKAGES=(
   clang libclang-rt-14-dev
-  sqlite3 faketime
+  sqlite3 faketime zstd
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xvfb xauth openbox trayer xdotool x11-utils x11-xkb-utils x11-xserver-utils imagemagick
   sway xwayland wtype
@@ -62,5 +62,5 @@ done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends "${missing[@]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

@@ -13,7 +13,7 @@ failed=0
 
 tree() {  # a minimal tree that keeps to the layers
   rm -rf "$tmp/src"
-  for d in core platform words review tray skins about typing app tools; do mkdir -p "$tmp/src/$d/qt"; done
+  for d in $(sed -n 's/^\([a-z0-9_]*\):.*/\1/p' "$graph"); do mkdir -p "$tmp/src/$d/qt"; done
   mkdir -p "$tmp/src/platform/x11"
   cp "$graph" "$tmp/src/layers.txt"
   echo '#include "core/text.h"' >"$tmp/src/words/w.cpp"

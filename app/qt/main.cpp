@@ -9,17 +9,16 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWindow>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <utility>
 #include <system_error>
 
 #include "app/command_line.h"
 #include "app/level_setup.h"
+#include "app/qt/start_up.h"
 #include "app/qt/velmarind_dlg.h"
 #include "core/codec.h"
 #include "core/files.h"
@@ -93,39 +92,6 @@ bool ChooseWindowSystem(const velmarind::CommandLine& line) {
   return true;
 }
 
-// Runs then() once, from the event loop, after the window's first expose
-// (and so after its first paint), or after kFirstExposeWaitMs when no
-// expose comes (a window manager that keeps the window unmapped).
-constexpr int kFirstExposeWaitMs = 2000;
-void AfterFirstExpose(QWidget& widget, std::function<void()> then) {
-  class FirstExpose : public QObject {
-   public:
-    FirstExpose(QObject* parent, std::function<void()> f) : QObject(parent), m_then(std::move(f)) {
-      QTimer::singleShot(kFirstExposeWaitMs, this, [this] { Run(); });
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-        QTimer::singleShot(0, this, [this] { Run(); });
-      return false;
-    }
-
-   private:
-    void Run() {
-      if (!m_then) return;
-      parent()->removeEventFilter(this);
-      std::exchange(m_then, nullptr)();
-      deleteLater();
-    }
-    std::function<void()> m_then;
-  };
-  QWindow* window = widget.windowHandle();
-  if (window == nullptr || window->isExposed()) {
-    QTimer::singleShot(0, &widget, std::move(then));
-    return;
-  }
-  window->installEventFilter(new FirstExpose(window, std::move(then)));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +127,10 @@ int main(int argc, char** argv) {
     messageBoxes.Show(u"Tobrelun(Velmarind)已经运行啦!\n\t--Quenmarl", u"", velmarind::MessageIcon::Warning,
                       velmarind::MessageButtons::Ok);
     return 0;
+  }
+  if (!lock.Held()) {
+    qCWarning(lcFiles) << "no private folder of this user could be trusted to hold the single-instance lock;"
+                          " running without it";
   }
 
   velmarind::AppEnvironment env;
@@ -202,8 +172,10 @@ int main(int argc, char** argv) {
 
   // Requests of later starts: velmarind --toggle and --show.
   std::unique_ptr<QSocketNotifier> requestNotifier;
-  if (lock.ListeningFd() >= 0) {
-    requestNotifier = std::make_unique<QSocketNotifier>(lock.ListeningFd(), QSocketNotifier::Read);
+  // Served as they arrive, never waited for: a peer that says nothing
+  // cannot hold the window up.
+  if (lock.RequestFd() >= 0) {
+    requestNotifier = std::make_unique<QSocketNotifier>(lock.RequestFd(), QSocketNotifier::Read);
     QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg, &lock] {
       lock.AnswerRequest([&dlg](std::string_view request) {
         if (request == velmarind::RequestFor(velmarind::CommandAction::Toggle)) {
@@ -221,9 +193,7 @@ int main(int argc, char** argv) {
   // What the dialog shows is read before it shows; the rest of the
   // start-up (the tray icon and its questions on the session bus, the boss
   // key, run at log-on) waits until the dialog is on the screen and painted.
-  dlg.PrepareFirstShow();
-  dlg.ShowCentred();
-  AfterFirstExpose(dlg, [&dlg] { dlg.CompleteStartUp(); });
+  velmarind::StartUp(dlg);
   // What this start updated, said once, over the dialog.
   if (const velmarind::Text notice = velmarind::ShippedUpdateNotice(update); !notice.empty()) {
     std::fprintf(stderr, "velmarind: %s\n", velmarind::ToUtf8(notice).c_str());

@@ -25,6 +25,7 @@
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
 #include "app/no_tray_message.h"
+#include "app/qt/import_dialog.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
@@ -112,23 +113,19 @@ constexpr ControlSpec kTemplate102[] = {
 };
 
 const QColor kLabelColour(128, 0, 255);
-constexpr char16_t kSetting[] = u"Setting";
-constexpr char16_t kWord[] = u"Word";
 constexpr char16_t kNoTrayCaption[] = u"没有找到系统托盘";
 
-// Stores one value of [Setting] at once. The user is not told of a failure
-// then (Exit tells what it cannot store): the log has it, and the file's
-// own failure with its cause.
-void StoreSetting(const CProfile& profile, TextView key, int32_t value) {
-  if (!profile.WriteInt(kSetting, key, value)) {
-    qCWarning(lcFiles).noquote() << "setting" << ToQString(key) << "not stored in" << LogPath(profile.File());
-  }
+// A value of [Setting] stored at once that did not reach the disk. The
+// user is not told then (Exit tells what it cannot store): the log has it,
+// and the file's own failure with its cause.
+void LogSettingNotStored(const CProfile& profile, TextView key) {
+  qCWarning(lcFiles).noquote() << "setting" << ToQString(key) << "not stored in" << LogPath(profile.File());
 }
 
 }  // namespace
 
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
-    : QDialog(parent), m_env(std::move(env)), m_cycle(*this, m_words, m_batch, m_env.folder.root) {
+    : QDialog(parent), m_env(std::move(env)) {
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
@@ -137,7 +134,6 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
   setWindowIcon(AppIcon());
   setFont(DialogFont(9));
   BuildControls();
-  m_background = std::make_unique<SkinBackground>(m_env.folder.PictureFolder(kMainPictureFolder).string());
   ITrayShell* shell = m_env.trayShell;
   if (!shell) {
     m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon());
@@ -157,10 +153,11 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
     m_qtSpeaker = std::make_unique<QtSpeaker>();
     m_speaker = m_qtSpeaker.get();
   }
-  m_speech = std::make_unique<WordSpeech>(*m_speaker);
-  m_cycle.SetSpeech(m_speech.get());
+  m_session = std::make_unique<velmarind::Session>(*this, *m_speaker, std::move(m_env.folder));
+  if (m_qtTrayShell) m_qtTrayShell->SetMenuExtension([this](QMenu& menu) { AddReviewActions(menu); });
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
+  m_background = std::make_unique<SkinBackground>(m_session->Folder().PictureFolder(kMainPictureFolder).string());
   m_storeTimer.setSingleShot(true);
   m_storeTimer.setInterval(kStoreDelayMs);
   connect(&m_storeTimer, &QTimer::timeout, this, [this] { StoreNow(); });
@@ -305,17 +302,18 @@ void CVelmarindDlg::SetChecked(int id, bool on) {
 bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
   auto edit = [this](int id) { return qobject_cast<QLineEdit*>(Control(id)); };
   const int ids[3] = {IDC_TIME1, IDC_TIME2, IDC_MAXWORD};
+  SessionNumbers& numbers = m_session->Numbers();
   if (!saveAndValidate) {
-    edit(IDC_TIME1)->setText(QString::number(m_nTime1));
-    edit(IDC_TIME2)->setText(QString::number(m_nTime2));
-    edit(IDC_MAXWORD)->setText(QString::number(m_nMaxWord));
+    edit(IDC_TIME1)->setText(QString::number(numbers.time1));
+    edit(IDC_TIME2)->setText(QString::number(numbers.time2));
+    edit(IDC_MAXWORD)->setText(QString::number(numbers.maxWord));
     // A value wider than its narrow edit shows from its start.
     for (int id : ids) edit(id)->setCursorPosition(0);
     return true;
   }
   std::array<Text, 3> texts;
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = T(edit(ids[i])->text());
-  ExchangeResult result = ReadEdits(texts, m_nTime1, m_nTime2, m_nMaxWord);
+  ExchangeResult result = ReadEdits(texts, numbers.time1, numbers.time2, numbers.maxWord);
   if (result.ok) return true;
   MessageBoxes().Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);
   QLineEdit* failed = edit(ids[result.failedIndex]);
@@ -341,7 +339,7 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   // speech service, whose answer may change the item while it shows.
   QAction* speak = menu.addAction(QString());
   speak->setCheckable(true);
-  speak->setChecked(m_speech->Enabled());
+  speak->setChecked(m_session->Speech().Enabled());
   auto showState = [this, speak] {
     const SpeakMenuItem item = SpeakItem();
     speak->setText(Q(item.text));
@@ -350,20 +348,77 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   showState();
   m_speaker->Open();
   if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
+  QAction* import = menu.addAction(QStringLiteral("导入词表(&I)..."));
+  AddReviewActions(menu);
   QAction* chosen = menu.exec(event->globalPos());
-  if (chosen == about) OnSysCommand(kAboutCommand);
+  if (chosen == import) OnImport();
+  else if (chosen == about) OnSysCommand(kAboutCommand);
   else if (chosen == speak) OnSpeak(speak->isChecked());
 }
 
+void CVelmarindDlg::AddReviewActions(QMenu& menu) {
+  QAction* review = menu.addAction(QStringLiteral("复习已掌握的单词"));
+  review->setCheckable(true);
+  QAction* undo = menu.addAction(QStringLiteral("撤销上次掌握"));
+  QAction* stats = menu.addAction(QStringLiteral("学习统计"));
+  connect(stats, &QAction::triggered, this, [this] { OnStatistics(); });
+  // The icon's menu lives on: its items show the state of each opening.
+  auto showState = [this, review, undo] {
+    review->setChecked(m_session->Reviews().Option());
+    undo->setEnabled(m_session->Reviews().Last().has_value());
+  };
+  showState();
+  connect(&menu, &QMenu::aboutToShow, review, showState);
+  connect(review, &QAction::triggered, this, [this](bool on) { OnReviewOption(on); });
+  connect(undo, &QAction::triggered, this, [this] { OnUndoLast(); });
+}
+
+void CVelmarindDlg::OnReviewOption(bool on) {
+  if (!m_session->SetReviewing(on)) {
+    qCWarning(lcFiles).noquote() << "setting Review not stored in" << LogPath(m_session->Profile().File());
+  }
+}
+
+void CVelmarindDlg::OnStatistics() {
+  if (!m_statsDlg) {
+    m_statsSource = std::make_unique<SessionStats>(*m_session);
+    m_statsDlg = std::make_unique<CStatsDlg>(*m_statsSource);
+    m_statsDlg->setWindowIcon(windowIcon());
+  } else {
+    m_statsDlg->Refresh();
+  }
+  m_statsDlg->show();
+  m_statsDlg->raise();
+  m_statsDlg->activateWindow();
+}
+
+void CVelmarindDlg::OnUndoLast() {
+  if (m_pTypeDlg) return;  // the drill owns the batch meanwhile
+  if (!m_session->UndoLast()) qCInfo(lcFiles) << "nothing to take back";
+}
+
+void CVelmarindDlg::TellReviewStoreOnce() {
+  if (!m_session->ReviewStoreSetAside().empty()) {
+    qCWarning(lcFiles).noquote() << "the review store was damaged and set aside as"
+                                 << LogPath(m_session->ReviewStoreSetAside());
+  }
+  const std::string& problem = m_session->ReviewStoreProblem();
+  if (problem.empty()) return;
+  qCWarning(lcFiles).noquote() << "no reviews this run:" << QString::fromStdString(problem);
+  // Told once, and only to someone who asked for reviews.
+  if (!m_session->Reviews().Option()) return;
+  MessageBoxes().Show(u"复习记录无法打开,本次运行不安排复习。\n" + T(QString::fromStdString(problem)), u"",
+                      MessageIcon::Warning, MessageButtons::Ok);
+}
+
 SpeakMenuItem CVelmarindDlg::SpeakItem() const {
-  const LevelLanguage language = m_speech->LanguageOfLevel(m_words.g_nCurLevel);
+  const LevelLanguage language = m_session->Speech().LanguageOfLevel(m_session->Words().g_nCurLevel);
   return SpeakMenuItemFor(m_speaker->Service(), m_speaker->HasVoice(language), language);
 }
 
 void CVelmarindDlg::OnSpeak(bool on) {
-  m_speech->SetEnabled(on);
+  if (!m_session->SetSpeaking(on)) LogSettingNotStored(m_session->Profile(), u"Speak");
   if (on) m_speaker->Open();
-  StoreSetting(m_profile, u"Speak", on ? 1 : 0);
 }
 
 void CVelmarindDlg::OnSysCommand(int command) {
@@ -378,8 +433,8 @@ void CVelmarindDlg::OnTwoParts() {
 void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
   OnDestroy();  // saves every level again: the retry of a failed save
-  if (m_bSaveFailed) {
-    MessageBoxes().Show(SaveFailedMessage(FirstWriteFailure()), u"", MessageIcon::Warning, MessageButtons::Ok);
+  if (!m_exitSave.ok) {
+    MessageBoxes().Show(SaveFailedMessage(m_exitSave.firstFailure), u"", MessageIcon::Warning, MessageButtons::Ok);
   }
   accept();
 }
@@ -387,12 +442,8 @@ void CVelmarindDlg::OnExit() {
 void CVelmarindDlg::ReadEditsQuietly() {
   auto edit = [this](int id) { return qobject_cast<QLineEdit*>(Control(id)); };
   std::array<Text, 3> texts = {T(edit(IDC_TIME1)->text()), T(edit(IDC_TIME2)->text()), T(edit(IDC_MAXWORD)->text())};
-  uint32_t t1 = m_nTime1, t2 = m_nTime2, maxWord = m_nMaxWord;
-  if (ReadEdits(texts, t1, t2, maxWord).ok) {
-    m_nTime1 = t1;
-    m_nTime2 = t2;
-    m_nMaxWord = maxWord;
-  }
+  SessionNumbers read = m_session->Numbers();
+  if (ReadEdits(texts, read.time1, read.time2, read.maxWord).ok) m_session->Numbers() = read;
 }
 
 void CVelmarindDlg::OnEndSession() {
@@ -407,57 +458,32 @@ void CVelmarindDlg::OnCommitData() {
   if (m_ended) return;
   // Everything is written below; nothing waits any more.
   m_storeTimer.stop();
-  m_pending.Clear();
   ReadEditsQuietly();
-  // The settings file is written once, with all of them. Nobody is there
-  // to be told of a failure: the log has it (and the file's own failure).
-  m_profile.BeginBatch();
-  bool saved = SaveFlags();
-  saved = StoreLevelAndNumbers() && saved;
-  saved = m_profile.EndBatch() && saved;
-  saved = SaveAllProgress(m_words, m_words.g_nLevelCount, m_szCurDir) && saved;
-  if (!saved) qCWarning(lcFiles) << "the session's save failed:" << LogError(FirstWriteFailure());
+  // Nobody is there to be told of a failure: the log has it (and the
+  // file's own failure).
+  const SaveResult saved = m_session->SaveForCommit(BoxesNow());
+  if (!saved.ok) qCWarning(lcFiles) << "the session's save failed:" << LogError(saved.firstFailure);
 }
 
 // ---- start-up and shutdown -------------------------------------------------
-
-bool CVelmarindDlg::OnInitDialog() {
-  PrepareFirstShow();
-  return CompleteStartUp();
-}
 
 void CVelmarindDlg::PrepareFirstShow() {
   // The edits show the constructor's values until the settings are read.
   // (The About item, the icons and the button pictures came with the
   // controls.)
   UpdateData(false);
-  // The program folder, chosen before the dialog was made (the
-  // executable's folder, or the user's own folder for an installed copy);
-  // the settings file lies in its dat folder. The process's current
-  // directory is left alone: every path is built from this folder.
-  m_szCurDir = m_env.folder.root;
-  m_profile.SetFile(SettingsPathFor(m_szCurDir));
-  // Temporary files of a write that a kill interrupted in an earlier run.
-  // Only those of the program's own files: another tool's stay.
-  // (One that cannot be removed is logged.)
-  const int stale = RemoveStaleTemporaryFiles(m_szCurDir / "dat", [](std::string_view name) {
-    return name == SettingsPathFor({}).filename().native() || IsProgressFileName(name);
-  });
+  // The settings file lies in the dat folder of the program folder, chosen
+  // before the dialog was made (the executable's folder, or the user's own
+  // folder for an installed copy). The process's current directory is left
+  // alone: every path is built from that folder. Leftovers of a killed
+  // write that cannot be removed are logged.
+  const int stale = m_session->Open();
   if (stale > 0) qCDebug(lcFiles) << "removed" << stale << "temporary files of an interrupted write";
-  // The waiting times and the batch size from the settings file.
-  m_nTime1 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time1", 5));
-  m_nTime2 = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"Time2", 5));
-  m_nMaxWord = static_cast<uint32_t>(m_profile.GetInt(kSetting, u"MaxWord", 30));
-  m_bAutoRun = m_profile.GetInt(kSetting, u"AutoRun", 1);
-  m_nBatchMaxWord = m_nMaxWord;
   UpdateData(false);
   // Speaking the words: the speech service starts on a thread of its own,
   // so the first show does not wait for it.
-  m_speech->SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
-  if (m_speech->Enabled()) m_speaker->Open();
-  SetChecked(IDC_AUTORUN, m_bAutoRun != 0);
-  // Each start draws its entries in a new order.
-  SeedRandom(TickCountMs());
+  if (m_session->Speech().Enabled()) m_speaker->Open();
+  SetChecked(IDC_AUTORUN, m_session->AutoRun());
   // The levels, their mastered flags and the level the user had chosen.
   LoadLevelList();
   LoadFlags();
@@ -468,16 +494,18 @@ void CVelmarindDlg::PrepareFirstShow() {
 
 bool CVelmarindDlg::CompleteStartUp() {
   // Run at log-on: a ticked box writes the entry again at every start.
-  if (m_bAutoRun != 0) OnAutoRun();
+  if (m_session->AutoRun()) OnAutoRun();
   // The tray icon. Without a tray host (log-on before the panel, a desktop
   // without a tray) the icon waits for one, and the rest of the start-up
   // goes on: the bubbles need no icon, and the boss key and --show bring
   // the dialog back.
   const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
   m_startUpComplete = true;
+  TellReviewStoreOnce();
   // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
   if (m_env.enableBossKey) RegisterBossKey();
+  m_iconAddedAtStartUp = iconAdded;
   return iconAdded;
 }
 
@@ -488,44 +516,24 @@ bool CVelmarindDlg::OnTrayHostAppeared() {
   return m_startUpComplete;
 }
 
-bool CVelmarindDlg::StoreLevelAndNumbers() {
-  bool ok = true;
-  if (m_levelChosen) ok = m_profile.WriteInt(kSetting, u"CurWord", m_words.g_nCurLevel + 1) && ok;
-  ok = m_profile.WriteInt(kSetting, u"Time1", static_cast<int32_t>(m_nTime1)) && ok;
-  ok = m_profile.WriteInt(kSetting, u"Time2", static_cast<int32_t>(m_nTime2)) && ok;
-  ok = m_profile.WriteInt(kSetting, u"MaxWord", static_cast<int32_t>(m_nMaxWord)) && ok;
-  return ok;
-}
-
 void CVelmarindDlg::OnDestroy() {
   if (m_ended) return;
   m_ended = true;
-  // Everything is written below, in its order; nothing waits any more.
+  // Nothing noted waits any more: the session writes it all below.
   m_storeTimer.stop();
-  m_pending.Clear();
-  // The exit's message names the first cause of this save that failed.
-  ClearWriteFailure();
-  // Flag1 and Flag2 first, then the icon leaves, then CurWord and the three
-  // numbers; the settings file is written once, with all of them.
-  m_profile.BeginBatch();
-  bool saved = SaveFlags();
+  // The icon leaves and the boss key goes, then the session saves in its
+  // order: the settings file once, then every level's progress.
   m_tray->DeleteIcon();
-  saved = StoreLevelAndNumbers() && saved;
-  saved = m_profile.EndBatch() && saved;
   UnregisterBossKey();
-  // Every level again: also the retry of a save that failed earlier.
-  saved = SaveAllProgress(m_words, m_words.g_nLevelCount, m_szCurDir) && saved;
-  for (int i = 0; i < m_words.g_nLevelCount; ++i) DropProgress(m_words, i);
-  m_bSaveFailed = !saved;
+  m_exitSave = m_session->SaveOnExit(BoxesNow());
   // Exit shows it in a box; the end of the session tells nobody.
-  if (!saved) qCWarning(lcFiles) << "the exit's save failed:" << LogError(FirstWriteFailure());
-  m_levelFiles.clear();
+  if (!m_exitSave.ok) qCWarning(lcFiles) << "the exit's save failed:" << LogError(m_exitSave.firstFailure);
   m_timer1.stop();
-  m_speech->Silence();
+  m_session->Speech().Silence();
 }
 
 void CVelmarindDlg::LoadFlags() {
-  DisplayBoxes b = UnpackFlags(m_profile.GetInt(kSetting, u"Flag1", 0), m_profile.GetInt(kSetting, u"Flag2", 0));
+  const DisplayBoxes b = m_session->ReadDisplayBoxes();
   SetChecked(IDC_TWO_PARTS, b.twoParts);
   SetChecked(IDC_P1_WORD, b.part1.word);
   SetChecked(IDC_P1_READING, b.part1.reading);
@@ -536,42 +544,29 @@ void CVelmarindDlg::LoadFlags() {
   SetChecked(IDC_P2_NOTE, b.part2.note);
   SetChecked(IDC_P2_POS, b.part2.pos);
   OnTwoParts();
-  m_flagsLoaded = true;
 }
 
-bool CVelmarindDlg::SaveFlags() {
-  // Boxes never filled from the settings would overwrite them with the
-  // template's blanks.
-  if (!m_flagsLoaded) return true;
-  const auto [f1, f2] = FlagsFromBoxes();
-  const bool ok1 = m_profile.WriteInt(kSetting, u"Flag1", f1);
-  const bool ok2 = m_profile.WriteInt(kSetting, u"Flag2", f2);
-  return ok1 && ok2;
-}
-
-std::pair<int32_t, int32_t> CVelmarindDlg::FlagsFromBoxes() const {
+DisplayBoxes CVelmarindDlg::BoxesNow() const {
   DisplayBoxes b;
   b.twoParts = IsChecked(IDC_TWO_PARTS);
   b.part1 = Part1();
   b.part2 = Part2();
-  int32_t f1 = 0, f2 = 0;
-  PackFlags(b, f1, f2);
-  return {f1, f2};
+  return b;
 }
 
 // ---- settings stored on change --------------------------------------------
 
 void CVelmarindDlg::StoreSoon(std::initializer_list<SettingValue> values) {
   if (m_ended) return;
-  m_pending.Note(values);
+  m_session->NoteSettings(values);
   m_storeTimer.start();  // again from the last change
 }
 
 void CVelmarindDlg::StoreNow() {
   // A failed write (a full disk) stays noted and is tried again with the
   // next change; Exit reports what it cannot store.
-  if (!m_ended && !m_pending.Store(m_profile, kSetting)) {
-    qCWarning(lcFiles).noquote() << "changed settings not stored in" << LogPath(m_profile.File())
+  if (!m_ended && !m_session->StoreNoted()) {
+    qCWarning(lcFiles).noquote() << "changed settings not stored in" << LogPath(m_session->Profile().File())
                                  << "- tried again with the next change";
   }
 }
@@ -590,42 +585,58 @@ void CVelmarindDlg::OnEditChanged(int id) {
 
 void CVelmarindDlg::OnDisplayBoxChanged() {
   // Boxes never filled from the settings are not stored (as in SaveFlags).
-  if (!m_flagsLoaded) return;
-  const auto [f1, f2] = FlagsFromBoxes();
+  if (!m_session->BoxesRead()) return;
+  int32_t f1 = 0, f2 = 0;
+  PackFlags(BoxesNow(), f1, f2);
   StoreSoon({{u"Flag1", f1}, {u"Flag2", f2}});
 }
 
 void CVelmarindDlg::OnLevelChosen() {
   OnSelchangeLevel();
-  if (m_levelChosen) StoreSoon({{u"CurWord", m_words.g_nCurLevel + 1}});
+  if (m_session->LevelChosen()) StoreSoon({{u"CurWord", m_session->Words().g_nCurLevel + 1}});
 }
 
 // ---- levels --------------------------------------------------------------
 
 void CVelmarindDlg::LoadLevelList() {
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
-  if (!combo) return;
-  const int32_t count = m_profile.GetInt(kWord, u"Count", 0);
-  // The flag arrays have room for 256 levels: only the first 256 are listed.
-  m_words.g_nLevelCount = std::clamp<int32_t>(count, 0, kMaxLevels);
-  m_speech->ClearLevels();
-  for (int n = 1; n <= m_words.g_nLevelCount; ++n) {
-    Text name = m_profile.GetString(kWord, FormatInts(u"WA%d", {n}), u"", 256);
-    Text file = m_profile.GetString(kWord, FormatInts(u"WB%d", {n}), u"", 256);
-    combo->addItem(Q(name));
-    m_speech->AddLevel(name);
-    m_levelFiles.push_back(Q(file));
-    LoadProgressFile(m_words, ProgressFilePath(n - 1, m_szCurDir), n - 1);
-  }
+  for (const SessionLevel& level : m_session->LoadLevels()) combo->addItem(Q(level.name));
+}
+
+void CVelmarindDlg::OnImport() {
+  ImportDialog dialog(
+      m_session->Folder(), m_session->Profile(),
+      [this](TextView name, TextView file, int* number) {
+        const AddedLevel added = AddLevel(name, file);
+        if (number != nullptr) *number = added.index + 1;
+        return added.result;
+      },
+      [this](int number) { ChooseLevel(number - 1); }, this);
+  dialog.exec();
+}
+
+void CVelmarindDlg::ChooseLevel(int index) {
+  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
+  if (index < 0 || index >= combo->count()) return;
+  combo->setCurrentIndex(index);
+  OnLevelChosen();
 }
 
 void CVelmarindDlg::SelectStartLevel() {
-  m_words.g_nCurLevel = -1;
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
-  const int32_t curWord = m_profile.GetInt(kSetting, u"CurWord", 1);
-  if (combo) combo->setCurrentIndex(curWord >= 1 && curWord <= combo->count() ? curWord - 1 : -1);
-  m_levelChosen = true;
-  OnSelchangeLevel();
+  const int index = m_session->StartLevel();
+  combo->setCurrentIndex(index);
+  ShowLevelSwitch(m_session->SelectLevel(index));
+}
+
+AddedLevel CVelmarindDlg::AddLevel(TextView name, TextView file) {
+  const AddedLevel added = m_session->AddLevel(name, file);
+  if (added.result == AddLevelResult::kAdded) {
+    auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
+    const std::vector<SessionLevel>& levels = m_session->Levels();
+    for (auto i = static_cast<size_t>(combo->count()); i < levels.size(); ++i) combo->addItem(Q(levels[i].name));
+  }
+  return added;
 }
 
 void CVelmarindDlg::RelabelLevel(TextView levelName) {
@@ -645,55 +656,45 @@ void CVelmarindDlg::RelabelLevel(TextView levelName) {
 
 void CVelmarindDlg::OnSelchangeLevel() {
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
-  if (!combo) return;
-  const int index = combo->currentIndex();
-  if (index < 0 || index == m_words.g_nCurLevel || index >= m_levelFiles.size()) return;
-  m_words.g_nCurLevel = index;
-  RelabelLevel(T(combo->itemText(index)));
-  const std::filesystem::path path = m_env.folder.DatFile(m_levelFiles[index].toStdString());
-  // The readers only report; a scrambled file with a bad trailer is the
-  // one case the user is told about.
-  if (LoadWordList(m_words, path) == WordFileRead::kRefused) {
-    MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
-  }
-  ShowMasteredStatus(RebuildBatch(m_words, m_batch, m_nMaxWord));
-  update();
+  ShowLevelSwitch(m_session->SelectLevel(combo->currentIndex()));
+}
+
+void CVelmarindDlg::ShowLevelSwitch(const LevelSwitch& change) {
+  if (!change.switched) return;
+  const int level = m_session->Words().g_nCurLevel;
+  RelabelLevel(m_session->Levels()[static_cast<size_t>(level)].name);
+  if (change.refused) MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
+  ShowMasteredStatus(change.mastered);
 }
 
 void CVelmarindDlg::ShowMasteredStatus(int mastered) {
-  if (auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS))) status->setText(Q(MasteredStatusText(m_words, mastered)));
+  if (auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS))) {
+    status->setText(Q(MasteredStatusText(m_session->Words(), mastered)));
+  }
   update();  // the skinned background is repainted under the text
 }
 
 void CVelmarindDlg::OnResetMastered() {
-  if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) ==
+  if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) !=
       MessageAnswer::Yes) {
-    if (m_words.g_nCurLevel >= 0 && m_words.g_nCurLevel < kMaxLevels) DropProgress(m_words, m_words.g_nCurLevel);
-    // A file that stays brings the flags back at the next start: logged.
-    const std::filesystem::path file = ProgressFilePath(m_words.g_nCurLevel, m_szCurDir);
-    std::error_code ec;
-    if (!std::filesystem::remove(file, ec) && ec) {
-      qCWarning(lcFiles).noquote() << "cannot remove" << LogPath(file) << "-" << LogError(ec.value());
-    }
+    ShowMasteredStatus(m_session->MasteredCount());
+    return;
   }
-  ShowMasteredStatus(CountMastered(m_words));
+  const LevelReset reset = m_session->ResetLevel();
+  // A file that stays brings the flags back at the next start: logged.
+  if (reset.removeError != 0) {
+    qCWarning(lcFiles).noquote() << "cannot remove" << LogPath(reset.file) << "-" << LogError(reset.removeError);
+  }
+  ShowMasteredStatus(reset.mastered);
 }
 
 // ---- the review cycle ------------------------------------------------------
 
 void CVelmarindDlg::PrepareBatchForRun() {
   UpdateData(true);  // goes on with whatever values it got
-  // The size the batch has, not the file's MaxWord: an edit's value is
-  // stored soon after it is typed, before Start builds the batch.
-  bool storeMaxWord = false;
-  int mastered = 0;
-  if (PrepareBatch(m_words, m_batch, m_nBatchMaxWord, m_nMaxWord, storeMaxWord, mastered)) {
-    if (storeMaxWord) {
-      StoreSetting(m_profile, u"MaxWord", static_cast<int32_t>(m_nMaxWord));
-      m_nBatchMaxWord = m_nMaxWord;
-    }
-    ShowMasteredStatus(mastered);
-  }
+  const RunPreparation run = m_session->PrepareRun();
+  if (run.maxWordNotStored) LogSettingNotStored(m_session->Profile(), u"MaxWord");
+  if (run.rebuilt) ShowMasteredStatus(run.mastered);
 }
 
 void CVelmarindDlg::OnOK() {
@@ -702,7 +703,7 @@ void CVelmarindDlg::OnOK() {
   TellNoTrayOnce();
   // The cycle starts once the window has gone into the tray.
   velmarind::AnimateToTray(m_trayAnimator, this, [this] {
-    if (!m_ended && !m_pTypeDlg) m_cycle.Start(m_nTime1);
+    if (!m_ended && !m_pTypeDlg) m_session->StartCycle();
   });
 }
 
@@ -711,7 +712,7 @@ void CVelmarindDlg::OnTimer() {
     StopTimer1();
     return;
   }
-  m_cycle.OnTimer(m_nTime1, m_nTime2, m_nMaxWord);
+  m_session->Tick();
 }
 
 bool CVelmarindDlg::TwoParts() const { return IsChecked(IDC_TWO_PARTS); }
@@ -734,6 +735,12 @@ void CVelmarindDlg::StopTimer1() { m_timer1.stop(); }
 
 void CVelmarindDlg::ShowBalloonTip(TextView text, uint32_t timeoutSec) {
   m_strTip = Text(text);
+  // A review's bubble is answered: where the server shows actions it
+  // carries "记得" and "忘了".
+  if (m_qtTrayShell) {
+    m_qtTrayShell->SetBubbleAnswers(m_session->Reviews().Active() &&
+                                    IsPendingReview(m_session->Words(), m_session->CurrentBatch()));
+  }
   m_tray->ShowBalloonTip(m_strTip, nullptr, 0, timeoutSec);
 }
 
@@ -744,8 +751,8 @@ long CVelmarindDlg::OnIconNotify(uint32_t wParam, uint32_t lParam) { return m_tr
 long CVelmarindDlg::SendMessage(uint32_t message) {
   // A balloon still up when the drill began must not mark the drill's entry.
   if (m_pTypeDlg) return 0;
-  if (message == WM_MARK_MASTERED) return m_cycle.OnMarkMastered();
-  if (message == WM_REPEAT_ENTRY) return m_cycle.OnRepeatEntry();
+  if (message == WM_MARK_MASTERED) return m_session->MarkCurrentMastered();
+  if (message == WM_REPEAT_ENTRY) return m_session->RepeatEntry();
   return 0;
 }
 
@@ -756,7 +763,7 @@ Point CVelmarindDlg::CursorPos() { return CursorPosNow(); }
 void CVelmarindDlg::AnimateFromTray() {
   // The dialog comes back: nothing is said while it shows, and the last
   // bubble goes (a notification would stay for its time, its button live).
-  m_speech->Silence();
+  m_session->Speech().Silence();
   m_tray->ShowBalloonTip(TextView(), nullptr, 0, 10);
   velmarind::AnimateFromTray(m_trayAnimator, this, [this] {
     if (m_pTypeDlg) {
@@ -829,8 +836,9 @@ void CVelmarindDlg::OnShowRequest() {
 long CVelmarindDlg::OnHotKey() {
   if (!m_state.g_bBossHidden) {
     StopTimer1();
-    m_speech->Silence();
+    m_session->Speech().Silence();
     m_tray->DeleteIcon();
+    if (m_statsDlg) m_statsDlg->hide();
   } else {
     m_tray->InsertIcon();
     AnimateFromTray();
@@ -842,22 +850,41 @@ long CVelmarindDlg::OnHotKey() {
 
 void CVelmarindDlg::OnAutoRun() {
   const bool on = IsChecked(IDC_AUTORUN);
-  // Without the right to write (or remove) the entry nothing changes and the
-  // user is not told; the box and the setting follow the click all the
-  // same. The log tells it.
+  // The box and the setting follow the click whatever the entries allow.
+  // Without the right to write the entry the log tells it; an entry that
+  // stays after unticking, the user is told.
   AutostartFailure failure;
-  if (!(on ? WriteAutostartEntry(m_env.executable, &failure) : RemoveAutostartEntry(&failure))) {
-    qCWarning(lcAutostart).noquote() << (on ? "cannot write the log-on entry" : "cannot remove the log-on entry")
-                                     << LogPath(failure.path) << "-" << LogError(failure.error);
+  if (on) {
+    if (!WriteAutostartEntry(m_env.executable, &failure)) {
+      qCWarning(lcAutostart).noquote() << "cannot write the log-on entry" << LogPath(failure.path) << "-"
+                                       << LogError(failure.error);
+    }
+  } else if (const AutostartOff off = TurnOffAutostart(&failure); off != AutostartOff::kOff) {
+    const bool hidden = off == AutostartOff::kHiddenForUser;
+    qCWarning(lcAutostart).noquote() << "cannot remove the log-on entry" << LogPath(failure.path) << "-"
+                                     << LogError(failure.error);
+    // Stored before the box waits for the user.
+    if (!m_session->SetAutoRun(false)) LogSettingNotStored(m_session->Profile(), u"AutoRun");
+    MessageBoxes().Show(AutostartStaysMessage(hidden, failure.path, failure.error), u"",
+                        hidden ? MessageIcon::Information : MessageIcon::Warning, MessageButtons::Ok);
+    return;
   }
-  m_bAutoRun = on ? 1 : 0;
-  StoreSetting(m_profile, u"AutoRun", m_bAutoRun);
+  if (!m_session->SetAutoRun(on)) LogSettingNotStored(m_session->Profile(), u"AutoRun");
 }
 
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, m_nMaxWord, m_env.folder);
-  dlg.SetSpeech(m_speech.get());
+  CTypeDlg dlg(nullptr, m_session->Words(), m_session->CurrentBatch(), m_session->Typing(),
+               m_session->Numbers().maxWord, m_session->Folder());
+  dlg.SetSpeech(&m_session->Speech());
+  // The recall box as the user left it, stored soon after each click.
+  dlg.SetRecall(m_session->Recall());
+  connect(&dlg, &CTypeDlg::RecallChanged, this, [this](bool on) {
+    if (m_ended) return;
+    m_session->SetRecall(on);
+    m_storeTimer.start();
+  });
+  dlg.SetReviews(&m_session->Reviews());
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a
@@ -881,9 +908,9 @@ void CVelmarindDlg::OnTyping() {
   setEnabled(true);
   if (m_ended) return;  // the session ended while the drill ran
   if (focus) focus->setFocus();
-  m_speech->Silence();  // the dialog comes back
+  m_session->Speech().Silence();  // the dialog comes back
   ShowAfterHide(this);
-  ShowMasteredStatus(FinishTypingDrill(m_words, m_szCurDir));
+  ShowMasteredStatus(m_session->FinishDrill());
 }
 
 void CVelmarindDlg::OnAbout() {

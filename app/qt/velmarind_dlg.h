@@ -1,7 +1,8 @@
-// CVelmarindDlg: the main dialog "Tobrelunv1.3" and owner of everything
-// that runs while it sits in the tray: the settings file, the tray icon,
-// the bubble timer, the boss key and the level list. The window is thin:
-// each handler calls into the plain logic of its subsystem.
+// CVelmarindDlg: the main dialog "Tobrelunv1.3". It holds the session (the
+// settings file, the level list, the word data, the batch and the bubble
+// cycle: app/session.h) and what runs while it sits in the tray: the tray
+// icon, the bubble timer and the boss key. The window is thin: each handler
+// hands the user's choice to the session and shows what it answers.
 #pragma once
 
 #include <QDialog>
@@ -15,20 +16,21 @@
 #include "app/dialog_state.h"
 #include "app/pending_settings.h"
 #include "app/profile.h"
+#include "app/session.h"
+#include "app/session_stats.h"
+#include "stats/qt/stats_dialog.h"
 #include "platform/program_folder.h"
-#include "review/batch.h"
 #include "review/bubble_cycle.h"
 #include "review/speech.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/system_tray.h"
-#include "typing/type_drill.h"
-#include "words/word_data.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QMenu;
 
 namespace velmarind {
 
@@ -70,18 +72,19 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   explicit CVelmarindDlg(AppEnvironment env, QWidget* parent = nullptr);
   ~CVelmarindDlg() override;
 
-  // The start-up in its fixed order; false when the tray icon could not be
-  // created. Without a tray host the start-up goes on all the same (the
-  // bubbles go out as desktop notifications, the boss key and --show bring
-  // the dialog back); the icon is added once a tray host appears, see
-  // OnTrayHostAppeared.
-  bool OnInitDialog();
-  // The same in two halves, around the dialog's first show: what the
-  // dialog shows (the settings, the levels, their flags, the level chosen)
-  // before it, the rest (run at log-on, the tray icon with its questions
-  // on the session bus, the boss key) once the dialog is on the screen.
+  // The start-up in two halves, around the dialog's first show (StartUp,
+  // app/qt/start_up.h, runs them in that order): what the dialog shows (the
+  // settings, the levels, their flags, the level chosen) before it, the
+  // rest (run at log-on, the tray icon with its questions on the session
+  // bus, the boss key) once the dialog is on the screen. CompleteStartUp
+  // is false when the tray icon could not be created. Without a tray host
+  // the start-up goes on all the same (the bubbles go out as desktop
+  // notifications, the boss key and --show bring the dialog back); the
+  // icon is added once a tray host appears, see OnTrayHostAppeared.
   void PrepareFirstShow();
   bool CompleteStartUp();
+  // CompleteStartUp's answer: the icon was added at the start-up.
+  bool IconAddedAtStartUp() const { return m_iconAddedAtStartUp; }
   // A tray host took the system tray: the icon is put back (or added for
   // the first time). True once the start-up has run.
   bool OnTrayHostAppeared();
@@ -128,8 +131,20 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnResetMastered();
   void OnTyping();
   void OnAutoRun();
+  // "导入词表..." of the context menu: the import window; a level it adds is
+  // listed at once (AddLevel) and the last one chosen (ChooseLevel).
+  void OnImport();
+  // Selects a level of the list as the user's choice would.
+  void ChooseLevel(int index);
   // The option "朗读单词" of the context menu was ticked or unticked.
   void OnSpeak(bool on);
+  // The option "复习已掌握的单词" (Review=1) was ticked or unticked.
+  void OnReviewOption(bool on);
+  // "学习统计": the statistics window, one at a time, shown afresh.
+  void OnStatistics();
+  CStatsDlg* StatisticsWindow() const { return m_statsDlg.get(); }
+  // "撤销上次掌握": the last mastering or review answer taken back.
+  void OnUndoLast();
   long OnHotKey();
   void OnTimer();
   long OnIconNotify(uint32_t wParam, uint32_t lParam);
@@ -138,21 +153,22 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   QWidget* Control(int id) const;
   bool IsChecked(int id) const;
   void SetChecked(int id, bool on);
-  const CProfile& Profile() const { return m_profile; }
-  const WordSpeech& Speech() const { return *m_speech; }
+  const CProfile& Profile() const { return m_session->Profile(); }
+  const WordSpeech& Speech() const { return m_session->Speech(); }
+  const ReviewSchedule& Reviews() const { return m_session->Reviews(); }
   CSystemTray& Tray() { return *m_tray; }
   DialogState& State() { return m_state; }
   TrayAnimator& Animator() { return m_trayAnimator; }
   bool Timer1Active() const { return m_timer1.isActive(); }
   int Timer1IntervalMs() const { return m_timer1.interval(); }
-  const std::filesystem::path& ProgramFolder() const { return m_szCurDir; }
-  WordData& Words() { return m_words; }
-  Batch& CurrentBatch() { return m_batch; }
-
-  uint32_t m_nTime1 = 5;
-  uint32_t m_nTime2 = 5;
-  uint32_t m_nMaxWord = 30;
-  int32_t m_bAutoRun = 0;
+  const std::filesystem::path& ProgramFolder() const { return m_session->Folder().root; }
+  velmarind::Session& GetSession() { return *m_session; }
+  WordData& Words() { return m_session->Words(); }
+  Batch& CurrentBatch() { return m_session->CurrentBatch(); }
+  // A level added while the program runs (an import): appended to the
+  // settings file's list and to the level box at once; the selected level
+  // stays.
+  AddedLevel AddLevel(TextView name, TextView file);
 
   // IBubbleHost
   bool TwoParts() const override;
@@ -182,12 +198,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // The edits read without a message: the values are taken only when all
   // three read well.
   void ReadEditsQuietly();
-  // CurWord (only when it was read) and the three numbers.
-  bool StoreLevelAndNumbers();
   void LoadFlags();
-  bool SaveFlags();
-  // Flag1 and Flag2 as the display boxes are ticked now.
-  std::pair<int32_t, int32_t> FlagsFromBoxes() const;
+  // The display boxes as they are ticked now.
+  DisplayBoxes BoxesNow() const;
   // The user changed an edit's text, a display box or the level: the value
   // is stored soon (an edit's only when it reads as a valid number).
   void OnEditChanged(int id);
@@ -196,6 +209,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void StoreNow();
   void LoadLevelList();
   void SelectStartLevel();
+  // Shows what a level choice did: the boxes' labels, the missing file's
+  // box, the status line.
+  void ShowLevelSwitch(const LevelSwitch& change);
   void RelabelLevel(TextView levelName);
   void RegisterBossKey();
   void UnregisterBossKey();
@@ -207,13 +223,15 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // The option's menu item as the speech service and the selected level's
   // language allow it.
   SpeakMenuItem SpeakItem() const;
+  // Why the review store could not be had: logged, and told once to
+  // someone who asked for reviews.
+  void TellReviewStoreOnce();
+  // The review items of a menu (the dialog's and the icon's on the D-Bus tray).
+  void AddReviewActions(QMenu& menu);
 
+  // The environment; its program folder went to the session, whose
+  // Folder() every path is built from.
   AppEnvironment m_env;
-  // The program folder (whose dat/ holds the word lists, settings and
-  // progress: the per-user folder or a portable copy's own). Every path is
-  // built from it; the current directory is left alone.
-  std::filesystem::path m_szCurDir;
-  CProfile m_profile;
   std::unique_ptr<QtTrayShell> m_qtTrayShell;
   std::unique_ptr<TrayHostWatcher> m_trayHostWatcher;
   std::unique_ptr<CSystemTray> m_tray;
@@ -226,34 +244,27 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   std::unique_ptr<BossKeyFilter> m_bossKey;
   std::unique_ptr<QtSpeaker> m_qtSpeaker;
   ISpeaker* m_speaker = nullptr;
-  std::unique_ptr<WordSpeech> m_speech;
-  // The word data and the batch: the review cycle and the typing drill are
-  // given them by reference; the drill's own state goes to the typing window.
-  WordData m_words;
-  Batch m_batch;
-  TypingState m_typing;
-  BubbleCycle m_cycle;
+  // The settings, the levels, the word data, the batch and the bubble
+  // cycle; the typing drill is given its parts by reference.
+  std::unique_ptr<velmarind::Session> m_session;
   QTimer m_timer1;
-  // The changes not yet stored, and the single-shot wait before they are.
-  PendingSettings m_pending;
+  // The single-shot wait before the changes the session noted are stored.
   QTimer m_storeTimer;
-  // The batch size the batch was last built with by Start or the typing
-  // drill (or read at start-up): a Start with another size builds a new one.
-  uint32_t m_nBatchMaxWord = 30;
   std::map<int, QWidget*> m_controls;
-  QList<QString> m_levelFiles;  // item data of 1015: each level's file name
   bool m_startUpComplete = false;  // the icon was asked for and the timers may run
-  // The last save at the exit (OnDestroy) could not write every progress
-  // file or setting.
-  bool m_bSaveFailed = false;
-  bool m_flagsLoaded = false;   // Flag1/Flag2 were read into the boxes
-  bool m_levelChosen = false;   // CurWord was read and its level selected
+  bool m_iconAddedAtStartUp = false;
+  // What the exit's save (OnDestroy) did.
+  SaveResult m_exitSave;
   bool m_ended = false;         // the shutdown has run
   bool m_centrePending = false; // waiting for the frame to centre the first show
   bool m_noTrayTold = false;    // the user was told that there is no tray
   bool m_desktopShortcut = false;  // the desktop's shortcut runs velmarind --toggle
   // The typing window while the drill runs: the drill then owns the batch.
   QWidget* m_pTypeDlg = nullptr;
+  // The statistics window, once opened, and what it reads (gone before the
+  // session).
+  std::unique_ptr<SessionStats> m_statsSource;
+  std::unique_ptr<CStatsDlg> m_statsDlg;
 };
 
 }  // namespace velmarind

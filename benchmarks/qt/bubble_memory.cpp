@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/qt/start_up.h"
 #include "app/qt/velmarind_dlg.h"
 #include "core/codec.h"
 #include "platform/message_box.h"
@@ -127,11 +128,16 @@ int main(int argc, char** argv) {
     env.folder.root = dir;
     env.enableBossKey = false;
     velmarind::CVelmarindDlg dlg(env);
-    if (!dlg.OnInitDialog()) {
+    // Started as the program starts it: the second half after the first
+    // expose.
+    velmarind::StartUp(dlg);
+    QElapsedTimer waited;
+    waited.start();
+    while (!dlg.StartUpComplete() && waited.elapsed() < 5000) RunEvents(20);
+    if (!dlg.IconAddedAtStartUp()) {
       std::fprintf(stderr, "no tray icon: is a tray host running?\n");
       rc = 1;
     } else {
-      dlg.ShowCentred();
       RunEvents(300);
       // Into the tray, as Start does; the timer is stopped, the ticks come
       // from here.

@@ -11,14 +11,8 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 
-# The single-instance lock is a per-user name in the kernel's abstract socket
-# namespace, which belongs to the network namespace: each test runs in a
-# network namespace of its own where it can have one, so that copies of the
-# program started by other test runs on the machine do not count as running.
-if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-  export E2E_IN_NETNS=1
-  exec unshare -n bash "$0" "$@"
-fi
+# Each test in namespaces of its own, with lock folders of its own.
+source "$(dirname "${BASH_SOURCE[0]}")/own_namespaces.sh" "$0" "$@"
 
 E2E_EXE=$1
 E2E_PROGRAM_DIR=$2
@@ -202,9 +196,11 @@ write_settings() {
 
 start_app() {
   # The user's own folders too stay inside the test folder. The log tells
-  # each boss key press the program received (see boss_key_press).
-  XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$E2E_TMP/config-home" XDG_DATA_HOME="$E2E_TMP/data-home" \
-    QT_LOGGING_RULES="velmarind.keys.debug=true" "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+  # each boss key press the program received (see boss_key_press). A test
+  # may set E2E_APP_ENV to more NAME=VALUE words for the program (faketime's).
+  env XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$E2E_TMP/config-home" XDG_DATA_HOME="$E2E_TMP/data-home" \
+    QT_LOGGING_RULES="velmarind.keys.debug=true" ${E2E_APP_ENV[@]+"${E2E_APP_ENV[@]}"} \
+    "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
   E2E_PIDS+=($E2E_APP_PID)
 }

@@ -14,6 +14,7 @@
 
 #include "review/batch.h"
 #include "review/bubble_cycle.h"
+#include "support/fake_bubble_host.h"
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -25,41 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakeHost : public IBubbleHost {
- public:
-  enum class Kind { Arm, Stop, Balloon, Tooltip, Status };
-  struct Call {
-    Kind kind;
-    long long n = 0;  // waiting time (s), timeout (s) or mastered count
-    Text text;
-    uint32_t periodMs = 0;  // Arm: the period the timer runs at
-  };
-
-  bool twoParts = true;
-  PartBoxes part1{true, false, false, false};  // the word
-  PartBoxes part2{false, true, true, false};   // reading and note
-  std::vector<Call> calls;
-
-  bool TwoParts() const override { return twoParts; }
-  PartBoxes Part1() const override { return part1; }
-  PartBoxes Part2() const override { return part2; }
-  // Like the dialog: the waiting time becomes the period through TimerPeriodMs.
-  void ArmTimer1(uint32_t seconds) override { calls.push_back({Kind::Arm, seconds, {}, TimerPeriodMs(seconds)}); }
-  void StopTimer1() override { calls.push_back({Kind::Stop, 0, {}}); }
-  void ShowBalloonTip(TextView text, uint32_t timeoutSec) override {
-    calls.push_back({Kind::Balloon, timeoutSec, Text(text)});
-  }
-  void SetTooltip(TextView text) override { calls.push_back({Kind::Tooltip, 0, Text(text)}); }
-  void ShowMasteredStatus(int mastered) override { calls.push_back({Kind::Status, mastered, {}}); }
-
-  std::vector<Call> Of(Kind kind) const {
-    std::vector<Call> out;
-    for (const Call& c : calls)
-      if (c.kind == kind) out.push_back(c);
-    return out;
-  }
-};
-using Kind = FakeHost::Kind;
+using Kind = FakeBubbleHost::Kind;
 
 Text Num(int n) { return FromUtf8(std::to_string(n)); }
 Text WordOf(int n) { return u"w" + Num(n); }
@@ -111,7 +78,7 @@ class BubbleCycleTest : public ::testing::Test {
   }
 
   testing::TempDir m_dir;
-  FakeHost m_host;
+  FakeBubbleHost m_host;
   WordData m_words;
   Batch m_batch;
   BubbleCycle m_cycle{m_host, m_words, m_batch, m_dir.path()};

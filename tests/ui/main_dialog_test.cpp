@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "core/codec.h"
 #include "core/files.h"
 #include "app/qt/velmarind_dlg.h"
+#include "platform/autostart.h"
 #include "platform/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/log.h"
@@ -30,6 +32,7 @@
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
 #include "ui/log_capture.h"
+#include "ui/start_dialog.h"
 #include "ui/ui_wait.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -163,7 +166,7 @@ TEST_F(MainDialogTest, ABadScrambledLevelShowsTheMissingFileBox) {
   WriteBytes(dir.path() / "dat/ja.txt", Utf16LeWithBom(u"1\t猫\tねこ\tcat\n"));
   WriteBytes(dir.path() / "dat/en.dat", Utf16LeWithBom(u"1\tcat\n"));  // plain bytes, no trailer
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, u"缺少文件!");
@@ -180,8 +183,8 @@ TEST_F(MainDialogTest, StartUpReadsSettingsLevelsAndFlags) {
   WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n2\tdog\t/dɒɡ/\t狗\tn.\n3\tsun\t/sʌn/\t太阳\tn.\n"));
   WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
-  EXPECT_EQ(dlg.m_nTime1, 7u);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  EXPECT_EQ(dlg.GetSession().Numbers().time1, 7u);
   EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.Control(1014))->text(), QStringLiteral("9"));
   EXPECT_EQ(dlg.Words().g_nLevelCount, 2);
   EXPECT_EQ(dlg.Words().g_nCurLevel, 1);
@@ -203,7 +206,7 @@ TEST_F(MainDialogTest, ExitStoresSettingsInOrderAndEveryProgressFile) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   WriteBytes(dir.path() / "dat/WordK2.dat", std::string("\0\0\0\0\1\0\0\0", 8));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.SetChecked(1011, true);
   dlg.SetChecked(1009, true);
   dlg.OnExit();
@@ -265,7 +268,7 @@ TEST_F(MainDialogTest, ExitTellsWhenProgressOrSettingsCouldNotBeSavedAndWhy) {
     WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
     WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\0\0\0\0", 12));
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     if (c.spoil) c.spoil(dir.path() / "dat/Velmarind.ini");
     SetWriteFault(c.step, c.error);
     dlg.OnExit();
@@ -285,7 +288,7 @@ TEST_F(MainDialogTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAtExit) {
   WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2000000\tz\tw\n"));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.Words().g_curEntry = ParseWordLine(u"2000000\tz\tw");
   dlg.Words().g_nCurEntryLevel = 0;
   int mastered = 0;
@@ -303,7 +306,7 @@ TEST_F(MainDialogTest, StartRemovesLeftoversOfAKilledWrite) {
   // Named like a leftover of ours, but made from another program's file.
   WriteBytes(dir.path() / "dat/vocab.tmp88888_1", "not ours either");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "dat/WordK1.dat.tmp0_3"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/keep.tmp"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "dat/vocab.tmp88888_1"));
@@ -370,7 +373,7 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
   shell.defaultAnswer = false;
   CVelmarindDlg dlg(env);
   // The icon is not there, the rest of the start-up is.
-  EXPECT_FALSE(dlg.OnInitDialog());
+  EXPECT_FALSE(testing::StartDialog(dlg));
   EXPECT_TRUE(dlg.StartUpComplete());
   EXPECT_TRUE(dlg.Tray().IconDeleted());
   EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
@@ -406,7 +409,7 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
 TEST_F(MainDialogTest, ShowRequestEndsTheBossKeysHidingAndStopsTheBubbles) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.ArmTimer1(5);
   dlg.OnShowRequest();
   EXPECT_FALSE(dlg.Timer1Active());
@@ -426,14 +429,14 @@ TEST_F(MainDialogTest, StartWithTheIconOrAfterTheBossKeyTellsNothing) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   {
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     dlg.OnOK();
     EXPECT_TRUE(boxes.shown.empty());
     dlg.OnExit();
   }
   // The icon taken away by the boss key is not a missing tray.
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.OnHotKey();
   dlg.OnOK();
   EXPECT_TRUE(boxes.shown.empty());
@@ -448,7 +451,7 @@ TEST_F(MainDialogTest, ATrayHostThatComesLateGetsTheIcon) {
   WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   shell.defaultAnswer = false;
   CVelmarindDlg dlg(env);
-  ASSERT_FALSE(dlg.OnInitDialog());
+  ASSERT_FALSE(testing::StartDialog(dlg));
   // A broadcast while still no host can take the icon changes nothing.
   EXPECT_TRUE(dlg.OnTrayHostAppeared());
   EXPECT_TRUE(dlg.Tray().IconDeleted());
@@ -467,10 +470,42 @@ TEST_F(MainDialogTest, ATrayHostThatComesLateGetsTheIcon) {
   EXPECT_NE(ini.find("CurWord=2\n"), std::string::npos) << ini;
 }
 
+// A tray host that comes while the dialog shows and the second half of the
+// start-up still waits for the first expose: its announcement finds the
+// start-up not complete and adds nothing, and the second half adds the icon
+// once.
+TEST_F(MainDialogTest, ATrayHostBetweenTheTwoHalvesOfTheStartUpGetsTheIconOnce) {
+  WriteSettings("[Setting]\nAutoRun=0\nCurWord=1\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
+  WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
+  shell.defaultAnswer = false;
+  CVelmarindDlg dlg(env);
+  StartUp(dlg);
+  // The first half has run: the dialog shows its levels, nothing of the
+  // tray yet.
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.Words().g_listWords.size(), 2u);
+  EXPECT_FALSE(dlg.StartUpComplete());
+  EXPECT_TRUE(shell.calls.empty());
+  shell.defaultAnswer = true;
+  EXPECT_FALSE(dlg.OnTrayHostAppeared());
+  EXPECT_TRUE(shell.calls.empty());
+  QElapsedTimer waited;
+  waited.start();
+  while (!dlg.StartUpComplete() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.StartUpComplete());
+  EXPECT_TRUE(dlg.IconAddedAtStartUp());
+  EXPECT_FALSE(dlg.Tray().IconDeleted());
+  EXPECT_EQ(std::count_if(shell.calls.begin(), shell.calls.end(),
+                          [](const auto& call) { return call.command == TrayCommand::Add; }),
+            1);
+  EXPECT_EQ(dlg.Tray().GetNotifyTarget(), &dlg);
+  dlg.OnExit();
+}
+
 TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=3\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   QDialog& base = dlg;
   base.reject();  // Esc
@@ -499,7 +534,7 @@ TEST_F(MainDialogTest, EnterEscAndCloseStartTheReviewInsteadOfEnding) {
 TEST_F(MainDialogTest, TheFocusedPushButtonIsTheDefault) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   dlg.activateWindow();
   QElapsedTimer waited;
@@ -554,7 +589,7 @@ TEST_F(MainDialogTest, ChangesAreStoredSoonAfterTheyAreMade) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n"));
   WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tcat\tc\n2\tdog\td\n3\tsun\ts\n"));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   const std::string before = Settings();
   EXPECT_FALSE(dlg.StorePending());  // nothing waits at start: no timer runs
 
@@ -624,7 +659,7 @@ TEST_F(MainDialogTest, ClicksOnTheBoxesAndTheLevelListReachTheirHandlers) {
   WriteBytes(dir.path() / "dat/b.txt", Utf16LeWithBom(u"1\tcat\tkat\n2\tdog\tdog\n"));
   const auto entry = dir.path() / "xdg/autostart/Velmarind.desktop";
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   auto clickBox = [&](int id) {  // on the box itself, left of its text
     QWidget* box = dlg.Control(id);
@@ -658,7 +693,7 @@ TEST_F(MainDialogTest, ClicksAndKeysOnTheButtonsStartResetAndExit) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=4\n[Word]\nCount=1\nWA1=a\nWB1=a.txt\n");
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   auto button = [&](int id) { return qobject_cast<QPushButton*>(dlg.Control(id)); };
   struct Start {
     const char* what;
@@ -699,7 +734,7 @@ TEST_F(MainDialogTest, ResetAsksAndForgetsOnlyOnYes) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n"));
   WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\1\0\0\0\1\0\0\0", 12));
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   auto* status = qobject_cast<QLabel*>(dlg.Control(1017));
   EXPECT_EQ(status->text(), QStringLiteral("你已掌握单词数:2   还剩下:0"));
   boxes.answers.push_back(MessageAnswer::No);
@@ -731,10 +766,10 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
   testing::ScopedCurrentDir cwd(decoy);
   {
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     EXPECT_EQ(std::filesystem::current_path(), decoy);
     EXPECT_EQ(dlg.ProgramFolder(), folder);
-    EXPECT_EQ(dlg.m_nTime1, 7u);
+    EXPECT_EQ(dlg.GetSession().Numbers().time1, 7u);
     EXPECT_EQ(dlg.Words().g_listWords.size(), 3u);
     EXPECT_EQ(qobject_cast<QLabel*>(dlg.Control(1017))->text(), QStringLiteral("你已掌握单词数:1   还剩下:2"));
     // The reset deletes the folder's progress file.
@@ -756,7 +791,7 @@ TEST_F(MainDialogTest, EveryPathResolvesAgainstTheGivenProgramFolder) {
 TEST_F(MainDialogTest, BossKeyTakesTheIconAwayAndBringsTheDialogBack) {
   WriteSettings("[Setting]\nAutoRun=0\nTime1=2\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   dlg.OnOK();  // in the tray, bubbles running
   ASSERT_TRUE(testing::WaitForTrayAnimation(dlg.Animator()));
@@ -789,7 +824,7 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
   WriteBytes(dir.path() / "dat/a.txt", Utf16LeWithBom(u"1\tx\ty\n2\tz\tw\n3\tu\tv\n"));
   env.timerSecondMs = 20;  // a tick every 20 ms while timer 1 runs
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   struct Road {
     const char* name;
@@ -826,7 +861,7 @@ TEST_F(MainDialogTest, NoTickFallsBetweenTheWayBackAndTheStop) {
 TEST_F(MainDialogTest, EveryRoadBackBringsAMinimisedDialogBackNormal) {
   WriteSettings("[Setting]\nAutoRun=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   dlg.show();
   for (const char* road : {"click", "double click", "boss key"}) {
     dlg.showMinimized();
@@ -847,7 +882,7 @@ TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
   WriteSettings("[Setting]\nTime1=5\n");  // AutoRun absent: 1
   const auto entry = dir.path() / "xdg/autostart/Velmarind.desktop";
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_TRUE(dlg.IsChecked(1028));
   ASSERT_TRUE(std::filesystem::exists(entry));
   EXPECT_NE(testing::ReadBytes(entry).find("Exec=\"" + env.executable.string() + "\""), std::string::npos);
@@ -855,7 +890,7 @@ TEST_F(MainDialogTest, RunAtLogOnFollowsTheBox) {
   dlg.SetChecked(1028, false);
   dlg.OnAutoRun();
   EXPECT_FALSE(std::filesystem::exists(entry));
-  EXPECT_EQ(dlg.m_bAutoRun, 0);
+  EXPECT_FALSE(dlg.GetSession().AutoRun());
   EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
 }
 
@@ -889,15 +924,25 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
       SCOPED_TRACE(std::string(c.name) + " / rules: " + rules);
       SetUp();  // the fixture's config folders again
       CVelmarindDlg dlg(env);
-      ASSERT_TRUE(dlg.OnInitDialog());
+      ASSERT_TRUE(testing::StartDialog(dlg));
       c.spoil();
       testing::LogCapture log;
       QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
       dlg.SetChecked(1028, c.tick);
       dlg.OnAutoRun();
-      EXPECT_EQ(dlg.m_bAutoRun, c.tick ? 1 : 0);
+      EXPECT_EQ(dlg.GetSession().AutoRun(), c.tick);
       EXPECT_NE(Settings().find(c.tick ? "AutoRun=1" : "AutoRun=0"), std::string::npos);
       const std::vector<QString> warnings = log.Texts(QStringLiteral("velmarind.autostart"), QtWarningMsg);
+      // An entry that stays after unticking is told in the window too.
+      if (c.tick) {
+        EXPECT_TRUE(boxes.shown.empty());
+      } else {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, AutostartStaysMessage(false, c.path, c.error));
+        EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+        boxes.shown.clear();
+      }
       if (*rules != 0) {
         EXPECT_TRUE(log.Texts(QStringLiteral("velmarind.*"), QtWarningMsg).empty());
         continue;
@@ -910,12 +955,62 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
   }
 }
 
+// Unticking where the machine-wide entry cannot be removed: the user's own
+// hidden entry overrides it, and the window says so. (The machine-wide
+// entry here is a folder, which not even root can unlink; the e2e test
+// has a real one owned by root and an unprivileged user.)
+TEST_F(MainDialogTest, UntickingOverAMachineWideEntryThatStaysHidesItForTheUserAndSaysSo) {
+  WriteSettings("[Setting]\nAutoRun=1\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  const std::filesystem::path machine = dir.path() / "xdg/autostart/Velmarind.desktop";
+  const std::filesystem::path own = dir.path() / "home-config/autostart/Velmarind.desktop";
+  ASSERT_TRUE(std::filesystem::is_regular_file(machine));  // root writes the machine-wide one
+  std::filesystem::remove(machine);
+  std::filesystem::create_directories(machine / "x");
+  testing::LogCapture log;
+  dlg.SetChecked(1028, false);
+  dlg.OnAutoRun();
+  EXPECT_FALSE(dlg.GetSession().AutoRun());
+  EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
+  EXPECT_EQ(testing::ReadBytes(own), HiddenAutostartEntryText());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, AutostartStaysMessage(true, machine, EISDIR));
+  EXPECT_NE(boxes.shown[0].text.find(FromUtf8(machine.native())), Text::npos);
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Information);
+  EXPECT_EQ(log.Texts(QStringLiteral("velmarind.autostart"), QtWarningMsg).size(), 1u);
+
+  // Ticked again, the user's own entry starts the program; unticked once
+  // more, it is hidden again and told again.
+  dlg.SetChecked(1028, true);
+  dlg.OnAutoRun();
+  EXPECT_EQ(testing::ReadBytes(own).find("Hidden"), std::string::npos);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  dlg.SetChecked(1028, false);
+  dlg.OnAutoRun();
+  EXPECT_EQ(testing::ReadBytes(own), HiddenAutostartEntryText());
+  EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+// With nothing left behind, unticking says nothing.
+TEST_F(MainDialogTest, UntickingThatRemovesEveryEntryShowsNoMessage) {
+  WriteSettings("[Setting]\nAutoRun=1\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "xdg/autostart/Velmarind.desktop"));
+  dlg.SetChecked(1028, false);
+  dlg.OnAutoRun();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "xdg/autostart/Velmarind.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "home-config/autostart/Velmarind.desktop"));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // A setting stored at once that cannot be written is not told to the user
 // until Exit; the log names the file, its cause and the setting.
 TEST_F(MainDialogTest, ASettingThatCannotBeStoredIsLogged) {
   WriteSettings("[Setting]\nAutoRun=0\nSpeak=0\n");
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   const std::filesystem::path ini = dir.path() / "dat/Velmarind.ini";
   ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
   testing::LogCapture log;
@@ -939,7 +1034,7 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
   env.speaker = &speaker;
   {
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     EXPECT_FALSE(dlg.Speech().Enabled());
     EXPECT_EQ(speaker.opens, 0);  // off: the service is not even asked
 
@@ -976,9 +1071,54 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
   WriteSettings(on);
   speaker.opens = 0;
   CVelmarindDlg dlg(env);
-  ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(testing::StartDialog(dlg));
   EXPECT_TRUE(dlg.Speech().Enabled());
   EXPECT_EQ(speaker.opens, 1);  // the service starts with the program
+}
+
+// Reviews: Review is read at start-up (absent: off) and stored alone when
+// the option changes; the review store lies beside the settings.
+TEST_F(MainDialogTest, ReviewIsReadAndStoredAloneAndTheStoreIsMadeInDat) {
+  const std::string settings = "[Setting]\r\nAutoRun=0\r\nFlag1=2\r\n\r\n[Word]\r\nCount=1\r\nWA1=英语四级\r\nWB1=en.txt\r\n";
+  WriteSettings(settings);
+  WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n"));
+  {
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(testing::StartDialog(dlg));
+    EXPECT_FALSE(dlg.Reviews().Option());
+    EXPECT_TRUE(dlg.Reviews().HasStore());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "dat/Velmarind.reviews.sqlite"));
+    dlg.OnReviewOption(true);
+    std::string stored = Settings();
+    const size_t at = stored.find("Review=1\r\n");
+    ASSERT_NE(at, std::string::npos) << stored;
+    EXPECT_EQ(stored.erase(at, 10), settings);  // nothing else changed
+  }
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  EXPECT_TRUE(dlg.Reviews().Option());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A store that cannot be had: the program starts without reviews, says why
+// once (a box for someone who asked for reviews, and the log) and leaves
+// the path as it was.
+TEST_F(MainDialogTest, AReviewStoreThatCannotBeOpenedIsToldOnceAndLeftAlone) {
+  WriteSettings("[Setting]\nAutoRun=0\nReview=1\n");
+  const std::filesystem::path store = dir.path() / "dat/Velmarind.reviews.sqlite";
+  std::filesystem::create_directories(store);  // a folder where the file should be
+  testing::LogCapture log;
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  EXPECT_TRUE(dlg.Reviews().Option());
+  EXPECT_FALSE(dlg.Reviews().Active());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.rfind(u"复习记录无法打开", 0), 0u);
+  const std::vector<QString> warnings = log.Texts(QStringLiteral("velmarind.files"), QtWarningMsg);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("no reviews this run:"))) << warnings[0].toStdString();
+  EXPECT_TRUE(std::filesystem::is_directory(store));
+  EXPECT_TRUE(std::filesystem::is_empty(store));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "review/batch.h"
 #include "support/test_support.h"
 #include "tray/fake_tray_shell.h"
+#include "ui/start_dialog.h"
 #include "words/levels.h"
 #include "words/word_list.h"
 
@@ -29,7 +30,7 @@ TEST(NarrowEdits, ALongValueShowsFromItsStart) {
   env.enableBossKey = false;
   {
     CVelmarindDlg dlg(env);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(dlg));
     dlg.show();
     QApplication::processEvents();
     for (int id : {CVelmarindDlg::IDC_TIME1, CVelmarindDlg::IDC_TIME2, CVelmarindDlg::IDC_MAXWORD}) {
