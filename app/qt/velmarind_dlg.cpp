@@ -787,10 +787,11 @@ void CVelmarindDlg::OfferDesktopShortcut() {
   // Once for good, and only where the desktop's own shortcut can be made
   // here (GNOME): the user changes or removes it in GNOME's settings.
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-  if (m_ended || !DesktopIsGnome(desktop ? desktop : "") || m_profile.GetInt(kSetting, u"ShortcutOffered", 0) != 0) {
+  if (m_ended || !DesktopIsGnome(desktop ? desktop : "") ||
+      m_session->Profile().GetInt(u"Setting", u"ShortcutOffered", 0) != 0) {
     return;
   }
-  StoreSetting(m_profile, u"ShortcutOffered", 1);
+  if (!m_session->StoreSetting(u"ShortcutOffered", 1)) LogSettingNotStored(m_session->Profile(), u"ShortcutOffered");
   if (MessageBoxes().Show(u"这个桌面不让程序自己使用老板键 Shift+~ (Esc下面那个键)。\n"
                           u"要在 GNOME 的键盘设置里添加一个快捷键 Shift+~,运行 velmarind --toggle 吗?\n"
                           u"以后可以在 设置 → 键盘 → 自定义快捷键 里修改或删除它。",

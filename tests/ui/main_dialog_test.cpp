@@ -340,7 +340,7 @@ TEST_F(MainDialogTest, OnGnomeTheDesktopShortcutIsOfferedOnceAndAddedOnlyWithCon
     boxes.answers.assign(c.answers.begin(), c.answers.end());
     {
       CVelmarindDlg dlg(env);
-      ASSERT_TRUE(dlg.OnInitDialog());
+      ASSERT_TRUE(testing::StartDialog(dlg));
       dlg.OfferDesktopShortcut();
       dlg.OfferDesktopShortcut();  // once a run
     }
@@ -356,7 +356,7 @@ TEST_F(MainDialogTest, OnGnomeTheDesktopShortcutIsOfferedOnceAndAddedOnlyWithCon
     // A later start asks nothing again.
     boxes.shown.clear();
     CVelmarindDlg again(env);
-    ASSERT_TRUE(again.OnInitDialog());
+    ASSERT_TRUE(testing::StartDialog(again));
     again.OfferDesktopShortcut();
     EXPECT_TRUE(boxes.shown.empty());
   }
