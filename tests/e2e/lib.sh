@@ -857,6 +857,22 @@ bubbles_one_at_a_time() {
 # notification server show a bubble some ticks after it was sent); entries
 # are named w01, w02... Prints the word.
 #   master_bubble_by <progress file> <n> <command...>
+# After a click on a notification: waits for the progress file, checks that
+# exactly one entry of the first n is mastered and that it is the one of the
+# last bubble sent before the server reported the click; prints its word.
+#   mastered_the_clicked <progress file> <n>
+mastered_the_clicked() {
+  local flagged word clicked
+  wait_until 100 test -s "$1" || { screenshot no-progress; fail "a click on the bubble mastered nothing"; }
+  mapfile -t flagged < <(mastered_slots "$1" "$2")
+  [ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
+  word=$(printf 'w%02d' "${flagged[0]}")
+  clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) | .[0].key) as $at
+    | [.[:$at][] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES")
+  [ "$word" = "$clicked" ] || fail "mastered $word while the bubble clicked showed $clicked"
+  echo "$word"
+}
+
 master_bubble_by() {
   local file=$1 n=$2 word flagged recent
   shift 2

@@ -165,13 +165,7 @@ click_bubble() {
 shown=$(notify_calls)
 wait_until 100 notify_calls_at_least $((shown + 1)) || fail "no bubble to click"
 wait_until 50 click_bubble || { screenshot no-bubble; fail "no bubble of the server on screen"; }
-wait_until 100 test -s "$progress" || { screenshot no-progress; fail "a click on the bubble mastered nothing"; }
-mapfile -t flagged < <(mastered_slots "$progress" 20)
-[ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
-word=$(printf 'w%02d' "${flagged[0]}")
-clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) | .[0].key) as $at
-  | [.[:$at][] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES")
-[ "$word" = "$clicked" ] || fail "mastered $word while the bubble clicked showed $clicked"
+word=$(mastered_the_clicked "$progress" 20)
 pass "a click on the bubble mastered its entry, $word"
 
 # The left button brings the dialog back and stops the bubbles.

@@ -67,13 +67,7 @@ box=""
 wait_until 100 eval 'box=$(popup)' || { screenshot no-popup; fail "no Plasma popup on screen"; }
 read -r x y w h <<<"$box"
 xdotool mousemove $((x + w / 3)) $((y + h * 2 / 3)) click 1
-wait_until 100 test -s "$progress" || { screenshot no-progress; fail "a click on the bubble's body mastered nothing"; }
-mapfile -t flagged < <(mastered_slots "$progress" 20)
-[ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
-word=$(printf 'w%02d' "${flagged[0]}")
-clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) | .[0].key) as $at
-  | [.[:$at][] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES")
-[ "$word" = "$clicked" ] || fail "mastered $word while the bubble clicked showed $clicked"
+word=$(mastered_the_clicked "$progress" 20)
 pass "a click on the bubble's body mastered its entry, $word"
 
 # A left click on the icon in Plasma's panel (the widest of plasmashell's
