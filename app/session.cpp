@@ -45,6 +45,7 @@ int Session::Open() {
   m_batchMaxWord = m_numbers.maxWord;
   m_autoRun = m_profile.GetInt(kSetting, u"AutoRun", 1) != 0;
   m_speech.SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
+  m_recall = m_profile.GetInt(kSetting, u"Recall", 0) != 0;
   // Reviews: the option (absent: off, as the original program had it) and
   // the store beside the settings.
   m_reviews.SetOption(m_profile.GetInt(kSetting, u"Review", 0) != 0);
@@ -189,6 +190,11 @@ bool Session::SetAutoRun(bool on) {
 bool Session::SetSpeaking(bool on) {
   m_speech.SetEnabled(on);
   return StoreSetting(u"Speak", on ? 1 : 0);
+}
+
+void Session::SetRecall(bool on) {
+  m_recall = on;
+  NoteSettings({{u"Recall", on ? 1 : 0}});
 }
 
 bool Session::SetReviewing(bool on) {

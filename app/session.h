@@ -93,9 +93,9 @@ class Session {
 
   // ---- start-up ----
   // Reads the settings file of the program folder: the numbers, run at
-  // log-on, speaking and reviewing; opens the review store beside it;
-  // removes what killed writes left in dat/ and seeds the random order of
-  // the entries. The number of leftovers removed.
+  // log-on, speaking, the drill's recall box and reviewing; opens the review
+  // store beside it; removes what killed writes left in dat/ and seeds the
+  // random order of the entries. The number of leftovers removed.
   int Open();
   // Why the review store could not be had at Open (empty: it could); the
   // program goes on without reviews then.
@@ -154,6 +154,9 @@ class Session {
   [[nodiscard]] bool SetAutoRun(bool on);
   // Speaking the words switched: stored at once.
   [[nodiscard]] bool SetSpeaking(bool on);
+  // The typing drill's recall box clicked: noted, to be stored by
+  // StoreNoted soon after.
+  void SetRecall(bool on);
   // Reviews switched ("复习已掌握的单词", Review): stored at once; the next
   // Start builds a new batch.
   [[nodiscard]] bool SetReviewing(bool on);
@@ -176,6 +179,7 @@ class Session {
   SessionNumbers& Numbers() { return m_numbers; }
   const SessionNumbers& Numbers() const { return m_numbers; }
   bool AutoRun() const { return m_autoRun; }
+  bool Recall() const { return m_recall; }
   const std::vector<SessionLevel>& Levels() const { return m_levels; }
   const ProgramFolder& Folder() const { return m_folder; }
   const CProfile& Profile() const { return m_profile; }
@@ -218,6 +222,7 @@ class Session {
   // The batch was built at a level choice without the due entries.
   bool m_batchLacksReviews = false;
   bool m_autoRun = true;
+  bool m_recall = false;  // the typing drill's recall box (Recall, absent: off)
   PendingSettings m_pending;
   bool m_boxesRead = false;   // Flag1/Flag2 were read: the exit stores the boxes
   bool m_levelChosen = false; // CurWord was read: the exit stores the level

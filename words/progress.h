@@ -74,6 +74,12 @@ Text MasteredStatusText(const WordData& data, int mastered);
 // tooltip).
 Text WithUnsavedNotice(const WordData& data, Text text);
 
+// Sets entry number n's flag in a level's array in memory (not saved),
+// making the array (listSize + 1 slots, at most kMaxFlagCount + 1) when the
+// level has none and growing it to n when shorter. False, with nothing
+// changed, for an invalid level or a number outside 1..kMaxFlagCount.
+bool SetMastered(WordData& data, int level, int32_t n, size_t listSize = 0);
+
 // Marks data.g_curEntry mastered in the level it was drawn from and saves that
 // level's progress file. False when there is no current entry (number 0 or
 // negative), no level is selected, the entry's level is unknown
