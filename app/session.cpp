@@ -46,20 +46,25 @@ int Session::Open() {
   m_autoRun = m_profile.GetInt(kSetting, u"AutoRun", 1) != 0;
   m_speech.SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
   m_recall = m_profile.GetInt(kSetting, u"Recall", 0) != 0;
-  // Reviews: the option (absent: off, as the original program had it) and
-  // the store beside the settings.
+  // Reviews: the option (absent: off, as the original program had it); the
+  // store is opened by OpenReviewStore.
   m_reviews.SetOption(m_profile.GetInt(kSetting, u"Review", 0) != 0);
+  // Each start draws its entries in a new order.
+  SeedRandom(TickCountMs());
+  return stale;
+}
+
+void Session::OpenReviewStore() {
+  if (m_reviews.HasStore()) return;
   const std::filesystem::path store = m_folder.root / kReviewStoreFile;
   OpenResult opened = ReviewStore::Open(store, m_clock.NowSeconds());
   m_reviewStoreSetAside = opened.setAside;
   if (opened.store) {
     m_reviews.SetStore(std::move(opened.store));
+    m_reviewStoreProblem.clear();
   } else {
     m_reviewStoreProblem = opened.reason.empty() ? "cannot open " + store.string() : opened.reason;
   }
-  // Each start draws its entries in a new order.
-  SeedRandom(TickCountMs());
-  return stale;
 }
 
 const std::vector<SessionLevel>& Session::LoadLevels() {
@@ -101,7 +106,7 @@ LevelSwitch Session::SelectLevel(int index) {
   // With reviews, the level's cards are read at the next Start (or drill),
   // which builds the batch anew with the due entries first: not on the way
   // to the dialog's first show.
-  if (m_reviews.Active()) m_batchLacksReviews = true;
+  if (m_reviews.Option()) m_batchLacksReviews = true;
   return result;
 }
 

@@ -326,6 +326,8 @@ TEST_F(SessionTest, ReviewsComeIntoTheBatchAtStartAndGoWithTheReset) {
   {
     Session session(host, speaker, folder, &clock);
     StartUp(session);
+    EXPECT_FALSE(session.Reviews().HasStore());  // not on the way to the first show
+    session.OpenReviewStore();
     EXPECT_TRUE(session.Reviews().Active());
     EXPECT_TRUE(session.ReviewStoreProblem().empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / kReviewStoreFile));
@@ -339,6 +341,7 @@ TEST_F(SessionTest, ReviewsComeIntoTheBatchAtStartAndGoWithTheReset) {
   clock.Set(kDay0Noon + 86400);
   Session session(host, speaker, folder, &clock);
   StartUp(session);
+  session.OpenReviewStore();
   EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
   const RunPreparation run = session.PrepareRun();
   EXPECT_TRUE(run.rebuilt);
@@ -363,6 +366,7 @@ TEST_F(SessionTest, WithoutTheKeyReviewsAreOffAndAStoreThatCannotBeOpenedIsRepor
   std::filesystem::create_directories(dir.path() / kReviewStoreFile);  // a folder in its place
   Session session(host, speaker, folder);
   StartUp(session);
+  session.OpenReviewStore();
   EXPECT_FALSE(session.Reviews().Option());
   EXPECT_FALSE(session.Reviews().HasStore());
   EXPECT_FALSE(session.ReviewStoreProblem().empty());
