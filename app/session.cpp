@@ -23,9 +23,10 @@ constexpr char16_t kSetting[] = u"Setting";
 Session::Session(IBubbleHost& host, ISpeaker& speaker, ProgramFolder folder, const IClock* clock)
     : m_folder(std::move(folder)),
       m_speech(speaker),
-      // The fuzz of the intervals draws from the program's one generator.
       m_clock(clock ? *clock : m_systemClock),
-      m_reviews(m_clock, [] { return static_cast<double>(NextRandom()) / 2147483648.0; }),
+      // The fuzz of the intervals has a generator of its own, so that the
+      // entries are drawn in the same order with reviews or without.
+      m_reviews(m_clock, [this] { return static_cast<double>(m_fuzzRandom()) / 4294967296.0; }),
       m_cycle(host, m_words, m_batch, m_folder.root) {
   m_cycle.SetSpeech(&m_speech);
   m_cycle.SetReviews(&m_reviews);
@@ -49,8 +50,9 @@ int Session::Open() {
   // Reviews: the option (absent: off, as the original program had it); the
   // store is opened by OpenReviewStore.
   m_reviews.SetOption(m_profile.GetInt(kSetting, u"Review", 0) != 0);
-  // Each start draws its entries in a new order.
+  // Each start draws its entries in a new order (and spreads its intervals anew).
   SeedRandom(TickCountMs());
+  m_fuzzRandom.seed(TickCountMs() ^ 0x5eedu);
   return stale;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,7 @@ class Session {
   WordSpeech m_speech;
   SystemClock m_systemClock;
   const IClock& m_clock;
+  std::mt19937 m_fuzzRandom;  // the intervals' fuzz (seeded by Open)
   ReviewSchedule m_reviews;  // made before the cycle, which is given it
   std::string m_reviewStoreProblem;
   std::filesystem::path m_reviewStoreSetAside;

@@ -9,6 +9,7 @@
 
 #include "app/session.h"
 #include "core/files.h"
+#include "core/random.h"
 #include "review/fake_speaker.h"
 #include "support/fake_bubble_host.h"
 #include "support/fixed_clock.h"
@@ -372,6 +373,42 @@ TEST_F(SessionTest, WithoutTheKeyReviewsAreOffAndAStoreThatCannotBeOpenedIsRepor
   EXPECT_FALSE(session.ReviewStoreProblem().empty());
   session.PrepareRun();
   EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
+}
+
+// With reviews off the entries come in the same order whether a store logs
+// the masterings or not: the intervals' fuzz draws from a generator of its own.
+TEST_F(SessionTest, LoggingMasteringsLeavesTheOrderOfTheEntriesAlone) {
+  std::string settings = kTwoLevels;
+  settings.replace(settings.find("MaxWord=2"), 9, "MaxWord=3");
+  auto run = [&](bool withStore) {
+    TempDir other;
+    ProgramFolder f;
+    f.root = other.path();
+    WriteBytes(other.path() / "dat/ja.txt", ReadBytes(Dat("ja.txt")));
+    WriteBytes(other.path() / "dat/en.txt", ReadBytes(Dat("en.txt")));
+    WriteBytes(other.path() / "dat/Velmarind.ini", settings);
+    if (!withStore) std::filesystem::create_directories(other.path() / kReviewStoreFile);  // none can be had
+    FakeBubbleHost h;
+    h.twoParts = false;
+    Session session(h, speaker, f);
+    StartUp(session);
+    session.OpenReviewStore();
+    EXPECT_EQ(session.Reviews().HasStore(), withStore);
+    SeedRandom(77);
+    session.CurrentBatch().g_bBatchOver = true;
+    session.PrepareRun();
+    std::vector<Text> shown;
+    for (int i = 0; i < 8; ++i) {
+      h.calls.clear();
+      session.Tick();
+      for (const auto& c : h.Of(FakeBubbleHost::Kind::Balloon)) shown.push_back(c.text);
+      if (i % 2 == 0) session.MarkCurrentMastered();
+    }
+    return shown;
+  };
+  const std::vector<Text> logged = run(true);
+  EXPECT_FALSE(logged.empty());
+  EXPECT_EQ(logged, run(false));
 }
 
 }  // namespace
