@@ -177,6 +177,25 @@ long Session::RepeatEntry() { return m_cycle.OnRepeatEntry(); }
 
 bool Session::UndoLast() { return m_cycle.OnUndoLast(); }
 
+bool Session::UnmasterEntries(int level, std::span<const uint32_t> entries) {
+  if (level < 0 || level >= static_cast<int>(m_levels.size())) return false;
+  bool ok = true;
+  bool cleared = false;
+  for (uint32_t entry : entries) {
+    if (entry == 0 || entry > static_cast<uint32_t>(kMaxFlagCount) || !IsMastered(m_words, level, static_cast<int32_t>(entry)))
+      continue;
+    // The card goes first: a flag left without its card gets a new one, a
+    // card without its flag would bring back an entry that is not mastered.
+    if (!m_reviews.Unmastered(level, entry, AnswerSource::Menu)) {
+      ok = false;
+      continue;
+    }
+    cleared = ClearMastered(m_words, level, static_cast<int32_t>(entry)) || cleared;
+  }
+  if (cleared && !SaveProgressFile(m_words, ProgressFilePath(level, m_folder.root), level)) ok = false;
+  return ok;
+}
+
 int Session::FinishDrill() { return FinishTypingDrill(m_words, m_folder.root); }
 
 int Session::MasteredCount() { return CountMastered(m_words); }

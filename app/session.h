@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,11 @@ class Session {
   // "撤销上次掌握": the last mastering or review answer of this run taken
   // back; false when there was none.
   bool UndoLast();
+  // "取消掌握" in the mastered list: the entries of level `level` are not
+  // mastered any more (cards removed and logged first, then the flags and
+  // the level's progress file), and are drawn again as new ones. False when
+  // the card or the progress file could not be saved; what was done stays.
+  bool UnmasterEntries(int level, std::span<const uint32_t> entries);
   // After the typing window closed: the selected level's progress is saved;
   // its mastered count.
   int FinishDrill();
@@ -195,6 +201,7 @@ class Session {
   WordSpeech& Speech() { return m_speech; }
   const WordSpeech& Speech() const { return m_speech; }
   const BubbleCycle& Cycle() const { return m_cycle; }
+  const IClock& Clock() const { return m_clock; }
   ReviewSchedule& Reviews() { return m_reviews; }
   const ReviewSchedule& Reviews() const { return m_reviews; }
 

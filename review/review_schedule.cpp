@@ -162,6 +162,16 @@ bool ReviewSchedule::ResetLevel(int level) {
   return true;
 }
 
+bool ReviewSchedule::Unmastered(int level, uint32_t entry, AnswerSource source) {
+  if (m_last && m_last->level == level && m_last->entry == entry) m_last.reset();
+  if (!m_store) return true;
+  const std::string* key = LevelKey(level);
+  if (!key) return true;
+  if (!m_store->RemoveCard({*key, entry}, Row(*key, entry, LogKind::Unmastered, 0, 0, 0, source))) return false;
+  if (const auto it = m_cards.find(*key); it != m_cards.end()) it->second.erase(entry);
+  return true;
+}
+
 void ReviewSchedule::NoteMastering(int level, uint32_t entry) { m_last = LastStep{level, entry, true, std::nullopt, false}; }
 
 std::optional<ReviewSchedule::LastStep> ReviewSchedule::Undo(AnswerSource source) {

@@ -68,6 +68,10 @@ class ReviewSchedule {
   bool Answer(int level, uint32_t entry, Rating rating, AnswerSource source);
   // "重背掌握单词": every card of the level removed, the reset logged.
   bool ResetLevel(int level);
+  // One entry taken back from the mastered list ("取消掌握"): its card
+  // removed and the taking back logged. True without a store (nothing to
+  // keep); false when the store refused it.
+  bool Unmastered(int level, uint32_t entry, AnswerSource source);
 
   // The last mastering or answer of this run, which "撤销上次掌握" takes back.
   struct LastStep {

@@ -222,9 +222,14 @@ bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::p
   return true;
 }
 
-bool UnmarkMastered(WordData& data, int level, int32_t number, const std::filesystem::path& programFolder) {
+bool ClearMastered(WordData& data, int level, int32_t number) {
   if (!IsMastered(data, level, number)) return false;
   (*data.g_pFlags[static_cast<size_t>(level)])[static_cast<size_t>(number)] = 0;
+  return true;
+}
+
+bool UnmarkMastered(WordData& data, int level, int32_t number, const std::filesystem::path& programFolder) {
+  if (!ClearMastered(data, level, number)) return false;
   (void)SaveProgressFile(data, ProgressFilePath(level, programFolder), level);
   return true;
 }

@@ -93,5 +93,8 @@ bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::p
 // Clears entry number `number`'s flag in the level and saves the level's
 // progress file (a mastering taken back). False when the flag was not set.
 bool UnmarkMastered(WordData& data, int level, int32_t number, const std::filesystem::path& programFolder);
+// Clears entry number n's flag in a level's array in memory (not saved).
+// False when it was not set.
+bool ClearMastered(WordData& data, int level, int32_t number);
 
 }  // namespace velmarind

@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
                       velmarind::MessageButtons::Ok);
     return 0;
   }
+  if (!lock.Held()) {
+    qCWarning(lcFiles) << "no private folder of this user could be trusted to hold the single-instance lock;"
+                          " running without it";
+  }
 
   velmarind::AppEnvironment env;
   env.executable = exe;
@@ -168,8 +172,10 @@ int main(int argc, char** argv) {
 
   // Requests of later starts: velmarind --toggle and --show.
   std::unique_ptr<QSocketNotifier> requestNotifier;
-  if (lock.ListeningFd() >= 0) {
-    requestNotifier = std::make_unique<QSocketNotifier>(lock.ListeningFd(), QSocketNotifier::Read);
+  // Served as they arrive, never waited for: a peer that says nothing
+  // cannot hold the window up.
+  if (lock.RequestFd() >= 0) {
+    requestNotifier = std::make_unique<QSocketNotifier>(lock.RequestFd(), QSocketNotifier::Read);
     QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg, &lock] {
       lock.AnswerRequest([&dlg](std::string_view request) {
         if (request == velmarind::RequestFor(velmarind::CommandAction::Toggle)) {

@@ -353,6 +353,8 @@ void CVelmarindDlg::AddReviewActions(QMenu& menu) {
   QAction* review = menu.addAction(QStringLiteral("复习已掌握的单词"));
   review->setCheckable(true);
   QAction* undo = menu.addAction(QStringLiteral("撤销上次掌握"));
+  QAction* stats = menu.addAction(QStringLiteral("学习统计"));
+  connect(stats, &QAction::triggered, this, [this] { OnStatistics(); });
   // The icon's menu lives on: its items show the state of each opening.
   auto showState = [this, review, undo] {
     review->setChecked(m_session->Reviews().Option());
@@ -368,6 +370,19 @@ void CVelmarindDlg::OnReviewOption(bool on) {
   if (!m_session->SetReviewing(on)) {
     qCWarning(lcFiles).noquote() << "setting Review not stored in" << LogPath(m_session->Profile().File());
   }
+}
+
+void CVelmarindDlg::OnStatistics() {
+  if (!m_statsDlg) {
+    m_statsSource = std::make_unique<SessionStats>(*m_session);
+    m_statsDlg = std::make_unique<CStatsDlg>(*m_statsSource);
+    m_statsDlg->setWindowIcon(windowIcon());
+  } else {
+    m_statsDlg->Refresh();
+  }
+  m_statsDlg->show();
+  m_statsDlg->raise();
+  m_statsDlg->activateWindow();
 }
 
 void CVelmarindDlg::OnUndoLast() {
@@ -779,6 +794,7 @@ long CVelmarindDlg::OnHotKey() {
     StopTimer1();
     m_session->Speech().Silence();
     m_tray->DeleteIcon();
+    if (m_statsDlg) m_statsDlg->hide();
   } else {
     m_tray->InsertIcon();
     AnimateFromTray();

@@ -17,6 +17,8 @@
 #include "app/pending_settings.h"
 #include "app/profile.h"
 #include "app/session.h"
+#include "app/session_stats.h"
+#include "stats/qt/stats_dialog.h"
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
 #include "review/speech.h"
@@ -130,6 +132,9 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnSpeak(bool on);
   // The option "复习已掌握的单词" (Review=1) was ticked or unticked.
   void OnReviewOption(bool on);
+  // "学习统计": the statistics window, one at a time, shown afresh.
+  void OnStatistics();
+  CStatsDlg* StatisticsWindow() const { return m_statsDlg.get(); }
   // "撤销上次掌握": the last mastering or review answer taken back.
   void OnUndoLast();
   long OnHotKey();
@@ -247,6 +252,10 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool m_noTrayTold = false;    // the user was told that there is no tray
   // The typing window while the drill runs: the drill then owns the batch.
   QWidget* m_pTypeDlg = nullptr;
+  // The statistics window, once opened, and what it reads (gone before the
+  // session).
+  std::unique_ptr<SessionStats> m_statsSource;
+  std::unique_ptr<CStatsDlg> m_statsDlg;
 };
 
 }  // namespace velmarind

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "app/session_stats.h"
 #include "core/files.h"
 #include "core/random.h"
 #include "review/fake_speaker.h"
@@ -45,13 +46,19 @@ class SessionTest : public ::testing::Test {
   std::filesystem::path Dat(const char* name) const { return dir.path() / "dat" / name; }
   std::string Settings() const { return ReadBytes(Dat("Velmarind.ini")); }
 
-  // The start-up as the dialog runs it; the level chosen.
-  int StartUp(Session& session) {
+  // The start-up as the dialog runs it; the level chosen. Its first half
+  // (before the first show), then the review store.
+  int FirstHalf(Session& session) {
     session.Open();
     session.LoadLevels();
     boxes = session.ReadDisplayBoxes();
     const int level = session.StartLevel();
     session.SelectLevel(level);
+    return level;
+  }
+  int StartUp(Session& session) {
+    const int level = FirstHalf(session);
+    session.OpenReviewStore();
     return level;
   }
 
@@ -326,7 +333,7 @@ TEST_F(SessionTest, ReviewsComeIntoTheBatchAtStartAndGoWithTheReset) {
   testing::FixedClock clock(kDay0Noon);
   {
     Session session(host, speaker, folder, &clock);
-    StartUp(session);
+    FirstHalf(session);
     EXPECT_FALSE(session.Reviews().HasStore());  // not on the way to the first show
     session.OpenReviewStore();
     EXPECT_TRUE(session.Reviews().Active());
@@ -342,7 +349,6 @@ TEST_F(SessionTest, ReviewsComeIntoTheBatchAtStartAndGoWithTheReset) {
   clock.Set(kDay0Noon + 86400);
   Session session(host, speaker, folder, &clock);
   StartUp(session);
-  session.OpenReviewStore();
   EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
   const RunPreparation run = session.PrepareRun();
   EXPECT_TRUE(run.rebuilt);
@@ -367,7 +373,6 @@ TEST_F(SessionTest, WithoutTheKeyReviewsAreOffAndAStoreThatCannotBeOpenedIsRepor
   std::filesystem::create_directories(dir.path() / kReviewStoreFile);  // a folder in its place
   Session session(host, speaker, folder);
   StartUp(session);
-  session.OpenReviewStore();
   EXPECT_FALSE(session.Reviews().Option());
   EXPECT_FALSE(session.Reviews().HasStore());
   EXPECT_FALSE(session.ReviewStoreProblem().empty());
@@ -392,7 +397,6 @@ TEST_F(SessionTest, LoggingMasteringsLeavesTheOrderOfTheEntriesAlone) {
     h.twoParts = false;
     Session session(h, speaker, f);
     StartUp(session);
-    session.OpenReviewStore();
     EXPECT_EQ(session.Reviews().HasStore(), withStore);
     SeedRandom(77);
     session.CurrentBatch().g_bBatchOver = true;
@@ -409,6 +413,94 @@ TEST_F(SessionTest, LoggingMasteringsLeavesTheOrderOfTheEntriesAlone) {
   const std::vector<Text> logged = run(true);
   EXPECT_FALSE(logged.empty());
   EXPECT_EQ(logged, run(false));
+}
+
+}  // namespace
+}  // namespace velmarind
+
+namespace velmarind {
+namespace {
+
+// The statistics window's source: every level's count read from its word
+// file and flags, the mastered list with the entries' texts, the whole log
+// and the cards; 取消掌握 takes the card first, then the flag, and logs it.
+TEST_F(SessionTest, TheStatisticsSourceCountsListsAndTakesEntriesBack) {
+  std::string settings = kTwoLevels;
+  settings.insert(settings.find("[Word]"), "Review=1\n");
+  WriteBytes(Dat("Velmarind.ini"), settings);
+  testing::FixedClock clock(int64_t{20458} * 86400 + 43200);
+  Session session(host, speaker, folder, &clock);
+  StartUp(session);
+  session.PrepareRun();  // the flag of 猫 gets its card
+  session.StartCycle();
+  session.Tick();
+  const int32_t drawn = session.Words().g_curEntry.nNumber;
+  ASSERT_NE(drawn, 0);
+  ASSERT_NE(drawn, 1);  // 猫 is mastered already
+  session.MarkCurrentMastered();
+
+  SessionStats stats(session);
+  EXPECT_TRUE(stats.ReviewsOn());
+  EXPECT_EQ(stats.Today(), 20458);
+  const std::vector<LevelCount> levels = stats.Levels();
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].key, "en.txt");  // not selected: read from its file
+  EXPECT_EQ(levels[0].name, u"英语四级");
+  EXPECT_EQ(levels[0].total, 2);
+  EXPECT_EQ(levels[0].mastered, 0);
+  EXPECT_EQ(levels[1].total, 3);
+  EXPECT_EQ(levels[1].mastered, 2);
+  const std::vector<MasteredEntry> mastered = stats.MasteredEntries(1);
+  ASSERT_EQ(mastered.size(), 2u);
+  EXPECT_EQ(mastered[0].entry, 1u);
+  EXPECT_EQ(mastered[0].word, u"猫");
+  EXPECT_EQ(mastered[0].reading, u"ねこ");
+  EXPECT_EQ(mastered[0].meaning, u"cat");
+  EXPECT_TRUE(stats.MasteredEntries(0).empty());
+  EXPECT_TRUE(stats.MasteredEntries(7).empty());
+
+  std::vector<ReviewLogRow> rows;
+  std::vector<std::pair<CardKey, CardState>> cards;
+  Text why;
+  ASSERT_TRUE(stats.ReadHistory(rows, cards, why));
+  EXPECT_EQ(cards.size(), 2u);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().kind, LogKind::FirstMastered);
+  EXPECT_EQ(rows.back().entry, static_cast<uint32_t>(drawn));
+
+  const uint32_t back[] = {1};
+  ASSERT_TRUE(stats.Unmaster(1, back, why));
+  EXPECT_FALSE(session.Reviews().Store()->Card({"ja.txt", 1}));
+  EXPECT_EQ(ReadBytes(Dat("WordK2.dat")).substr(4, 4), std::string("\0\0\0\0", 4));
+  EXPECT_EQ(stats.Levels()[1].mastered, 1);
+  rows.clear();
+  cards.clear();
+  ASSERT_TRUE(stats.ReadHistory(rows, cards, why));
+  EXPECT_EQ(rows.back().kind, LogKind::Unmastered);
+  EXPECT_EQ(rows.back().entry, 1u);
+  EXPECT_EQ(rows.back().source, AnswerSource::Menu);
+  EXPECT_EQ(cards.size(), 1u);
+  // An entry that is not mastered is left alone.
+  EXPECT_TRUE(stats.Unmaster(1, back, why));
+  EXPECT_EQ(stats.Levels()[1].mastered, 1);
+}
+
+TEST_F(SessionTest, WithoutAStoreTheStatisticsSourceSaysWhyAndStillTakesFlagsBack) {
+  WriteBytes(Dat("Velmarind.ini"), kTwoLevels);
+  std::filesystem::create_directories(dir.path() / kReviewStoreFile);  // a folder in its place
+  Session session(host, speaker, folder);
+  StartUp(session);
+  SessionStats stats(session);
+  EXPECT_FALSE(stats.ReviewsOn());
+  std::vector<ReviewLogRow> rows;
+  std::vector<std::pair<CardKey, CardState>> cards;
+  Text why;
+  EXPECT_FALSE(stats.ReadHistory(rows, cards, why));
+  EXPECT_NE(why.find(u"复习记录打不开"), Text::npos);
+  const uint32_t back[] = {1};
+  EXPECT_TRUE(stats.Unmaster(1, back, why));
+  EXPECT_EQ(stats.Levels()[1].mastered, 0);
+  EXPECT_EQ(ReadBytes(Dat("WordK2.dat")).substr(4, 4), std::string("\0\0\0\0", 4));
 }
 
 }  // namespace
