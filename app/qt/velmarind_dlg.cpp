@@ -497,6 +497,8 @@ bool CVelmarindDlg::CompleteStartUp() {
   // the dialog back.
   const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
   m_startUpComplete = true;
+  // The review store after the first show: its check reads the whole file.
+  m_session->OpenReviewStore();
   TellReviewStoreOnce();
   // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
