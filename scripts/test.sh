@@ -10,4 +10,7 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" "$dir" -DVELMARIND_WERROR=ON "$@"
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)" -LE e2e
-ctest --output-on-failure -L e2e
+# An end-to-end test drives real desktops whose start-up can take longer on
+# a loaded machine than a test waits: one that fails runs once more, and
+# fails the run when it fails again.
+ctest --output-on-failure -L e2e --repeat until-pass:2

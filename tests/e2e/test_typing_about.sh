@@ -38,6 +38,10 @@ wait_until 200 size_is "$type" 633 100 || { screenshot compact-failed; fail "com
 wait_until 100 frame_fits "$type" || fail "the window manager did not frame the compact layout"
 screenshot typing-compact
 pass "compact layout"
+# The window takes a maximise that follows a switch within a quarter of a
+# second for the platform's echo of the first; a hand's next double click
+# comes later than that.
+sleep 0.4
 read -r x y w h <<<"$(geometry "$type")"
 xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
 wait_until 200 size_is "$type" 633 568 || fail "full layout again is $(geometry "$type")"
