@@ -119,7 +119,6 @@ int main(int argc, char** argv) {
   velmarind::InstallQtTranslation();
 
   velmarind::QtMessageBox messageBoxes;
-  velmarind::SetMessageBoxes(&messageBoxes);
 
   // The lock is held until the process ends, however it ends.
   velmarind::InstanceLock lock;
@@ -131,6 +130,7 @@ int main(int argc, char** argv) {
 
   velmarind::AppEnvironment env;
   env.executable = exe;
+  env.messageBoxes = &messageBoxes;
   // Beside the executable when its dat/ is writable, else the user's own
   // folder, filled from the shipped data at the first start. A failure here
   // leaves the program running on whatever the folder holds.
@@ -196,6 +196,5 @@ int main(int argc, char** argv) {
     });
   }
   app.exec();
-  velmarind::SetMessageBoxes(nullptr);
   return 0;
 }

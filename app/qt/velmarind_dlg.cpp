@@ -120,7 +120,9 @@ void LogSettingNotStored(const CProfile& profile, TextView key) {
 }  // namespace
 
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
-    : QDialog(parent), m_env(std::move(env)) {
+    : QDialog(parent),
+      m_env(std::move(env)),
+      m_boxes(m_env.messageBoxes != nullptr ? *m_env.messageBoxes : m_silentBoxes) {
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
@@ -151,7 +153,8 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
   m_session = std::make_unique<velmarind::Session>(*this, *m_speaker, std::move(m_env.folder));
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
-  m_background = std::make_unique<SkinBackground>(m_session->Folder().PictureFolder(kMainPictureFolder).string());
+  m_background = std::make_unique<SkinBackground>(SkinServices{m_pictureFailures, m_boxes},
+                                                  m_session->Folder().PictureFolder(kMainPictureFolder).string());
   m_storeTimer.setSingleShot(true);
   m_storeTimer.setInterval(kStoreDelayMs);
   connect(&m_storeTimer, &QTimer::timeout, this, [this] { StoreNow(); });
@@ -309,7 +312,7 @@ bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = T(edit(ids[i])->text());
   ExchangeResult result = ReadEdits(texts, numbers.time1, numbers.time2, numbers.maxWord);
   if (result.ok) return true;
-  MessageBoxes().Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);
+  m_boxes.Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);
   QLineEdit* failed = edit(ids[result.failedIndex]);
   failed->setFocus();
   failed->selectAll();
@@ -370,7 +373,7 @@ void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
   OnDestroy();  // saves every level again: the retry of a failed save
   if (!m_exitSave.ok) {
-    MessageBoxes().Show(SaveFailedMessage(m_exitSave.firstFailure), u"", MessageIcon::Warning, MessageButtons::Ok);
+    m_boxes.Show(SaveFailedMessage(m_exitSave.firstFailure), u"", MessageIcon::Warning, MessageButtons::Ok);
   }
   accept();
 }
@@ -579,7 +582,7 @@ void CVelmarindDlg::ShowLevelSwitch(const LevelSwitch& change) {
   if (!change.switched) return;
   const int level = m_session->Words().g_nCurLevel;
   RelabelLevel(m_session->Levels()[static_cast<size_t>(level)].name);
-  if (change.refused) MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
+  if (change.refused) m_boxes.Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
   ShowMasteredStatus(change.mastered);
 }
 
@@ -591,7 +594,7 @@ void CVelmarindDlg::ShowMasteredStatus(int mastered) {
 }
 
 void CVelmarindDlg::OnResetMastered() {
-  if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) !=
+  if (m_boxes.Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) !=
       MessageAnswer::Yes) {
     ShowMasteredStatus(m_session->MasteredCount());
     return;
@@ -700,7 +703,7 @@ void CVelmarindDlg::TellNoTrayOnce() {
   // it is not due).
   if (m_noTrayTold || !m_tray->IconDeleted() || !m_tray->ReinsertDue()) return;
   m_noTrayTold = true;
-  MessageBoxes().Show(
+  m_boxes.Show(
       u"没有找到系统托盘,窗口隐藏后不会有托盘图标。\n"
       u"单词泡泡照样以桌面通知出现,点一下通知就算掌握了这个单词。\n\n"
       u"要让窗口回来:连按两次老板键Shift+~ (Esc下面那个键),"
@@ -753,7 +756,7 @@ void CVelmarindDlg::OnAutoRun() {
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_session->Words(), m_session->CurrentBatch(), m_session->Typing(),
-               m_session->Numbers().maxWord, m_session->Folder());
+               m_session->Numbers().maxWord, m_session->Folder(), SkinServices{m_pictureFailures, m_boxes});
   dlg.SetSpeech(&m_session->Speech());
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile

@@ -19,7 +19,9 @@
 #include "app/session.h"
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
+#include "platform/message_box.h"
 #include "review/speech.h"
+#include "skins/skin_choice.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/system_tray.h"
 
@@ -45,6 +47,7 @@ struct AppEnvironment {
   ProgramFolder folder;
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
   ISpeaker* speaker = nullptr;       // none: the desktop's speech service (QtSpeaker)
+  IMessageBox* messageBoxes = nullptr;  // none: every box dropped (SilentMessageBox)
   bool enableBossKey = true;
   // How long a second of the waiting times lasts on timer 1, in
   // milliseconds: 1000, shorter in the window tests.
@@ -208,6 +211,11 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // The environment; its program folder went to the session, whose
   // Folder() every path is built from.
   AppEnvironment m_env;
+  // Where the dialog and the windows it opens ask the user.
+  SilentMessageBox m_silentBoxes;
+  IMessageBox& m_boxes;
+  // The pictures that could not be read in this run, for every skin.
+  PictureFailures m_pictureFailures;
   std::unique_ptr<QtTrayShell> m_qtTrayShell;
   std::unique_ptr<TrayHostWatcher> m_trayHostWatcher;
   std::unique_ptr<CSystemTray> m_tray;

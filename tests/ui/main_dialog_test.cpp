@@ -49,6 +49,7 @@ class MainDialogTest : public ::testing::Test {
     env.executable = dir.path() / "velmarind";
     env.folder.root = dir.path();
     env.trayShell = &shell;
+    env.messageBoxes = &boxes;
     env.enableBossKey = false;
     // Keep the run-at-log-on entry inside the test folder.
     std::filesystem::create_directories(dir.path() / "xdg");

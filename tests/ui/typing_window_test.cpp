@@ -14,6 +14,7 @@
 
 #include "core/random.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/fake_message_box.h"
 #include "review/batch.h"
 #include "support/test_support.h"
 #include "typing/qt/type_dialog.h"
@@ -117,10 +118,12 @@ class TypingWindowTest : public ::testing::Test {
   WordData m_words;
   Batch m_batch;
   TypingState m_typing;
+  PictureFailures m_pictureFailures;
+  FakeMessageBox m_boxes;
 };
 
 TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("打字泡泡"));
   EXPECT_EQ(dlg.size(), QSize(633, 568));
   EXPECT_TRUE(m_typing.g_bTypeFullLayout);
@@ -169,7 +172,7 @@ TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
 // The window manager's maximise (caption button or double click) switches
 // the layout; the window itself never stays maximised.
 TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   EXPECT_EQ(dlg.size(), QSize(633, 568));
@@ -211,7 +214,7 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
 }
 
 TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   // Minimised from the full layout: nothing changes yet.
@@ -225,7 +228,7 @@ TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
 }
 
 TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QString typed = dlg.WordLine()->text();
@@ -260,7 +263,7 @@ TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
 }
 
 TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   PressKey(dlg.InputLine(), Qt::Key_Escape);
@@ -269,7 +272,7 @@ TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
 }
 
 TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   Answer(dlg, dlg.WordLine()->text());
   Answer(dlg, QStringLiteral("nope"));
   ASSERT_EQ(dlg.Mark(), kMarkWrong);
@@ -293,7 +296,7 @@ TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
 
 TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
   SaveMarkPictures(m_dir.path());  // no typepic folder: the window's own colour behind
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QColor window = dlg.palette().color(QPalette::Window);
@@ -320,7 +323,7 @@ TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
 TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
   SaveMarkPictures(m_dir.path());
   SavePicture(Tile(), m_dir.path() / "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QImage tile = Tile();
@@ -345,7 +348,7 @@ TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
 
 TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
   SavePicture(Tile(), m_dir.path() / "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QImage img = dlg.grab().toImage();
@@ -357,14 +360,14 @@ TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
 
 TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
   {
-    CTypeDlg first(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+    CTypeDlg first(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
     first.show();
     Settle();
     SetState(first, Qt::WindowMaximized);
     ASSERT_FALSE(m_typing.g_bTypeFullLayout);
     first.reject();
   }
-  CTypeDlg second(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg second(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   second.show();
   Settle();
   EXPECT_TRUE(m_typing.g_bTypeFullLayout);
@@ -375,7 +378,7 @@ TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
 
 TEST_F(TypingWindowTest, NothingLeftToPractiseShowsAnEmptyWordLine) {
   for (size_t n = 1; n <= m_words.g_listWords.size(); ++n) (*m_words.g_pFlags[0])[n] = 1;
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
   Answer(dlg, QString());
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
