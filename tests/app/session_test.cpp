@@ -9,7 +9,7 @@
 
 #include "app/session.h"
 #include "core/files.h"
-#include "review/fake_speaker.h"
+#include "support/fake_speaker.h"
 #include "support/fake_bubble_host.h"
 #include "support/test_support.h"
 #include "words/progress.h"

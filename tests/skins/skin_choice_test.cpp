@@ -13,7 +13,7 @@
 
 #include "core/codec.h"
 #include "core/random.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "support/test_support.h"
 
 namespace velmarind {

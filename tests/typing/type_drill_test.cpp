@@ -12,7 +12,7 @@
 #include "core/codec.h"
 #include "core/random.h"
 #include "review/batch.h"
-#include "review/fake_speaker.h"
+#include "support/fake_speaker.h"
 #include "review/speech.h"
 #include "support/test_support.h"
 #include "words/levels.h"

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "skins/qt/skin_background.h"
 #include "skins/qt/skin_picture.h"
 #include "typing/qt/typing_skin.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tray/fake_notification_server.h"
-#include "tray/fake_tray_target.h"
+#include "support/fake_notification_server.h"
+#include "support/fake_tray_target.h"
 #include "tray/qt/dbus_notifications.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/system_tray.h"

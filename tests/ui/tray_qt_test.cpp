@@ -18,11 +18,11 @@
 #include "platform/desktop.h"
 #include "platform/x11/x11_desktop.h"
 
-#include "tray/fake_tray_target.h"
+#include "support/fake_tray_target.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/qt/tray_desktop.h"
-#include "tray/fake_tray_target.h"
+#include "support/fake_tray_target.h"
 #include "tray/system_tray.h"
 #include "ui/ui_wait.h"
 

@@ -14,7 +14,7 @@
 
 #include "core/random.h"
 #include "platform/qt/dialog_units.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "review/batch.h"
 #include "support/test_support.h"
 #include "typing/qt/type_dialog.h"
