@@ -64,8 +64,14 @@ QtTrayShell::QtTrayShell(QIcon icon, QObject* parent)
     m_gracePoll.stop();
     OnHostNews();
   });
+}
+
+void QtTrayShell::WatchForHosts() {
   // A StatusNotifierWatcher that comes, or a host that registers with it,
-  // while the icon waits for a host.
+  // while the icon waits for a host. Asked for at the first add, so that
+  // the session bus is not met before the dialog shows.
+  if (m_watchingHosts || !m_roadFromBus) return;
+  m_watchingHosts = true;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
     const QString watcher = QString::fromLatin1(kStatusNotifierWatcherService);
@@ -111,6 +117,7 @@ QMenu* QtTrayShell::IconMenu() const { return m_icon ? m_icon->contextMenu() : n
 
 bool QtTrayShell::MakeIconWhenHostReady() {
   if (m_icon) return true;
+  WatchForHosts();
   if (m_trayAvailable) {
     if (!m_trayAvailable()) return false;
     MakeIcon();

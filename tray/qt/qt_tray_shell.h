@@ -101,6 +101,7 @@ class QtTrayShell : public QObject, public ITrayShell {
   void OnHostNews();
 
  private:
+  void WatchForHosts();
   void Apply(const NotifyIconData& data, bool adding);
   void HideBalloon();
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
@@ -123,6 +124,7 @@ class QtTrayShell : public QObject, public ITrayShell {
   std::function<bool()> m_trayAvailable;
   // The road is read from the session bus when the icon is made.
   bool m_roadFromBus = false;
+  bool m_watchingHosts = false;  // the bus is watched for a StatusNotifierWatcher and its hosts
   // An add found no tray host: a host that comes later gets the grace.
   bool m_sawNoHost = false;
   bool m_graceOver = false;
