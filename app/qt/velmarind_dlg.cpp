@@ -28,6 +28,7 @@
 #include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/log.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/window_visibility.h"
 #include "core/files.h"
@@ -122,7 +123,8 @@ void LogSettingNotStored(const CProfile& profile, TextView key) {
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
     : QDialog(parent),
       m_env(std::move(env)),
-      m_boxes(m_env.messageBoxes != nullptr ? *m_env.messageBoxes : m_silentBoxes) {
+      m_boxes(m_env.messageBoxes != nullptr ? *m_env.messageBoxes : m_silentBoxes),
+      m_desktop(m_env.desktop != nullptr ? *m_env.desktop : ApplicationDesktop()) {
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
@@ -133,10 +135,10 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
   BuildControls();
   ITrayShell* shell = m_env.trayShell;
   if (!shell) {
-    m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon());
+    m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon(), m_desktop);
     // The shell's callback message 32778 goes to the tray object's handler.
     m_qtTrayShell->SetEventCallback([this](uint32_t wParam, uint32_t lParam) { OnIconNotify(wParam, lParam); });
-    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); });
+    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); }, &m_desktop);
     // The shell reports the hosts that the X11 tray's announcement does not
     // (a StatusNotifierWatcher's host, the end of its grace).
     m_qtTrayShell->SetHostReadyCallback([this] { OnTrayHostAppeared(); });
@@ -686,11 +688,11 @@ void CVelmarindDlg::AnimateFromTray() {
 }
 
 Rect CVelmarindDlg::NotifyAreaRect() {
-  return NotifyAreaRectNow(m_qtTrayShell && m_qtTrayShell->IconWithoutTrayWindow());
+  return NotifyAreaRectNow(m_qtTrayShell && m_qtTrayShell->IconWithoutTrayWindow(), m_desktop);
 }
 
 void CVelmarindDlg::RegisterBossKey() {
-  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); });
+  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); }, &m_desktop);
   m_bossKey->Register();  // a refused grab leaves the boss key doing nothing (logged)
 }
 

@@ -33,6 +33,7 @@ class QPushButton;
 
 namespace velmarind {
 
+class IDesktop;
 class QtSpeaker;
 class QtTrayShell;
 class TrayHostWatcher;
@@ -48,6 +49,7 @@ struct AppEnvironment {
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
   ISpeaker* speaker = nullptr;       // none: the desktop's speech service (QtSpeaker)
   IMessageBox* messageBoxes = nullptr;  // none: every box dropped (SilentMessageBox)
+  IDesktop* desktop = nullptr;       // none: the application's (ApplicationDesktop)
   bool enableBossKey = true;
   // How long a second of the waiting times lasts on timer 1, in
   // milliseconds: 1000, shorter in the window tests.
@@ -214,6 +216,8 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // Where the dialog and the windows it opens ask the user.
   SilentMessageBox m_silentBoxes;
   IMessageBox& m_boxes;
+  // Where the tray host is looked for and the boss key grabbed.
+  IDesktop& m_desktop;
   // The pictures that could not be read in this run, for every skin.
   PictureFailures m_pictureFailures;
   std::unique_ptr<QtTrayShell> m_qtTrayShell;
