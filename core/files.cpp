@@ -17,7 +17,6 @@ namespace velmarind {
 namespace {
 
 std::atomic<int> g_firstFailure{0};
-std::atomic<uint64_t> g_fileReads{0};
 std::atomic<WriteStep> g_faultStep{WriteStep::kNone};
 std::atomic<int> g_faultErrno{0};
 std::atomic<FileFailureLog> g_failureLog{nullptr};
@@ -132,13 +131,10 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
   return fd;
 }
 
-uint64_t FileReadCount() { return g_fileReads.load(); }
-
 std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
                                         uint64_t* fileSize) {
   int fd = OpenRegularFileForReading(path);
   if (fd < 0) return std::nullopt;
-  ++g_fileReads;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);

@@ -28,10 +28,6 @@ namespace velmarind {
 [[nodiscard]] std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
                                                       uint64_t* fileSize);
 
-// How many files ReadFileHead and ReadWholeFile have read in this process
-// (the tests count the reads of a large file).
-uint64_t FileReadCount();
-
 // Writes bytes to path through a temporary file and rename. A symlink is
 // written through: its target gets the new bytes and the link stays. An
 // existing file keeps its permission bits. When no temporary file can be
