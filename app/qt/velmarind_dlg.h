@@ -189,7 +189,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   DisplayBoxes BoxesNow() const;
   // The user changed an edit's text, a display box or the level: the value
   // is stored soon (an edit's only when it reads as a valid number).
-  void OnEditChanged(int id);
+  void OnEditChanged(size_t edit);
   void OnDisplayBoxChanged();
   void OnLevelChosen();
   void StoreNow();
@@ -238,7 +238,24 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   QTimer m_timer1;
   // The single-shot wait before the changes the session noted are stored.
   QTimer m_storeTimer;
+  // Every control of the template with an id, by id (Control), and those
+  // the dialog works with, typed, found once when they are made.
   std::map<int, QWidget*> m_controls;
+  struct Controls {
+    QPushButton* start = nullptr;
+    std::array<QLineEdit*, 3> edits{};  // Time1, Time2, MaxWord
+    QCheckBox* twoParts = nullptr;
+    QCheckBox* autoRun = nullptr;
+    std::array<QCheckBox*, 4> part1{};  // word, reading, note, part of speech
+    std::array<QCheckBox*, 4> part2{};
+    QComboBox* level = nullptr;
+    QLabel* status = nullptr;
+  } m_ui;
+  // The control id of the template as a T; a missing id, or a control of
+  // another kind, ends the program (the template and the code disagree).
+  template <typename T>
+  T* Typed(int id) const;
+  void SetBoxes(const std::array<QCheckBox*, 4>& boxes, const PartBoxes& on);
   bool m_startUpComplete = false;  // the icon was asked for and the timers may run
   bool m_iconAddedAtStartUp = false;
   // What the exit's save (OnDestroy) did.

@@ -94,6 +94,18 @@ TEST_F(MainDialogTest, ControlsSitWhereTheTemplatePutsThem) {
   EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(128, 0, 255));
 }
 
+// A control the code asks for by an id the template lacks, or of another
+// kind, is a fault of the program: it stops at once instead of quietly
+// doing nothing.
+TEST_F(MainDialogTest, AControlIdTheTemplateLacksStopsTheProgram) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  CVelmarindDlg dlg(env);
+  EXPECT_DEATH(dlg.IsChecked(4242), "no control 4242");
+  EXPECT_DEATH(dlg.SetChecked(CVelmarindDlg::IDC_STATUS, true), "no control 1017");  // a label
+  dlg.SetChecked(CVelmarindDlg::IDC_P1_NOTE, true);
+  EXPECT_TRUE(dlg.IsChecked(CVelmarindDlg::IDC_P1_NOTE));
+}
+
 TEST_F(MainDialogTest, TabOrderFollowsTheTemplate) {
   CVelmarindDlg dlg(env);
   const int order[] = {1, 1000, 1001, 1003, 1004, 1002, 1011, 1006, 1008, 1009, 1007, 1012, 1013, 1015, 1014, 1016, 1018, 1019, 1028};
