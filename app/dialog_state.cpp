@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "core/codec.h"
+
 namespace velmarind {
 
 namespace {
@@ -31,21 +33,34 @@ void PackFlags(const DisplayBoxes& boxes, int32_t& flag1, int32_t& flag2) {
   flag2 = PackPart(boxes.part2);
 }
 
-Text SaveFailedMessage(int error) {
-  const char16_t* cause = u"写入出错";
+namespace {
+
+// Why a file could not be written or removed, in the user's words.
+const char16_t* FileErrorCause(int error) {
   switch (error) {
     case ENOSPC:
-    case EDQUOT: cause = u"磁盘已满"; break;
-    case EROFS: cause = u"磁盘只读"; break;
+    case EDQUOT: return u"磁盘已满";
+    case EROFS: return u"磁盘只读";
     case EACCES:
-    case EPERM: cause = u"文件只读或没有写入权限"; break;
-    case EISDIR: cause = u"同名的文件夹占用了文件名"; break;
+    case EPERM: return u"文件只读或没有写入权限";
+    case EISDIR: return u"同名的文件夹占用了文件名";
     case EINVAL:
-    case ELOOP: cause = u"文件名被特殊文件或链接占用"; break;
-    case EOVERFLOW: cause = u"单词编号超出可保存的范围"; break;
-    default: break;
+    case ELOOP: return u"文件名被特殊文件或链接占用";
+    case EOVERFLOW: return u"单词编号超出可保存的范围";
+    default: return u"写入出错";
   }
-  return Text(u"保存出错!\n已掌握的单词或设置未能写入磁盘(") + cause + u")。";
+}
+
+}  // namespace
+
+Text SaveFailedMessage(int error) {
+  return Text(u"保存出错!\n已掌握的单词或设置未能写入磁盘(") + FileErrorCause(error) + u")。";
+}
+
+Text AutostartStaysMessage(bool hiddenForUser, const std::filesystem::path& entry, int error) {
+  const Text where = u"开机运行项 " + FromUtf8(entry.native());
+  if (hiddenForUser) return where + u" 属于本机所有用户, 只有管理员能删除。\n已为你关闭: 你登录时不再启动本程序。";
+  return where + u" 未能删除(" + FileErrorCause(error) + u"), 登录时仍会启动本程序。";
 }
 
 }  // namespace velmarind

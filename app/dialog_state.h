@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "core/text.h"
 #include "review/bubble_cycle.h"
@@ -31,5 +32,10 @@ void PackFlags(const DisplayBoxes& boxes, int32_t& flag1, int32_t& flag2);
 // saved, naming the cause: error is the errno of the first failed write
 // (FirstWriteFailure; 0 when none was noted).
 Text SaveFailedMessage(int error);
+
+// The message when unticking "开机运行" leaves an entry behind: entry is
+// the one that stays and error why it could not be removed. hiddenForUser:
+// it is a machine-wide entry that no longer starts this user's session.
+Text AutostartStaysMessage(bool hiddenForUser, const std::filesystem::path& entry, int error);
 
 }  // namespace velmarind

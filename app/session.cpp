@@ -40,6 +40,7 @@ int Session::Open() {
   m_batchMaxWord = m_numbers.maxWord;
   m_autoRun = m_profile.GetInt(kSetting, u"AutoRun", 1) != 0;
   m_speech.SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
+  m_recall = m_profile.GetInt(kSetting, u"Recall", 0) != 0;
   // Each start draws its entries in a new order.
   SeedRandom(TickCountMs());
   return stale;
@@ -160,6 +161,11 @@ bool Session::SetAutoRun(bool on) {
 bool Session::SetSpeaking(bool on) {
   m_speech.SetEnabled(on);
   return StoreSetting(u"Speak", on ? 1 : 0);
+}
+
+void Session::SetRecall(bool on) {
+  m_recall = on;
+  NoteSettings({{u"Recall", on ? 1 : 0}});
 }
 
 bool Session::StoreAllSettings(const DisplayBoxes& boxes) {

@@ -89,8 +89,9 @@ class Session {
 
   // ---- start-up ----
   // Reads the settings file of the program folder: the numbers, run at
-  // log-on and speaking; removes what killed writes left in dat/ and seeds
-  // the random order of the entries. The number of leftovers removed.
+  // log-on, speaking and the drill's recall box; removes what killed writes
+  // left in dat/ and seeds the random order of the entries. The number of
+  // leftovers removed.
   int Open();
   // The level list of [Word] (at most kMaxLevels levels) and each level's
   // mastered flags.
@@ -140,6 +141,9 @@ class Session {
   [[nodiscard]] bool SetAutoRun(bool on);
   // Speaking the words switched: stored at once.
   [[nodiscard]] bool SetSpeaking(bool on);
+  // The typing drill's recall box clicked: noted, to be stored by
+  // StoreNoted soon after.
+  void SetRecall(bool on);
 
   // ---- saving ----
   // The session manager asks for the user's data: the settings (boxes
@@ -159,6 +163,7 @@ class Session {
   SessionNumbers& Numbers() { return m_numbers; }
   const SessionNumbers& Numbers() const { return m_numbers; }
   bool AutoRun() const { return m_autoRun; }
+  bool Recall() const { return m_recall; }
   const std::vector<SessionLevel>& Levels() const { return m_levels; }
   const ProgramFolder& Folder() const { return m_folder; }
   const CProfile& Profile() const { return m_profile; }
@@ -191,6 +196,7 @@ class Session {
   // Start with another size builds a new one.
   uint32_t m_batchMaxWord = 30;
   bool m_autoRun = true;
+  bool m_recall = false;  // the typing drill's recall box (Recall, absent: off)
   PendingSettings m_pending;
   bool m_boxesRead = false;   // Flag1/Flag2 were read: the exit stores the boxes
   bool m_levelChosen = false; // CurWord was read: the exit stores the level

@@ -107,6 +107,43 @@ bool MayWriteEntry(const std::filesystem::path& configDir) {
   return ::access(AutostartEntryPath(configDir).c_str(), W_OK) == 0;
 }
 
+// Writes an entry's text into <configDir>/autostart, making that folder when
+// missing (and taking it away again when the write fails).
+bool WriteEntryText(const std::filesystem::path& configDir, const std::string& text, AutostartFailure* failure) {
+  const std::filesystem::path entry = AutostartEntryPath(configDir);
+  const std::filesystem::path folder = configDir / "autostart";
+  bool madeFolder = false;
+  if (::mkdir(folder.c_str(), 0755) == 0) {
+    madeFolder = true;
+  } else if (errno != EEXIST) {
+    return Failed(failure, folder, errno);
+  }
+  if (!WriteFileAtomically(entry, text)) {
+    const int error = errno;
+    if (madeFolder) ::rmdir(folder.c_str());
+    return Failed(failure, entry, error);
+  }
+  // Every user's session reads it, whatever our umask.
+  ::chmod(entry.c_str(), 0644);
+  return true;
+}
+
+// The user's own config folder, made when missing; empty (with the failure
+// told) when there is none to be had.
+std::filesystem::path OwnConfigFolder(AutostartFailure* failure) {
+  const std::filesystem::path own = UserConfigHome();
+  if (own.empty()) {
+    Failed(failure, "(no home folder)", ENOENT);
+    return {};
+  }
+  // EEXIST: something other than a folder is in its place.
+  if (!MakePrivateFolders(own)) {
+    Failed(failure, own, errno == EEXIST ? ENOTDIR : errno);
+    return {};
+  }
+  return own;
+}
+
 }  // namespace
 
 bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::filesystem::path& exe,
@@ -118,33 +155,15 @@ bool WriteAutostartEntry(const std::filesystem::path& configDir, const std::file
   if (ec) return Failed(failure, exe, ec.value());
   std::optional<std::string> text = AutostartEntryText(full);
   if (!text) return Failed(failure, full, EILSEQ);
-
-  const std::filesystem::path folder = configDir / "autostart";
-  bool madeFolder = false;
-  if (::mkdir(folder.c_str(), 0755) == 0) {
-    madeFolder = true;
-  } else if (errno != EEXIST) {
-    return Failed(failure, folder, errno);
-  }
-  if (!WriteFileAtomically(entry, *text)) {
-    const int error = errno;
-    if (madeFolder) ::rmdir(folder.c_str());
-    return Failed(failure, entry, error);
-  }
-  // Every user's session reads it, whatever our umask.
-  ::chmod(entry.c_str(), 0644);
-  return true;
+  return WriteEntryText(configDir, *text, failure);
 }
 
 bool WriteAutostartEntry(const std::filesystem::path& exe, AutostartFailure* failure) {
   const std::filesystem::path machine = MachineConfigDir();
   if (MayWriteEntry(machine) && WriteAutostartEntry(machine, exe, failure)) return true;
   // Every normal user: the machine-wide folder belongs to root.
-  const std::filesystem::path own = UserConfigHome();
-  if (own.empty()) return Failed(failure, "(no home folder)", ENOENT);
-  // EEXIST: something other than a folder is in its place.
-  if (!MakePrivateFolders(own)) return Failed(failure, own, errno == EEXIST ? ENOTDIR : errno);
-  return WriteAutostartEntry(own, exe, failure);
+  const std::filesystem::path own = OwnConfigFolder(failure);
+  return !own.empty() && WriteAutostartEntry(own, exe, failure);
 }
 
 bool RemoveAutostartEntry(const std::filesystem::path& configDir, AutostartFailure* failure) {
@@ -159,6 +178,28 @@ bool RemoveAutostartEntry(AutostartFailure* failure) {
   const std::filesystem::path own = UserConfigHome();
   const bool ownGone = own.empty() || RemoveAutostartEntry(own, failure);
   return machineGone && ownGone;
+}
+
+std::string HiddenAutostartEntryText() {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Velmarind\n"
+         "Hidden=true\n";
+}
+
+AutostartOff TurnOffAutostart(AutostartFailure* failure) {
+  AutostartFailure machine;
+  if (RemoveAutostartEntry(MachineConfigDir(), &machine)) {
+    const std::filesystem::path own = UserConfigHome();
+    return own.empty() || RemoveAutostartEntry(own, failure) ? AutostartOff::kOff : AutostartOff::kStillOn;
+  }
+  // The session reads the user's entry in place of the machine-wide one of
+  // the same name: a hidden one keeps the program from starting for him.
+  if (failure != nullptr) *failure = machine;
+  AutostartFailure ignored;
+  const std::filesystem::path own = OwnConfigFolder(&ignored);
+  if (own.empty() || !WriteEntryText(own, HiddenAutostartEntryText(), &ignored)) return AutostartOff::kStillOn;
+  return AutostartOff::kHiddenForUser;
 }
 
 }  // namespace velmarind

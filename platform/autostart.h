@@ -59,4 +59,22 @@ struct AutostartFailure {
 [[nodiscard]] bool RemoveAutostartEntry(AutostartFailure* failure = nullptr);
 [[nodiscard]] bool RemoveAutostartEntry(const std::filesystem::path& configDir, AutostartFailure* failure = nullptr);
 
+// The entry that keeps a machine-wide entry of the same name from starting
+// the program in this user's session (Hidden=true).
+std::string HiddenAutostartEntryText();
+
+// What turning run at log-on off achieved.
+enum class AutostartOff {
+  kOff,            // no entry starts the program for this user any more
+  kHiddenForUser,  // a machine-wide entry stays (not this user's to
+                   // remove); the user's own hidden entry overrides it
+  kStillOn,        // an entry stays that nothing could override
+};
+
+// Turns run at log-on off for this user: RemoveAutostartEntry, and where
+// the machine-wide entry stays, a hidden entry of the user's own in its
+// place. Unless kOff, *failure (when given) tells the entry that stays (the
+// machine-wide one when that is it) and why it could not be removed.
+AutostartOff TurnOffAutostart(AutostartFailure* failure = nullptr);
+
 }  // namespace velmarind

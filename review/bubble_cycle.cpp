@@ -131,7 +131,7 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
   m_strTip = ComposeBubble(m_words.g_curEntry, boxes, partTwo);
 
   m_host.ShowBalloonTip(m_strTip, timeout);
-  if (m_speech) m_speech->OnBubble(m_words.g_curEntry, m_words.g_nCurEntryLevel, boxes);
+  if (m_speech) m_speech->OnBubble(m_words.g_curEntry, m_words.g_nCurEntryLevel, boxes, partTwo);
   const auto pending = static_cast<long long>(m_batch.g_listPending.size());
   m_host.SetTooltip(
       WithUnsavedNotice(m_words, FormatInts(kProgressTipFormat, {static_cast<long long>(maxWord) - pending, pending})));

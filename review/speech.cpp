@@ -1,8 +1,60 @@
 #include "review/speech.h"
 
+#include <string_view>
+
 #include "review/bubble_cycle.h"
 
 namespace velmarind {
+
+namespace {
+
+// A locale's language and region, lower case ("en-GB" -> {"en", "gb"}).
+struct LocaleParts {
+  std::string language;
+  std::string region;
+};
+
+LocaleParts SplitLocale(std::string_view locale) {
+  LocaleParts parts;
+  const size_t cut = locale.find_first_of("-_");
+  std::string_view region = cut == std::string_view::npos ? std::string_view() : locale.substr(cut + 1);
+  // "de_DE.UTF-8", "en-GB-x-rp": the region ends at the next separator.
+  region = region.substr(0, region.find_first_of("-_.@"));
+  auto lower = [](std::string_view t) {
+    std::string out(t);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  };
+  parts.language = lower(locale.substr(0, cut));
+  parts.region = lower(region);
+  return parts;
+}
+
+}  // namespace
+
+const char* PreferredVoiceLocale(LevelLanguage language) {
+  switch (language) {
+    case LevelLanguage::kEnglish: return "en-GB";
+    case LevelLanguage::kFrench: return "fr-FR";
+    case LevelLanguage::kGerman: return "de-DE";
+    case LevelLanguage::kKorean: return "ko-KR";
+    case LevelLanguage::kJapanese: break;
+  }
+  return "ja-JP";
+}
+
+std::optional<size_t> ChooseVoice(std::span<const VoiceInfo> voices, LevelLanguage language) {
+  const LocaleParts wanted = SplitLocale(PreferredVoiceLocale(language));
+  std::optional<size_t> sameLanguage;
+  for (size_t i = 0; i < voices.size(); ++i) {
+    const LocaleParts parts = SplitLocale(voices[i].locale);
+    if (parts.language != wanted.language) continue;
+    if (parts.region == wanted.region) return i;
+    if (!sameLanguage) sameLanguage = i;
+  }
+  return sameLanguage;
+}
 
 TextView SpokenText(const WordEntry& entry, LevelLanguage language) {
   if (language == LevelLanguage::kJapanese && !entry.strReading.empty()) return entry.strReading;
@@ -53,10 +105,13 @@ void WordSpeech::Say(const WordEntry& entry, LevelLanguage language) {
   if (!spoken.empty()) m_speaker.Say(spoken, language);
 }
 
-void WordSpeech::OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes) {
-  if (!m_bEnabled) return;
+void WordSpeech::OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes, bool partTwo) {
+  if (!partTwo) m_bSaidThisShowing = false;
+  if (!m_bEnabled || (partTwo && m_bSaidThisShowing)) return;
   const LevelLanguage language = LanguageOfLevel(level);
-  if (BubbleShowsSpokenText(entry, boxes, language)) Say(entry, language);
+  if (!BubbleShowsSpokenText(entry, boxes, language)) return;
+  Say(entry, language);
+  m_bSaidThisShowing = true;
 }
 
 void WordSpeech::OnAnswerJudged(const WordEntry& entry, int level) {

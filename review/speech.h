@@ -10,6 +10,9 @@
 //   boss key hides, the dialog comes back:  Silence()
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/text.h"
@@ -53,6 +56,23 @@ TextView SpokenText(const WordEntry& entry, LevelLanguage language);
 // shows the entry's spoken text: a bubble says only what it shows.
 bool BubbleShowsSpokenText(const WordEntry& entry, const PartBoxes& boxes, LevelLanguage language);
 
+// One voice of the speech service: its name and its locale as the service
+// gives it ("en-GB", "en_GB", "fr").
+struct VoiceInfo {
+  std::string name;
+  std::string locale;
+};
+
+// The locale a level's voice should have: the one its readings are written
+// for (the English lists give British phonetics).
+const char* PreferredVoiceLocale(LevelLanguage language);  // "en-GB", "ja-JP", ...
+
+// The voice that says a level's words: the first whose locale is the
+// language's preferred one, else the first of the language in any region;
+// none when the service has no voice of the language. Locales are compared
+// without regard to case and to '-' or '_'.
+std::optional<size_t> ChooseVoice(std::span<const VoiceInfo> voices, LevelLanguage language);
+
 // The menu item of the option: greyed, saying what to install, when there is
 // no service or no voice for the selected level's language.
 struct SpeakMenuItem {
@@ -79,8 +99,10 @@ class WordSpeech {
   LevelLanguage LanguageOfLevel(int level) const;
 
   // A bubble composed from entry (drawn from level) with boxes has appeared:
-  // it says the entry once when it shows the spoken text.
-  void OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes);
+  // it says the entry when it shows the spoken text. Each showing of an
+  // entry says it once: a part 2 (partTwo) stays silent when its part 1
+  // said the entry already; the next part 1 (a repeat too) is a new showing.
+  void OnBubble(const WordEntry& entry, int level, const PartBoxes& boxes, bool partTwo);
   // The typing drill judged an answer to entry: it says the entry.
   void OnAnswerJudged(const WordEntry& entry, int level);
   // The program hides (boss key) or the dialog comes back: what is being
@@ -92,6 +114,7 @@ class WordSpeech {
 
   ISpeaker& m_speaker;
   bool m_bEnabled = false;
+  bool m_bSaidThisShowing = false;  // the last part 1 said its entry
   std::vector<LevelLanguage> m_languages;
 };
 

@@ -44,10 +44,45 @@ Text ExplanationText(const WordEntry& entry, bool fullLayout) {
   return text;
 }
 
+Text RecallPrompt(const WordEntry& entry) {
+  if (entry.strWord.empty()) return Text();
+  Text prompt;
+  auto add = [&prompt](TextView part) {
+    if (part.empty()) return;
+    if (!prompt.empty()) prompt += u"  ";
+    prompt += part;
+  };
+  add(entry.strNote);
+  if (entry.strReading != entry.strWord) add(entry.strReading);
+  add(PosText(entry.PosView()));
+  return prompt.empty() ? entry.strWord : prompt;
+}
+
 void TypeDrill::Open() {
   m_state.g_nTypeShown = 0;
   if (DrawNext()) m_state.g_nTypeShown = 1;
-  m_view.SetWordText(m_words.g_curEntry.strWord);
+  ShowCurrent();
+}
+
+void TypeDrill::SetRecall(bool on) {
+  if (on == m_bRecall) return;
+  m_bRecall = on;
+  ShowCurrent();
+  m_view.RepaintWordArea();
+}
+
+void TypeDrill::ShowCurrent() {
+  const WordEntry& entry = m_words.g_curEntry;
+  m_view.SetWordText(m_bRecall ? RecallPrompt(entry) : entry.strWord);
+}
+
+Text TypeDrill::ExpectedWord() const { return m_bRecall ? m_words.g_curEntry.strWord : m_view.WordText(); }
+
+void TypeDrill::OnWrongAnswer() {
+  if (m_bRecall) ShowExplanation();
+  m_view.ShowMark(kMarkWrong);
+  m_view.RepaintWordArea();
+  m_view.RepaintMarkArea();
 }
 
 bool TypeDrill::DrawNext() {
@@ -80,7 +115,7 @@ void TypeDrill::NextAfterRightAnswer() {
   DrawEntry(m_words, m_batch);
   m_bHasEntry = true;
   ++m_state.g_nTypeShown;
-  m_view.SetWordText(m_words.g_curEntry.strWord);
+  ShowCurrent();
   m_view.SetLabelText(kIdTypeShown, CounterText(kTypeShownFormat, m_state.g_nTypeShown,
                                                 static_cast<long long>(m_batch.g_listPending.size())));
   m_view.ShowMark(kMarkRight);
@@ -94,13 +129,13 @@ void TypeDrill::ShowExplanation() {
 }
 
 void TypeDrill::OnCheckInput() {
-  const Text word = m_view.WordText();
+  const Text word = ExpectedWord();
   const Text input = m_view.InputText();
 
   // Skip: the next word, nothing judged.
   if (input.empty()) {
     if (DrawNext()) ++m_state.g_nTypeShown;
-    m_view.SetWordText(m_words.g_curEntry.strWord);
+    ShowCurrent();
     m_view.RepaintWordArea();
     return;
   }
@@ -131,16 +166,12 @@ void TypeDrill::OnCheckInput() {
       NextAfterRightAnswer();
       return;
     }
-    m_view.ShowMark(kMarkWrong);
-    m_view.RepaintWordArea();
-    m_view.RepaintMarkArea();
+    OnWrongAnswer();
     return;
   }
 
   // Wrong: the input stays for another try.
-  m_view.ShowMark(kMarkWrong);
-  m_view.RepaintWordArea();
-  m_view.RepaintMarkArea();
+  OnWrongAnswer();
 }
 
 int FinishTypingDrill(WordData& words, const std::filesystem::path& programFolder) {

@@ -87,6 +87,13 @@ class TypeDrill {
   // A judged answer has its entry spoken through speech (none: silent).
   void SetSpeech(WordSpeech* speech) { m_speech = speech; }
 
+  // Recall ("默写"): the word line shows the entry's meaning (RecallPrompt)
+  // instead of its word, and the typed text is judged against the entry's
+  // word; a wrong answer shows the explanation, word first. Changing it
+  // shows the entry on screen the new way.
+  void SetRecall(bool on);
+  bool Recall() const { return m_bRecall; }
+
   // Whether the word line holds a drawn entry (false once the level has
   // nothing left to practise).
   bool HasEntry() const { return m_bHasEntry; }
@@ -101,6 +108,13 @@ class TypeDrill {
   // A right answer (known or mastered): the next entry, the shown counter
   // and the right mark.
   void NextAfterRightAnswer();
+  // g_curEntry into the word line: its word, or in recall its prompt.
+  void ShowCurrent();
+  // What the input is judged against: the word line, or in recall the word
+  // of the entry on screen.
+  Text ExpectedWord() const;
+  // A wrong answer: the wrong mark (in recall with the explanation).
+  void OnWrongAnswer();
 
   ITypeView& m_view;
   WordData& m_words;
@@ -109,6 +123,7 @@ class TypeDrill {
   uint32_t m_nMaxWord;
   std::filesystem::path m_programFolder;
   bool m_bHasEntry = false;
+  bool m_bRecall = false;
   WordSpeech* m_speech = nullptr;
 };
 
@@ -116,6 +131,13 @@ class TypeDrill {
 // the word), note and part of speech on lines of their own; joined with
 // spaces in the compact layout. Empty for an entry without a word.
 Text ExplanationText(const WordEntry& entry, bool fullLayout);
+
+// What the word line shows in recall: the note, the reading (when not empty
+// and not the word, which it would give away) and the part of speech, those
+// the entry has, separated by two spaces. The word itself when the entry
+// has none of them (nothing else to recall it from); empty for an entry
+// without a word.
+Text RecallPrompt(const WordEntry& entry);
 
 // The steps after the typing window closed: the selected level's progress
 // file is saved; returns the level's mastered count for the status line.

@@ -743,13 +743,24 @@ long CVelmarindDlg::OnHotKey() {
 
 void CVelmarindDlg::OnAutoRun() {
   const bool on = m_ui.autoRun->isChecked();
-  // Without the right to write (or remove) the entry nothing changes and the
-  // user is not told; the box and the setting follow the click all the
-  // same. The log tells it.
+  // The box and the setting follow the click whatever the entries allow.
+  // Without the right to write the entry the log tells it; an entry that
+  // stays after unticking, the user is told.
   AutostartFailure failure;
-  if (!(on ? WriteAutostartEntry(m_env.executable, &failure) : RemoveAutostartEntry(&failure))) {
-    qCWarning(lcAutostart).noquote() << (on ? "cannot write the log-on entry" : "cannot remove the log-on entry")
-                                     << LogPath(failure.path) << "-" << LogError(failure.error);
+  if (on) {
+    if (!WriteAutostartEntry(m_env.executable, &failure)) {
+      qCWarning(lcAutostart).noquote() << "cannot write the log-on entry" << LogPath(failure.path) << "-"
+                                       << LogError(failure.error);
+    }
+  } else if (const AutostartOff off = TurnOffAutostart(&failure); off != AutostartOff::kOff) {
+    const bool hidden = off == AutostartOff::kHiddenForUser;
+    qCWarning(lcAutostart).noquote() << "cannot remove the log-on entry" << LogPath(failure.path) << "-"
+                                     << LogError(failure.error);
+    // Stored before the box waits for the user.
+    if (!m_session->SetAutoRun(false)) LogSettingNotStored(m_session->Profile(), u"AutoRun");
+    m_boxes.Show(AutostartStaysMessage(hidden, failure.path, failure.error), u"",
+                        hidden ? MessageIcon::Information : MessageIcon::Warning, MessageButtons::Ok);
+    return;
   }
   if (!m_session->SetAutoRun(on)) LogSettingNotStored(m_session->Profile(), u"AutoRun");
 }
@@ -759,6 +770,13 @@ void CVelmarindDlg::OnTyping() {
   CTypeDlg dlg(nullptr, m_session->Words(), m_session->CurrentBatch(), m_session->Typing(),
                m_session->Numbers().maxWord, m_session->Folder(), SkinServices{m_pictureFailures, m_boxes});
   dlg.SetSpeech(&m_session->Speech());
+  // The recall box as the user left it, stored soon after each click.
+  dlg.SetRecall(m_session->Recall());
+  connect(&dlg, &CTypeDlg::RecallChanged, this, [this](bool on) {
+    if (m_ended) return;
+    m_session->SetRecall(on);
+    m_storeTimer.start();
+  });
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a

@@ -2,6 +2,9 @@
 
 #include <QLocale>
 #include <QTextToSpeech>
+#include <QVoice>
+#include <optional>
+#include <vector>
 
 #include "platform/qt/log.h"
 #include "platform/qt/qt_text.h"
@@ -14,10 +17,6 @@ constexpr LevelLanguage kLanguages[] = {LevelLanguage::kJapanese, LevelLanguage:
                                         LevelLanguage::kGerman, LevelLanguage::kKorean};
 
 unsigned Bit(LevelLanguage language) { return 1u << static_cast<unsigned>(language); }
-
-QLocale::Language QtLanguage(LevelLanguage language) {
-  return QLocale(QString::fromLatin1(LanguageCode(language))).language();
-}
 
 }  // namespace
 
@@ -37,11 +36,15 @@ class SpeechWorker : public QObject {
     const bool ready = m_tts->state() != QTextToSpeech::Error;
     unsigned voices = 0;
     if (ready) {
-      m_locales = m_tts->availableLocales();
+      ListVoices();
       for (LevelLanguage language : kLanguages) {
-        if (!LocaleFor(language).isEmpty()) voices |= Bit(language);
+        const std::optional<size_t> chosen = ChooseVoice(m_voiceInfo, language);
+        if (!chosen) continue;
+        voices |= Bit(language);
+        qCDebug(lcSpeech).noquote() << LanguageCode(language) << "voice:" << m_voices[*chosen].name()
+                                    << m_voices[*chosen].locale().name();
       }
-      qCDebug(lcSpeech) << "speech service ready," << m_locales.size() << "locales";
+      qCDebug(lcSpeech) << "speech service ready," << m_voices.size() << "voices";
     } else {
       qCWarning(lcSpeech).noquote() << "no speech service:" << m_tts->errorString();
     }
@@ -51,10 +54,14 @@ class SpeechWorker : public QObject {
 
   void Say(const QString& text, LevelLanguage language) {
     if (!m_ready) return;
-    const QList<QLocale> locale = LocaleFor(language);
-    if (locale.isEmpty()) return;
+    const std::optional<size_t> chosen = ChooseVoice(m_voiceInfo, language);
+    if (!chosen) return;
     if (!m_hasLanguage || language != m_language) {
-      m_tts->setLocale(locale.front());
+      // The locale first (it picks the engine's language), then the voice
+      // itself: the locale alone would take its first voice.
+      const QVoice& voice = m_voices[*chosen];
+      m_tts->setLocale(voice.locale());
+      m_tts->setVoice(voice);
       m_language = language;
       m_hasLanguage = true;
     }
@@ -69,23 +76,23 @@ class SpeechWorker : public QObject {
   void Opened(bool ready, unsigned voices);
 
  private:
-  // The service's locale for the language: the language's own (ja_JP,
-  // en_US...) when the service has it, else its first of that language;
-  // none when it has no voice for the language.
-  QList<QLocale> LocaleFor(LevelLanguage language) const {
-    const QLocale preferred(QString::fromLatin1(LanguageCode(language)));
-    const QLocale::Language wanted = QtLanguage(language);
-    QList<QLocale> found;
-    for (const QLocale& l : m_locales) {
-      if (l.language() != wanted) continue;
-      if (l == preferred) return {l};
-      if (found.isEmpty()) found.push_back(l);
+  // Every voice of the service with its locale: the engine lists the voices
+  // of one locale at a time.
+  void ListVoices() {
+    for (const QLocale& locale : m_tts->availableLocales()) {
+      m_tts->setLocale(locale);
+      for (const QVoice& voice : m_tts->availableVoices()) {
+        m_voices.push_back(voice);
+        // The voice's own locale where it has one, else the one it was listed under.
+        const QLocale own = voice.locale() == QLocale::c() ? locale : voice.locale();
+        m_voiceInfo.push_back({voice.name().toStdString(), own.bcp47Name().toStdString()});
+      }
     }
-    return found;
   }
 
   QTextToSpeech* m_tts = nullptr;
-  QList<QLocale> m_locales;
+  std::vector<QVoice> m_voices;
+  std::vector<VoiceInfo> m_voiceInfo;  // the same voices, for the choice
   bool m_ready = false;
   bool m_hasLanguage = false;
   LevelLanguage m_language = LevelLanguage::kJapanese;

@@ -92,5 +92,16 @@ TEST(SaveFailedMessageTest, NamesTheCauseThatHappened) {
   }
 }
 
+TEST(AutostartStaysMessageTest, SaysWhichEntryStaysAndWhatFollows) {
+  EXPECT_EQ(AutostartStaysMessage(true, "/etc/xdg/autostart/Velmarind.desktop", EACCES),
+            Text(u"开机运行项 /etc/xdg/autostart/Velmarind.desktop 属于本机所有用户, 只有管理员能删除。\n"
+                 u"已为你关闭: 你登录时不再启动本程序。"));
+  EXPECT_EQ(AutostartStaysMessage(false, "/home/ann/.config/autostart/Velmarind.desktop", EISDIR),
+            Text(u"开机运行项 /home/ann/.config/autostart/Velmarind.desktop 未能删除(同名的文件夹占用了文件名), "
+                 u"登录时仍会启动本程序。"));
+  EXPECT_EQ(AutostartStaysMessage(false, "/etc/xdg/autostart/Velmarind.desktop", EROFS),
+            Text(u"开机运行项 /etc/xdg/autostart/Velmarind.desktop 未能删除(磁盘只读), 登录时仍会启动本程序。"));
+}
+
 }  // namespace
 }  // namespace velmarind

@@ -286,5 +286,30 @@ TEST_F(SessionTest, ChangesNotedAreStoredTogetherAndFailedOnesStayNoted) {
   EXPECT_NE(Settings().find("Speak=0\n"), std::string::npos) << Settings();
 }
 
+// The typing drill's recall box: off when the file has no Recall line; a
+// click is stored with the next StoreNoted, as Recall alone, and read back
+// by the next start.
+TEST_F(SessionTest, TheRecallBoxIsReadAndStoredAloneWithTheNextStore) {
+  WriteBytes(Dat("Velmarind.ini"), kTwoLevels);
+  {
+    Session session(host, speaker, folder);
+    StartUp(session);
+    EXPECT_FALSE(session.Recall());
+    session.SetRecall(true);
+    EXPECT_TRUE(session.Recall());
+    EXPECT_EQ(Settings(), kTwoLevels);  // noted, not yet written
+    EXPECT_TRUE(session.StoreNoted());
+    std::string expected = kTwoLevels;
+    expected.insert(expected.find("[Word]"), "Recall=1\n");
+    EXPECT_EQ(Settings(), expected);
+  }
+  Session next(host, speaker, folder);
+  StartUp(next);
+  EXPECT_TRUE(next.Recall());
+  next.SetRecall(false);
+  EXPECT_TRUE(next.StoreNoted());
+  EXPECT_NE(Settings().find("Recall=0\n"), std::string::npos) << Settings();
+}
+
 }  // namespace
 }  // namespace velmarind

@@ -1,5 +1,5 @@
 // The settings file that ships: its display boxes ask in the first bubble
-// and answer in the second.
+// and answer in the second; run at log-on is off.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +31,15 @@ TEST(ShippedSettingsTest, TheFirstBubbleAsksWithTheWordAndTheSecondAnswers) {
   const Text answer = ComposeBubble(e, boxes.part2, true);
   for (const char16_t* field : {u"ねこ", u"猫咪", u"名词"}) EXPECT_NE(answer.find(field), Text::npos) << ToUtf8(field);
   EXPECT_EQ(answer.find(u"猫\n"), Text::npos) << ToUtf8(answer);
+}
+
+// A new user's first start registers nothing at log-on until asked: the
+// shipped file says AutoRun=0 (the program's own default, 1, stays for a
+// settings file without the line).
+TEST(ShippedSettingsTest, RunAtLogOnIsOffUntilTheUserTicksIt) {
+  const CProfile settings(kShipped);
+  EXPECT_EQ(settings.GetInt(u"Setting", u"AutoRun", 1), 0);
+  EXPECT_EQ(settings.GetString(u"Setting", u"AutoRun", u"absent"), u"0");
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 # unprivileged user (nobody) with a fresh home folder, under Xvfb with
 # openbox and trayer. The user's own folder is made and filled from the
 # shipped data, the bundled levels load from it, a balloon click saves the
-# progress there, run at log-on lands in the user's autostart folder (the
-# machine-wide one is root's), and nothing is written under the prefix.
+# progress there, run at log-on is off at first and, once ticked, lands in
+# the user's autostart folder (the machine-wide one is root's), and nothing
+# is written under the prefix.
 source "$(dirname "$0")/lib.sh" "$@"
 install_prefix
 prefix=$E2E_PREFIX
@@ -58,11 +59,22 @@ done
 pass "per-user folder filled from the shipped data"
 
 entry="$home/.config/autostart/Velmarind.desktop"
+# The first start asks nothing of the session: the shipped settings leave
+# run at log-on off, and no entry is written anywhere.
+[ "$(ini_get "$user_dir/dat/Velmarind.ini" Setting AutoRun)" = 0 ] || fail "the first start has AutoRun on"
+[ ! -e "$entry" ] && [ ! -e "$E2E_XDG_CONFIG/autostart" ] || fail "the first start registered the program at log-on"
+pass "the first start leaves run at log-on off"
+# Ticking "开机运行" (18 Tabs from 开始 in template order).
+press_after_tabs "$win" 18
 wait_until 100 test -f "$entry" || fail "no autostart entry in the user's folder"
 grep -qx "Exec=\"$prefix/bin/velmarind\"" "$entry" || fail "autostart entry names another program: $(cat "$entry")"
 grep -qx "TryExec=$prefix/bin/velmarind" "$entry" || fail "autostart entry has no TryExec of the program: $(cat "$entry")"
 desktop-file-validate "$entry" || fail "autostart entry invalid"
 [ ! -e "$E2E_XDG_CONFIG/autostart" ] || fail "the machine-wide folder was written"
+[ "$(ini_get "$user_dir/dat/Velmarind.ini" Setting AutoRun)" = 1 ] || fail "AutoRun=1 not stored by the box"
+# The focus back on 开始, the next in tab order, as the start left it.
+focus_window "$win"
+xdotool key --clearmodifiers Tab
 pass "autostart entry in the user's folder"
 
 # Start, wait for an entry's balloon and click it: the first level (the

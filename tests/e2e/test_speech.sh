@@ -67,3 +67,20 @@ lang=$(sent | grep 'SET SELF LANGUAGE' | tail -n1 | sed 's/.*LANGUAGE //')
 case "$lang" in ja*) ;; *) fail "language '$lang', not Japanese" ;; esac
 spoken | grep -qxE '(行く|見る)' && fail "the kanji of part 1 was said"
 pass "the reading '$said' reached the service in '$lang'"
+kill -TERM "$E2E_APP_PID"
+wait_gone "$E2E_APP_PID" || fail "the program did not end"
+
+# --- An English level: the word is said with the British voice, not with
+# the first English voice the service lists.
+make_program_dir
+write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=3 Flag2=12 Speak=1 --level 英语测试 Test.txt
+printf '1\tcat\tkæt\t猫\t1\n2\tdog\tdɒɡ\t狗\t1\n' | write_word_file "$E2E_APP/dat/Test.txt"
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear"
+xdotool windowactivate --sync "$win" key --clearmodifiers Return
+wait_until 4800 eval 'sent | grep -qxE "(cat|dog)"' || { screenshot no-english; fail "no English word reached the service"; }
+voice=$(sent | grep 'SET SELF SYNTHESIS_VOICE' | tail -n1 | sed 's/.*SYNTHESIS_VOICE //')
+lang=$(sent | grep 'SET SELF LANGUAGE' | tail -n1 | sed 's/.*LANGUAGE //')
+case "$lang" in en*GB*|en*gb*) ;; *) fail "language '$lang', not British English (voice '$voice')" ;; esac
+case "$voice" in *Caribbean*|*America*) fail "the voice '$voice' is not the British one" ;; esac
+pass "the English word reached the service with voice '$voice' in '$lang'"

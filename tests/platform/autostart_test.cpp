@@ -125,6 +125,16 @@ class AutostartTest : public ::testing::Test {
   fs::path config = dir.path() / "xdg";
   fs::path Entry() const { return config / "autostart" / "Velmarind.desktop"; }
   void SetUp() override { fs::create_directories(config); }
+  // The unprivileged user's home: reachable, and his to write.
+  fs::path MakeUserHome() const {
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home);
+    ::chmod(dir.path().c_str(), 0755);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    }
+    return home;
+  }
 };
 
 TEST(MachineConfigDirTest, FirstAbsoluteFolderOfTheListElseEtcXdg) {
@@ -182,13 +192,7 @@ TEST_F(AutostartTest, WithoutRightsToTheMachineFolderTheUsersOwnEntryIsWritten) 
   fs::create_directories(config / "autostart");
   ::chmod((config / "autostart").c_str(), 0555);
   ::chmod(config.c_str(), 0555);
-  // The unprivileged user's home: reachable, and his to write.
-  const fs::path home = dir.path() / "home";
-  fs::create_directories(home);
-  ::chmod(dir.path().c_str(), 0755);
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-  }
+  const fs::path home = MakeUserHome();
   const fs::path own = home / ".config";
   ScopedEnv dirs("XDG_CONFIG_DIRS", config.c_str());
   ScopedEnv cfg("XDG_CONFIG_HOME", own.c_str());
@@ -355,6 +359,76 @@ TEST_F(AutostartTest, AFailureNamesTheFileAndTheCause) {
     EXPECT_EQ(failure.path, c.path);
     EXPECT_EQ(failure.error, c.error);
   }
+}
+
+
+// Turning it off where the machine-wide entry is not this user's to remove:
+// the user's own hidden entry keeps it from starting him, and the failure
+// names the machine-wide entry.
+TEST_F(AutostartTest, TurningOffOverridesAMachineWideEntryThisUserCannotRemove) {
+  ASSERT_TRUE(WriteAutostartEntry(config, "/usr/bin/velmarind"));  // root's, machine-wide
+  const std::string machineEntry = ReadBytes(Entry());
+  ::chmod((config / "autostart").c_str(), 0755);
+  const fs::path home = MakeUserHome();
+  const fs::path own = home / ".config";
+  const fs::path ownEntry = own / "autostart" / "Velmarind.desktop";
+  ScopedEnv dirs("XDG_CONFIG_DIRS", config.c_str());
+  ScopedEnv cfg("XDG_CONFIG_HOME", own.c_str());
+  const fs::path machine = Entry();
+
+  RUN_UNPRIVILEGED_OR_SKIP(hidden, [machine] {
+    AutostartFailure failure;
+    return TurnOffAutostart(&failure) == AutostartOff::kHiddenForUser && failure.path == machine &&
+           failure.error == EACCES;
+  });
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(ReadBytes(Entry()), machineEntry);
+  EXPECT_EQ(ReadBytes(ownEntry), HiddenAutostartEntryText());
+
+  // Ticked again: the user's own entry starts the program once more.
+  RUN_UNPRIVILEGED_OR_SKIP(written, [] { return WriteAutostartEntry(fs::path("/usr/bin/velmarind")); });
+  ASSERT_TRUE(written);
+  EXPECT_EQ(ExecValueOf(ReadBytes(ownEntry)), "\"/usr/bin/velmarind\"");
+  EXPECT_EQ(ReadBytes(ownEntry).find("Hidden"), std::string::npos);
+  RUN_UNPRIVILEGED_OR_SKIP(again, [] { return TurnOffAutostart() == AutostartOff::kHiddenForUser; });
+  EXPECT_TRUE(again);
+  EXPECT_EQ(ReadBytes(ownEntry), HiddenAutostartEntryText());
+}
+
+TEST_F(AutostartTest, TurningOffTellsWhatStays) {
+  const fs::path own = dir.path() / "own-config";
+  ScopedEnv dirs("XDG_CONFIG_DIRS", config.c_str());
+  ScopedEnv cfg("XDG_CONFIG_HOME", own.c_str());
+  const fs::path ownEntry = own / "autostart" / "Velmarind.desktop";
+
+  // Both entries ours to remove: nothing is left, nothing hidden.
+  fs::create_directories(own);
+  ASSERT_TRUE(WriteAutostartEntry(config, "/usr/bin/velmarind"));
+  ASSERT_TRUE(WriteAutostartEntry(own, "/usr/bin/velmarind"));
+  EXPECT_EQ(TurnOffAutostart(), AutostartOff::kOff);
+  EXPECT_FALSE(fs::exists(Entry()));
+  EXPECT_FALSE(fs::exists(ownEntry));
+  EXPECT_EQ(TurnOffAutostart(), AutostartOff::kOff);  // nothing there: off all the same
+
+  // A machine-wide entry no one can unlink (a folder in its place) and a
+  // user's folder that can hold no entry: it stays on, the failure names it.
+  fs::create_directories(Entry() / "x");
+  fs::remove_all(own);
+  WriteBytes(own, "not a folder");
+  AutostartFailure failure;
+  EXPECT_EQ(TurnOffAutostart(&failure), AutostartOff::kStillOn);
+  EXPECT_EQ(failure.path, Entry());
+  EXPECT_EQ(failure.error, EISDIR);
+  EXPECT_EQ(ReadBytes(own), "not a folder");
+
+  // The user's own entry that cannot be removed, the machine-wide one gone.
+  fs::remove_all(Entry());
+  fs::remove(own);
+  fs::create_directories(ownEntry / "x");
+  failure = {};
+  EXPECT_EQ(TurnOffAutostart(&failure), AutostartOff::kStillOn);
+  EXPECT_EQ(failure.path, ownEntry);
+  EXPECT_EQ(failure.error, EISDIR);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(WordSpeech, ABubbleSaysWhatItShowsInItsLevelsLanguage) {
     speech.SetEnabled(true);
     speech.AddLevel(u"日语初级(JLPT N5)");
     speech.AddLevel(c.level);
-    speech.OnBubble(c.entry, 1, c.boxes);
+    speech.OnBubble(c.entry, 1, c.boxes, false);
     if (c.said) {
       EXPECT_EQ(speaker.calls, std::vector<Call>{FakeSpeaker::Said(c.said, c.language)});
     } else {
@@ -97,15 +97,15 @@ TEST(WordSpeech, OffSaysNothingAndTurningItOffStopsTheSaying) {
   WordSpeech speech(speaker);
   speech.AddLevel(u"英语四级");
   const WordEntry cat = Entry(1, u"cat", u"kæt", u"猫");
-  speech.OnBubble(cat, 0, kWord);  // off by default
+  speech.OnBubble(cat, 0, kWord, false);  // off by default
   speech.OnAnswerJudged(cat, 0);
   speech.Silence();
   EXPECT_TRUE(speaker.calls.empty());
 
   speech.SetEnabled(true);
-  speech.OnBubble(cat, 0, kWord);
+  speech.OnBubble(cat, 0, kWord, false);
   speech.SetEnabled(false);
-  speech.OnBubble(cat, 0, kWord);
+  speech.OnBubble(cat, 0, kWord, false);
   EXPECT_EQ(speaker.calls, (std::vector<Call>{FakeSpeaker::Said(u"cat", kEn), FakeSpeaker::Stopped()}));
 }
 
@@ -158,6 +158,39 @@ TEST(SpeakMenuItem, GreyedWithWhatToInstall) {
     const SpeakMenuItem item = SpeakMenuItemFor(c.service, c.hasVoice, c.language);
     EXPECT_EQ(item.enabled, c.enabled) << ToUtf8(c.text);
     EXPECT_EQ(item.text, Text(c.text));
+  }
+}
+
+TEST(ChooseVoice, TheLevelsLocaleFirstThenAnyVoiceOfItsLanguage) {
+  // Voices as speech-dispatcher's espeak-ng module lists them, in its order.
+  const std::vector<VoiceInfo> espeak = {
+      {"English (Caribbean)", "en-029"}, {"English (America)", "en-US"}, {"English (Great Britain)", "en-GB"},
+      {"French (Belgium)", "fr-BE"},     {"French (France)", "fr-FR"},  {"German", "de"},
+      {"Japanese", "ja"},                {"Korean", "ko"},              {"Irish (Gaelic)", "ga-GB"},
+  };
+  const std::vector<VoiceInfo> qtNames = {{"en_US voice", "en_US"}, {"en_GB voice", "EN_gb"}, {"fr_CA voice", "fr_CA"}};
+  const std::vector<VoiceInfo> noEnglish = {{"Esperanto", "eo"}, {"Engadin", "enx-CH"}, {"Irish", "ga-GB"}};
+  struct Case {
+    const char* name;
+    const std::vector<VoiceInfo>* voices;
+    LevelLanguage language;
+    std::optional<size_t> chosen;
+  } cases[] = {
+      {"english: British, not the first English voice", &espeak, kEn, 2},
+      {"french: France before Belgium", &espeak, kFr, 4},
+      {"german: the language's voice without a region", &espeak, kDe, 5},
+      {"japanese", &espeak, kJa, 6},
+      {"korean", &espeak, kKo, 7},
+      {"underscores and case", &qtNames, kEn, 1},
+      {"another region of the language", &qtNames, kFr, 2},
+      {"no voice of the language", &qtNames, kDe, std::nullopt},
+      {"a language code that only begins like it, a region alone", &noEnglish, kEn, std::nullopt},
+      {"no voices at all", nullptr, kJa, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::span<const VoiceInfo> voices = c.voices ? std::span<const VoiceInfo>(*c.voices) : std::span<const VoiceInfo>();
+    EXPECT_EQ(ChooseVoice(voices, c.language), c.chosen);
   }
 }
 
@@ -246,7 +279,7 @@ TEST_F(SpeakingCycleTest, OnePartModeSaysEveryBubbleOnceAndTheRepeatAgain) {
   EXPECT_NE(m_words.g_curEntry.strReading, firstReading);
 }
 
-TEST_F(SpeakingCycleTest, TheRepeatInTwoPartsSaysPartTwoThenPartOneAgain) {
+TEST_F(SpeakingCycleTest, AnEntryBothPartsShowIsSaidOnceAndTheRepeatSaysItOnceMore) {
   LoadLevel(0, u"日语初级(JLPT N5)");
   part1 = kReading;
   part2 = kWordAndReading;
@@ -255,10 +288,35 @@ TEST_F(SpeakingCycleTest, TheRepeatInTwoPartsSaysPartTwoThenPartOneAgain) {
     EXPECT_EQ(said, Says(m_words.g_curEntry.strReading, kJa));
   }
   const Text reading = m_words.g_curEntry.strReading;
-  m_cycle.OnRepeatEntry();  // during part 1
-  EXPECT_EQ(Tick(), Says(reading, kJa));  // part 2 as usual
-  EXPECT_EQ(Tick(), Says(reading, kJa));  // part 1 of the same entry again
-  EXPECT_EQ(Tick(), Says(reading, kJa));  // and its part 2
+  EXPECT_TRUE(Tick().empty());  // its part 2 shows the reading too: not said again
+  // A right click: a part 2 comes first (the showing it ends said the
+  // entry already), then the entry's part 1 again, said once more.
+  m_cycle.OnRepeatEntry();
+  EXPECT_TRUE(Tick().empty());
+  EXPECT_EQ(Tick(), Says(reading, kJa));
+  EXPECT_TRUE(Tick().empty());  // and its part 2
+  {  // the next entry is said at its part 1
+    const std::vector<Call> said = Tick();
+    EXPECT_NE(m_words.g_curEntry.strReading, reading);
+    EXPECT_EQ(said, Says(m_words.g_curEntry.strReading, kJa));
+  }
+  EXPECT_EQ(balloons.size(), 6u);
+}
+
+TEST_F(SpeakingCycleTest, PartTwoSaysWhatPartOneDidNotShowOrSaid) {
+  LoadLevel(0, u"英语四级(CET-4)");
+  m_words.g_listWords = {Entry(1, u"cat", u"kæt", u"猫")};
+  RebuildBatch(m_words, m_batch, 30);
+  part1 = kNoteAndPos;  // the meaning first, the word in part 2
+  part2 = kWord;
+  EXPECT_TRUE(Tick().empty());
+  EXPECT_EQ(Tick(), Says(u"cat", kEn));
+  // Speaking turned on between the parts: part 1 said nothing, part 2 does.
+  part1 = kWord;
+  m_speech.SetEnabled(false);
+  EXPECT_TRUE(Tick().empty());
+  m_speech.SetEnabled(true);
+  EXPECT_EQ(Tick(), Says(u"cat", kEn));
 }
 
 TEST_F(SpeakingCycleTest, AMasteredEntrysSkippedPartTwoAndTheEndOfTheBatchSayNothing) {
@@ -282,7 +340,8 @@ TEST_F(SpeakingCycleTest, APartTwoAfterALevelSwitchSpeaksTheLanguageOfItsEntrysL
   part2 = kWord;
   m_words.g_listWords = {Entry(1, u"cat", u"kæt", u"猫")};
   RebuildBatch(m_words, m_batch, 30);
-  EXPECT_EQ(Tick(), Says(u"cat", kEn));
+  part1 = kNoteAndPos;
+  EXPECT_TRUE(Tick().empty());
   // The user switches to a Japanese level before part 2 of the English entry.
   m_speech.AddLevel(u"日语初级(JLPT N5)");
   m_words.g_nCurLevel = 1;

@@ -250,6 +250,83 @@ TEST_F(TypeDrillTest, AnswersAreJudgedAsTheHelpTextSays) {
   }
 }
 
+// Recall: the same answers judged against the hidden word; the word line
+// holds the entry's meaning, and every wrong answer shows the word.
+TEST_F(TypeDrillTest, RecallJudgesTheSameAnswersAgainstTheHiddenWord) {
+  for (const AnswerCase& c : kAnswers) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    m_view = FakeTypeView();
+    TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
+    drill.SetRecall(true);
+    drill.Open();
+    const WordEntry entry = m_s->words.g_curEntry;
+    ASSERT_FALSE(entry.strWord.empty());
+    EXPECT_EQ(m_view.word, RecallPrompt(entry));
+    const Text typed = c.typed(entry.strWord);
+    m_view.input = typed;
+
+    drill.OnCheckInput();
+
+    EXPECT_EQ(m_view.marks, std::vector<int>{c.mark});
+    EXPECT_EQ(IsMastered(m_s->words, 0, entry.nNumber), c.mastered);
+    EXPECT_EQ(m_view.input, c.inputKept ? typed : Text());
+    // A wrong answer shows the word (the explanation begins with it).
+    if (c.explained || c.mark == kMarkWrong)
+      EXPECT_EQ(m_view.Label(kIdTypeExplain), ExplanationText(entry, true));
+    else
+      EXPECT_EQ(m_view.labelWrites.count(kIdTypeExplain), 0u);
+    if (c.nextWord) {
+      EXPECT_EQ(m_s->typing.g_nTypeShown, 2);
+      EXPECT_NE(m_s->words.g_curEntry.nNumber, entry.nNumber);
+      EXPECT_EQ(m_view.word, RecallPrompt(m_s->words.g_curEntry));
+      EXPECT_EQ(m_view.Label(kIdTypeMastered), c.mastered ? Text(u"掌握1 / 4") : Text(u"掌握:0 / 5"));
+    } else {
+      EXPECT_EQ(m_s->words.g_curEntry.nNumber, entry.nNumber);
+      EXPECT_EQ(m_view.word, RecallPrompt(entry));
+    }
+  }
+}
+
+TEST_F(TypeDrillTest, RecallTurnedOnAndOffShowsTheSameEntryTheOtherWay) {
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
+  drill.Open();
+  const WordEntry entry = m_s->words.g_curEntry;
+  EXPECT_EQ(m_view.word, entry.strWord);
+  drill.SetRecall(true);
+  EXPECT_TRUE(drill.Recall());
+  EXPECT_EQ(m_view.word, RecallPrompt(entry));
+  // Typing the prompt is no answer; the word is.
+  m_view.input = m_view.word;
+  drill.OnCheckInput();
+  EXPECT_EQ(m_view.marks, std::vector<int>{kMarkWrong});
+  m_view.input = entry.strWord;
+  drill.OnCheckInput();
+  EXPECT_EQ(m_view.marks, (std::vector<int>{kMarkWrong, kMarkRight}));
+  // A skip in recall shows the next entry's prompt.
+  const WordEntry second = m_s->words.g_curEntry;
+  drill.OnCheckInput();
+  EXPECT_NE(m_s->words.g_curEntry.nNumber, second.nNumber);
+  EXPECT_EQ(m_view.word, RecallPrompt(m_s->words.g_curEntry));
+  // Off again: the word, and the word line is judged as before.
+  drill.SetRecall(false);
+  EXPECT_EQ(m_view.word, m_s->words.g_curEntry.strWord);
+  EXPECT_EQ(m_s->typing.g_nTypeShown, 3);
+  EXPECT_EQ(CountMastered(m_s->words), 0);
+}
+
+TEST_F(TypeDrillTest, RecallWithNothingLeftShowsNothing) {
+  for (int32_t n = 1; n <= 5; ++n) SetMastered(n);
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
+  drill.SetRecall(true);
+  drill.Open();
+  EXPECT_TRUE(m_view.word.empty());
+  m_view.input = u"apple ";
+  drill.OnCheckInput();
+  EXPECT_EQ(m_view.marks, std::vector<int>{kMarkWrong});
+  EXPECT_EQ(CountMastered(m_s->words), 5);
+}
+
 TEST_F(TypeDrillTest, EmptyInputShowsTheNextWordWithoutMarkOrCounterChange) {
   TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
   drill.Open();
@@ -320,6 +397,28 @@ TEST(TypeExplanation, LinesOfAnEntry) {
   // A part-of-speech code shows its name, as in the bubbles.
   const WordEntry coded = MakeEntry(1, u"w", u"", u"n", u"1");
   EXPECT_EQ(ExplanationText(coded, true), Text(u"w\nn\n") + PosText(u"1"));
+}
+
+TEST(RecallPrompt, TheMeaningWithoutGivingTheWordAway) {
+  struct Case {
+    const char* name;
+    WordEntry entry;
+    Text expected;
+  };
+  const Case cases[] = {
+      {"meaning, reading and part of speech", MakeEntry(1, u"猫", u"ねこ", u"猫；猫科动物", u"名"),
+       Text(u"猫；猫科动物  ねこ  ") + PosText(u"名")},
+      {"a reading that is the word stays hidden", MakeEntry(2, u"これ", u"これ", u"这", u""), u"这"},
+      {"phonetics and a part-of-speech code", MakeEntry(3, u"cat", u"kæt", u"猫", u"1"),
+       Text(u"猫  kæt  ") + PosText(u"1")},
+      {"no meaning: the reading", MakeEntry(4, u"犬", u"いぬ", u"", u""), u"いぬ"},
+      {"nothing to recall from: the word", MakeEntry(5, u"x", u"x", u"", u""), u"x"},
+      {"no word: nothing", MakeEntry(6, u"", u"r", u"n", u"1"), u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecallPrompt(c.entry), c.expected);
+  }
 }
 
 TEST_F(TypeDrillTest, ExplanationOfNoWordKeepsTheLabel) {

@@ -22,6 +22,7 @@
 #include "core/codec.h"
 #include "core/files.h"
 #include "app/qt/velmarind_dlg.h"
+#include "platform/autostart.h"
 #include "support/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/log.h"
@@ -885,6 +886,16 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
       EXPECT_EQ(dlg.GetSession().AutoRun(), c.tick);
       EXPECT_NE(Settings().find(c.tick ? "AutoRun=1" : "AutoRun=0"), std::string::npos);
       const std::vector<QString> warnings = log.Texts(QStringLiteral("velmarind.autostart"), QtWarningMsg);
+      // An entry that stays after unticking is told in the window too.
+      if (c.tick) {
+        EXPECT_TRUE(boxes.shown.empty());
+      } else {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, AutostartStaysMessage(false, c.path, c.error));
+        EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+        boxes.shown.clear();
+      }
       if (*rules != 0) {
         EXPECT_TRUE(log.Texts(QStringLiteral("velmarind.*"), QtWarningMsg).empty());
         continue;
@@ -895,6 +906,56 @@ TEST_F(MainDialogTest, ARunAtLogOnEntryThatCannotBeChangedIsLogged) {
       EXPECT_TRUE(warnings[0].endsWith(names)) << warnings[0].toStdString();
     }
   }
+}
+
+// Unticking where the machine-wide entry cannot be removed: the user's own
+// hidden entry overrides it, and the window says so. (The machine-wide
+// entry here is a folder, which not even root can unlink; the e2e test
+// has a real one owned by root and an unprivileged user.)
+TEST_F(MainDialogTest, UntickingOverAMachineWideEntryThatStaysHidesItForTheUserAndSaysSo) {
+  WriteSettings("[Setting]\nAutoRun=1\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  const std::filesystem::path machine = dir.path() / "xdg/autostart/Velmarind.desktop";
+  const std::filesystem::path own = dir.path() / "home-config/autostart/Velmarind.desktop";
+  ASSERT_TRUE(std::filesystem::is_regular_file(machine));  // root writes the machine-wide one
+  std::filesystem::remove(machine);
+  std::filesystem::create_directories(machine / "x");
+  testing::LogCapture log;
+  dlg.SetChecked(1028, false);
+  dlg.OnAutoRun();
+  EXPECT_FALSE(dlg.GetSession().AutoRun());
+  EXPECT_NE(Settings().find("AutoRun=0"), std::string::npos);
+  EXPECT_EQ(testing::ReadBytes(own), HiddenAutostartEntryText());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, AutostartStaysMessage(true, machine, EISDIR));
+  EXPECT_NE(boxes.shown[0].text.find(FromUtf8(machine.native())), Text::npos);
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Information);
+  EXPECT_EQ(log.Texts(QStringLiteral("velmarind.autostart"), QtWarningMsg).size(), 1u);
+
+  // Ticked again, the user's own entry starts the program; unticked once
+  // more, it is hidden again and told again.
+  dlg.SetChecked(1028, true);
+  dlg.OnAutoRun();
+  EXPECT_EQ(testing::ReadBytes(own).find("Hidden"), std::string::npos);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  dlg.SetChecked(1028, false);
+  dlg.OnAutoRun();
+  EXPECT_EQ(testing::ReadBytes(own), HiddenAutostartEntryText());
+  EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+// With nothing left behind, unticking says nothing.
+TEST_F(MainDialogTest, UntickingThatRemovesEveryEntryShowsNoMessage) {
+  WriteSettings("[Setting]\nAutoRun=1\n");
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "xdg/autostart/Velmarind.desktop"));
+  dlg.SetChecked(1028, false);
+  dlg.OnAutoRun();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "xdg/autostart/Velmarind.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "home-config/autostart/Velmarind.desktop"));
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 // A setting stored at once that cannot be written is not told to the user

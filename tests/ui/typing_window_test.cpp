@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -260,6 +261,70 @@ TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
   EXPECT_EQ(LabelOf(dlg, 1022)->text(), word + QStringLiteral(" r note "));
   EXPECT_EQ(LabelOf(dlg, 1020)->text(), QStringLiteral("掌握1 / 4"));
   EXPECT_FALSE(testing::ReadBytes(m_dir.path() / "dat/WordK1.dat").empty());
+}
+
+TEST_F(TypingWindowTest, TheRecallBoxHidesTheWordAndJudgesTheTypedWord) {
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
+  dlg.show();
+  Settle();
+  QCheckBox* box = dlg.RecallBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("默写"));
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(dlg.Recall());
+  // Right of the input line, inside the window, clear of every other control.
+  const DialogUnits du(DialogFont(8));
+  EXPECT_EQ(box->geometry(), du.Map(240, 233, 40, 10));
+  EXPECT_TRUE(dlg.rect().contains(box->geometry()));
+  EXPECT_GE(box->sizeHint().width(), 1);
+  EXPECT_LE(box->sizeHint().width(), box->width());
+  for (int id : {0, 1018, 1020, 1021, 1022, 1023, 1024})
+    EXPECT_FALSE(box->geometry().intersects(dlg.Control(id)->geometry())) << id;
+  EXPECT_FALSE(box->geometry().intersects(dlg.MarkArea()));
+
+  std::vector<bool> reported;
+  QObject::connect(&dlg, &CTypeDlg::RecallChanged, [&reported](bool on) { reported.push_back(on); });
+  const WordEntry first = m_words.g_curEntry;
+  ASSERT_EQ(dlg.WordLine()->text(), Q(first.strWord));
+  box->click();
+  EXPECT_EQ(reported, std::vector<bool>{true});
+  EXPECT_TRUE(dlg.Recall());
+  EXPECT_EQ(dlg.WordLine()->text(), QStringLiteral("note  r"));
+  EXPECT_TRUE(dlg.InputLine()->hasFocus());
+
+  // A wrong answer shows the word in the explanation; the word itself is right.
+  Answer(dlg, QStringLiteral("note  r"));
+  EXPECT_EQ(dlg.Mark(), kMarkWrong);
+  EXPECT_TRUE(LabelOf(dlg, 1022)->text().startsWith(Q(first.strWord))) << LabelOf(dlg, 1022)->text().toStdString();
+  Answer(dlg, Q(first.strWord));
+  EXPECT_EQ(dlg.Mark(), kMarkRight);
+  EXPECT_NE(m_words.g_curEntry.nNumber, first.nNumber);
+  EXPECT_EQ(dlg.WordLine()->text(), QStringLiteral("note  r"));
+  // Mastering in recall: the word and a space.
+  const int32_t second = m_words.g_curEntry.nNumber;
+  Answer(dlg, Q(m_words.g_curEntry.strWord) + QStringLiteral(" "));
+  EXPECT_TRUE(IsMastered(m_words, 0, second));
+
+  box->click();
+  EXPECT_EQ(reported, (std::vector<bool>{true, false}));
+  EXPECT_EQ(dlg.WordLine()->text(), Q(m_words.g_curEntry.strWord));
+}
+
+TEST_F(TypingWindowTest, TheRecallBoxSetFromTheSettingIsNotReportedAndLiesBelowTheStrip) {
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
+  int reports = 0;
+  QObject::connect(&dlg, &CTypeDlg::RecallChanged, [&reports](bool) { ++reports; });
+  dlg.SetRecall(true);
+  EXPECT_EQ(reports, 0);
+  EXPECT_TRUE(dlg.RecallBox()->isChecked());
+  EXPECT_EQ(dlg.WordLine()->text(), QStringLiteral("note  r"));
+  dlg.show();
+  Settle();
+  SetState(dlg, Qt::WindowMaximized);  // the compact strip
+  ASSERT_EQ(dlg.size(), QSize(633, 100));
+  EXPECT_GE(dlg.RecallBox()->geometry().top(), 100);  // out of the strip, like the counters
+  EXPECT_EQ(dlg.WordLine()->text(), QStringLiteral("note  r"));
+  EXPECT_EQ(reports, 0);
 }
 
 TEST_F(TypingWindowTest, EscapeClosesTheWindow) {

@@ -1,5 +1,6 @@
 #include "typing/qt/type_dialog.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -135,6 +137,29 @@ void CTypeDlg::CreateControls() {
   m_staticHint->setGeometry(du.Map(7, 18, 201, 28));
   m_staticWord = MakeLabel(this, QStringLiteral("静态"), kWordColour, "1023");
   m_staticWord->setGeometry(du.Map(7, 150, 404, 66));
+
+  // Right of the input line in the full layout; like the counters it lies
+  // below the compact strip, so the strip stays as it was.
+  m_checkRecall = new QCheckBox(QStringLiteral("默写"), this);
+  m_checkRecall->setObjectName(QStringLiteral("recall"));
+  m_checkRecall->setGeometry(du.Map(240, 233, 40, 10));
+  QPalette pal = m_checkRecall->palette();
+  pal.setColor(QPalette::WindowText, kLabelColour);
+  m_checkRecall->setPalette(pal);
+  // A click leaves the typing in the input line; Tab still reaches the box.
+  m_checkRecall->setFocusPolicy(Qt::TabFocus);
+  connect(m_checkRecall, &QCheckBox::toggled, this, [this](bool on) {
+    if (on == m_drill.Recall()) return;
+    m_drill.SetRecall(on);
+    m_editInput->setFocus();
+    emit RecallChanged(on);
+  });
+}
+
+void CTypeDlg::SetRecall(bool on) {
+  m_drill.SetRecall(on);
+  const QSignalBlocker quiet(m_checkRecall);
+  m_checkRecall->setChecked(on);
 }
 
 QWidget* CTypeDlg::Control(int id) const {

@@ -22,6 +22,7 @@
 #include "typing/qt/typing_skin.h"
 #include "typing/type_drill.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,6 +65,12 @@ class CTypeDlg : public QDialog, private ITypeView {
   // The judged answers' entries are spoken through speech (none: silent).
   void SetSpeech(WordSpeech* speech) { m_drill.SetSpeech(speech); }
 
+  // The recall box "默写" (the drill's recall mode), ticked or not as the
+  // user left it; a click on it is reported by RecallChanged.
+  void SetRecall(bool on);
+  bool Recall() const { return m_drill.Recall(); }
+  QCheckBox* RecallBox() const { return m_checkRecall; }
+
   // Controls by number: 2, 1018, 1020..1024; 0 is the help text.
   QWidget* Control(int id) const;
   QLineEdit* InputLine() const { return m_editInput; }
@@ -80,6 +87,10 @@ class CTypeDlg : public QDialog, private ITypeView {
   QRect WordRect(bool full) const { return full ? m_rcWordFull : m_rcWordCompact; }
   QRect InputRect(bool full) const { return full ? m_rcInputFull : m_rcInputCompact; }
   QRect ExplainRect(bool full) const { return full ? m_rcExplainFull : m_rcExplainCompact; }
+
+ signals:
+  // The user ticked or cleared the recall box.
+  void RecallChanged(bool on);
 
  public slots:
   void OnCheckInput();
@@ -132,6 +143,7 @@ class CTypeDlg : public QDialog, private ITypeView {
   QLabel* m_staticExplain = nullptr;
   QLabel* m_staticHelp = nullptr;
   QLabel* m_staticHint = nullptr;
+  QCheckBox* m_checkRecall = nullptr;
   std::array<QTimer, 2> m_timerMark;
   bool m_bPlacedOnce = false;
   static constexpr int kSizeCorrections = 2;
