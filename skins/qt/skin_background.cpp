@@ -50,7 +50,9 @@ bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
 
 bool SkinBackground::LoadBackgroundPicture(const std::filesystem::path& path, QWidget* window) {
   CSkinPicture picture;
-  if (!picture.Load(path, window->size())) return false;
+  const bool loaded = picture.Load(path, window->size());
+  m_decodes += picture.Decoded() ? 1 : 0;
+  if (!loaded) return false;
   m_sizePicture = picture.GetImageSize();
   QPixmap tile(m_sizePicture);
   tile.fill(Qt::transparent);
@@ -76,7 +78,9 @@ void SkinBackground::ComposeBackground(QWidget* window, const QPixmap& picture) 
 
 bool SkinBackground::LoadMark(int index, const std::filesystem::path& path) {
   CSkinPicture picture;
-  if (!picture.Load(path)) return false;
+  const bool loaded = picture.Load(path);
+  m_decodes += picture.Decoded() ? 1 : 0;
+  if (!loaded) return false;
   // On black, as the mark would be drawn on a black surface: a transparent
   // part of the picture becomes black too, and black is then left out.
   QImage mark(picture.GetImageSize(), QImage::Format_ARGB32);

@@ -69,6 +69,8 @@ class SkinBackground {
   const QPixmap& Background() const { return m_bmpBackground; }
   // The picture's size as decoded (scaled down when it was larger than the window).
   QSize PictureSize() const { return m_sizePicture; }
+  // How many pictures (background and marks) this skin has decoded.
+  int Decodes() const { return m_decodes; }
   // The file the background was read from (empty when none).
   const std::filesystem::path& PicturePath() const { return m_picturePath; }
 
@@ -88,6 +90,7 @@ class SkinBackground {
   std::filesystem::path m_picturePath;
   QImage m_bmpMark[2];
   std::shared_ptr<bool> m_alive;
+  int m_decodes = 0;
 };
 
 }  // namespace velmarind

@@ -129,11 +129,10 @@ class SkinWindowTest : public ::testing::Test {
 TEST_F(SkinWindowTest, TiledFromTopLeftCutAtEdgesAndDecodedOnce) {
   Save(Pattern(), In("typepic/pattern.bmp"), "BMP");
   SkinnedWindow w(Services(), In("typepic"));
-  const int decodes = CSkinPicture::DecodeCount();
   QImage shot = w.grab().toImage();
   for (int i = 0; i < 4; ++i) shot = w.grab().toImage();
   EXPECT_EQ(w.paints, 5);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 1);
+  EXPECT_EQ(w.skin.Decodes(), 1);
   EXPECT_TRUE(w.skin.PicturesLoaded());
   EXPECT_EQ(w.skin.PictureSize(), QSize(30, 20));
   ASSERT_EQ(w.skin.Background().size(), QSize(100, 50));
@@ -150,10 +149,9 @@ TEST_F(SkinWindowTest, ComposedAtTheFirstSizeAndKeptAfterAResize) {
   Save(Pattern(), In("bkpic/p.png"), "PNG");
   SkinnedWindow w(Services(), In("bkpic"));
   w.grab();
-  const int decodes = CSkinPicture::DecodeCount();
   w.resize(200, 120);
   QImage shot = w.grab().toImage();
-  EXPECT_EQ(CSkinPicture::DecodeCount(), decodes);
+  EXPECT_EQ(w.skin.Decodes(), 1);  // the first paint's, none since
   EXPECT_EQ(w.skin.Background().size(), QSize(100, 50));
   EXPECT_EQ(shot.pixel(150, 100), qRgb(10, 20, 30));  // beyond it: the window's own colour
 }
@@ -415,10 +413,9 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
     ASSERT_FALSE(c.bytes.empty());
     WriteBytes(In("pics/claims"), c.bytes);
     CSkinPicture pic;
-    const int decodes = CSkinPicture::DecodeCount();
     EXPECT_FALSE(pic.Load(In("pics/claims"), c.cover));
     EXPECT_TRUE(pic.IsEmpty());
-    EXPECT_EQ(CSkinPicture::DecodeCount(), decodes + c.decodes);  // refused from the header
+    EXPECT_EQ(pic.Decoded() ? 1 : 0, c.decodes);  // refused from the header
   }
 
   // A GIF whose frame lies far outside the screen its header declares: the
@@ -524,11 +521,10 @@ TEST_F(SkinWindowTest, MarksLeaveBlackAndTransparentPartsOut) {
   Save(Pattern(), In("typepic/p.bmp"), "BMP");
   SaveMarks(In("kpic"), true);
   SkinnedWindow w(Services(), In("typepic"), In("kpic"));
-  const int decodes = CSkinPicture::DecodeCount();
   w.grab();
   w.grab();
   EXPECT_TRUE(w.lastResult);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 3);  // background and two marks, once
+  EXPECT_EQ(w.skin.Decodes(), 3);  // background and two marks, once
   EXPECT_EQ(w.skin.MarkSize(1), QSize(8, 6));
   EXPECT_EQ(w.skin.MarkSize(2), QSize(10, 7));
   EXPECT_EQ(w.skin.MarkSize(3), QSize(0, 0));
@@ -555,15 +551,14 @@ TEST_F(SkinWindowTest, MissingRightMarkMeansNoMarksAndNoMessage) {
   Save(Pattern(), In("typepic/p.bmp"), "BMP");
   SaveMarks(In("kpic"), false);
   SkinnedWindow w(Services(), In("typepic"), In("kpic"));
-  const int decodes = CSkinPicture::DecodeCount();
   w.grab();
   EXPECT_FALSE(w.lastResult);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 1);  // the wrong mark is not tried
+  EXPECT_EQ(w.skin.Decodes(), 1);  // the wrong mark is not tried
   EXPECT_TRUE(w.skin.MarkImage(1).isNull());
   EXPECT_TRUE(w.skin.MarkImage(2).isNull());
   QImage shot = w.grab().toImage();  // not tried again; the background shows
   EXPECT_TRUE(w.lastResult);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 1);
+  EXPECT_EQ(w.skin.Decodes(), 1);
   EXPECT_EQ(shot.pixel(1, 1), Pattern().pixel(1, 1));
   ProcessEvents();
   EXPECT_TRUE(boxes.shown.empty());
