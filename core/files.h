@@ -67,13 +67,27 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
 // left) or may not write. Such a file is never replaced.
 bool IsReadOnlyFile(const std::filesystem::path& path);
 
-// Why saving failed, for the message that tells it: the errno of the first
-// failed write (WriteFileAtomically, OverwriteFileHead, or a writer that
-// refused a file and noted it) since ClearWriteFailure(); 0 when none failed.
-// NoteWriteFailure also tells the failure log (below) which file failed.
-int FirstWriteFailure();
+// Why a save failed, for the message that tells it: while a WriteFailures
+// lives, it keeps the errno of the first write that failed on its thread
+// (WriteFileAtomically, OverwriteFileHead, or a writer that refused a file
+// and noted it); 0 while none failed. A save makes one for itself; an outer
+// one sees the failures of an inner one too.
+class WriteFailures {
+ public:
+  WriteFailures();
+  ~WriteFailures();
+  WriteFailures(const WriteFailures&) = delete;
+  WriteFailures& operator=(const WriteFailures&) = delete;
+  int First() const { return m_first; }
+
+ private:
+  friend void NoteWriteFailure(int error, const std::filesystem::path& path);
+  int m_first = 0;
+  WriteFailures* m_outer;
+};
+// Notes a failed write (EIO for an error of 0) for the WriteFailures that
+// live, and tells the failure log (below) which file failed.
 void NoteWriteFailure(int error, const std::filesystem::path& path = {});
-void ClearWriteFailure();
 
 // Where failed file operations are told: every write noted above and every
 // stale temporary file RemoveStaleTemporaryFiles could not remove, with the

@@ -496,9 +496,9 @@ TEST_F(ProfileTest, AWriteThatWouldMakeTheFileReadInAnotherEncodingIsRefused) {
   WriteBytes(File(), before);
   CProfile p = Profile();
   EXPECT_EQ(p.GetString(u"k", u"xy", u"none"), u"none");
-  ClearWriteFailure();
+  const WriteFailures failures;
   EXPECT_FALSE(p.WriteString(u"k", u"xy", u"1"));
-  EXPECT_EQ(FirstWriteFailure(), EILSEQ);
+  EXPECT_EQ(failures.First(), EILSEQ);
   EXPECT_EQ(ReadBytes(File()), before);
   // A write that keeps the pairs as they were goes through.
   ASSERT_TRUE(p.WriteString(u"k", u"x", u"1"));
