@@ -1,10 +1,18 @@
 #include "app/level_setup.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
+#include <charconv>
+
 #include "core/codec.h"
+#include "core/files.h"
 #include "words/progress.h"
+
+#ifndef VELMARIND_VERSION
+#define VELMARIND_VERSION "unknown"
+#endif
 
 namespace velmarind {
 
@@ -81,32 +89,87 @@ bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added) {
   return ok;
 }
 
-bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update) {
+namespace {
+
+// Dotted version numbers compared number by number ("1.10" after "1.9");
+// a part that is no number counts as 0.
+bool VersionBefore(std::string_view a, std::string_view b) {
+  auto next = [](std::string_view& v) {
+    uint64_t n = 0;
+    const size_t dot = v.find('.');
+    const std::string_view part = v.substr(0, dot);
+    std::from_chars(part.data(), part.data() + part.size(), n);
+    v.remove_prefix(dot == std::string_view::npos ? v.size() : dot + 1);
+    return n;
+  };
+  while (!a.empty() || !b.empty()) {
+    const uint64_t x = next(a);
+    const uint64_t y = next(b);
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::filesystem::path ProgramVersionPath(const ProgramFolder& folder) { return folder.DatFile("Velmarind.version"); }
+
+bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update, std::string_view version) {
   ShippedUpdate result;
   bool ok = PrepareProgramFolder(folder, &result.files);
   ok = AddShippedLevels(folder, &result.levels) && ok;
+  ok = CarryMovedProgress(folder, &result.moved) && ok;
+  // The version that used the folder last; none: one from before it was kept.
+  const std::filesystem::path versionPath = ProgramVersionPath(folder);
+  const std::optional<std::string> last = ReadWholeFile(versionPath);
+  const std::string lastVersion = last ? last->substr(0, last->find_first_of("\r\n")) : std::string();
+  result.fromLaterVersion = VersionBefore(version, lastVersion);
+  if (lastVersion != version && !folder.root.empty() &&
+      !WriteFileAtomically(versionPath, std::string(version) + "\n")) {
+    ok = false;
+  }
+  for (const ListedLevel& level : ListedLevels(CProfile(folder.DatFile("Velmarind.ini")))) {
+    result.levelNames.emplace(ToUtf8(level.file), level.name);
+  }
   if (update != nullptr) *update = std::move(result);
   return ok;
 }
 
+bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update) {
+  return UpdateFromShipped(folder, update, VELMARIND_VERSION);
+}
+
 Text ShippedUpdateNotice(const ShippedUpdate& update) {
   Text text;
-  auto line = [&text](const char16_t* what, const auto& items) {
+  auto line = [&text](const char16_t* what, const std::vector<Text>& items) {
     if (items.empty()) return;
     if (!text.empty()) text += u'\n';
     text += what;
     for (size_t i = 0; i < items.size(); ++i) {
       if (i > 0) text += u"、";
-      if constexpr (std::is_same_v<std::decay_t<decltype(items[i])>, Text>) {
-        text += items[i];
-      } else {
-        text += FromUtf8(items[i]);
-      }
+      text += items[i];
     }
   };
-  line(u"词表已更新为新版本: ", update.files.updated);
+  // The levels among the files, by name.
+  auto levels = [&update](const std::vector<std::string>& files) {
+    std::vector<Text> names;
+    for (const std::string& file : files) {
+      if (const auto name = update.levelNames.find(file); name != update.levelNames.end()) names.push_back(name->second);
+    }
+    return names;
+  };
+  const std::vector<Text> replaced = levels(update.files.updated);
+  line(update.fromLaterVersion ? u"词表已换回本版本所带的较早版本: " : u"词表已更新为新版本: ", replaced);
+  std::vector<Text> moved;
+  for (const CarriedLevel& level : update.moved.levels) {
+    moved.push_back(level.name + FormatInts(u" %d 个", {level.entries}));
+  }
+  if (!replaced.empty() || !moved.empty()) {
+    text += text.empty() ? u"已掌握的单词都保留了。" : u"\n已掌握的单词都保留了。";
+  }
+  line(u"移到别的级别的已掌握单词，记录已随之转入: ", moved);
   line(u"新增级别: ", update.levels);
-  line(u"你改过的词表保留不变(新版本未替换): ", update.files.kept);
+  line(u"你改过的词表保留不变(未换成本程序所带的版本): ", levels(update.files.kept));
   return text;
 }
 

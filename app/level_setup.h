@@ -5,9 +5,11 @@
 // file (dat/WordK<n>.dat).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/entry_moves.h"
 #include "app/profile.h"
 #include "core/text.h"
 #include "platform/program_folder.h"
@@ -36,7 +38,13 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
 struct ShippedUpdate {
   ShippedChanges files;
   std::vector<Text> levels;  // display names of the levels appended
-  bool Empty() const { return files.Empty() && levels.empty(); }
+  // The folder was last used by a later version than this one: the copies
+  // replaced are this version's older lists (a downgrade).
+  bool fromLaterVersion = false;
+  CarriedMoves moved;  // mastered entries carried to their new lists
+  // Display name of each word file of the user's level list.
+  std::map<std::string, Text> levelNames;
+  bool Empty() const { return files.Empty() && levels.empty() && moved.Empty(); }
 };
 
 // Per-user mode, after PrepareProgramFolder: each level of the shipped
@@ -46,11 +54,19 @@ struct ShippedUpdate {
 // come back. Portable mode: nothing.
 [[nodiscard]] bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added = nullptr);
 
-// PrepareProgramFolder and AddShippedLevels in one step.
+// PrepareProgramFolder, AddShippedLevels and CarryMovedProgress in one
+// step (the last in portable mode too, where a newer version unpacked over
+// the folder brings its lists).
+// The folder remembers the version that used it last in
+// dat/Velmarind.version (written when it changes).
+[[nodiscard]] bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update, std::string_view version);
+// The same as this program's version.
 [[nodiscard]] bool UpdateFromShipped(const ProgramFolder& folder, ShippedUpdate* update = nullptr);
+std::filesystem::path ProgramVersionPath(const ProgramFolder& folder);
 
-// The text that tells the user once what a start updated; empty when nothing
-// is worth a word.
+// The text that tells the user once what a start updated, naming levels by
+// their display names (files that are no level of the user's list are not
+// named); empty when nothing is worth a word.
 Text ShippedUpdateNotice(const ShippedUpdate& update);
 
 }  // namespace velmarind

@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/random.h"
+#include "schedule/review_store.h"
 #include "words/progress.h"
 #include "words/word_file.h"
 #include "words/word_list.h"
@@ -19,11 +20,15 @@ constexpr char16_t kSetting[] = u"Setting";
 
 }  // namespace
 
-Session::Session(IBubbleHost& host, ISpeaker& speaker, ProgramFolder folder)
+Session::Session(IBubbleHost& host, ISpeaker& speaker, ProgramFolder folder, const IClock* clock)
     : m_folder(std::move(folder)),
       m_speech(speaker),
+      // The fuzz of the intervals draws from the program's one generator.
+      m_clock(clock ? *clock : m_systemClock),
+      m_reviews(m_clock, [] { return static_cast<double>(NextRandom()) / 2147483648.0; }),
       m_cycle(host, m_words, m_batch, m_folder.root) {
   m_cycle.SetSpeech(&m_speech);
+  m_cycle.SetReviews(&m_reviews);
 }
 
 int Session::Open() {
@@ -41,6 +46,17 @@ int Session::Open() {
   m_autoRun = m_profile.GetInt(kSetting, u"AutoRun", 1) != 0;
   m_speech.SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
   m_recall = m_profile.GetInt(kSetting, u"Recall", 0) != 0;
+  // Reviews: the option (absent: off, as the original program had it) and
+  // the store beside the settings.
+  m_reviews.SetOption(m_profile.GetInt(kSetting, u"Review", 0) != 0);
+  const std::filesystem::path store = m_folder.root / kReviewStoreFile;
+  OpenResult opened = ReviewStore::Open(store, m_clock.NowSeconds());
+  m_reviewStoreSetAside = opened.setAside;
+  if (opened.store) {
+    m_reviews.SetStore(std::move(opened.store));
+  } else {
+    m_reviewStoreProblem = opened.reason.empty() ? "cannot open " + store.string() : opened.reason;
+  }
   // Each start draws its entries in a new order.
   SeedRandom(TickCountMs());
   return stale;
@@ -56,6 +72,7 @@ const std::vector<SessionLevel>& Session::LoadLevels() {
     m_levels.push_back({level.name, level.file});
     LoadProgressFile(m_words, ProgressFilePath(level.number - 1, m_folder.root), level.number - 1);
   }
+  SetLevelKeys();
   return m_levels;
 }
 
@@ -81,6 +98,10 @@ LevelSwitch Session::SelectLevel(int index) {
   const std::filesystem::path path = m_folder.DatFile(ToUtf8(m_levels[static_cast<size_t>(index)].file));
   result.refused = LoadWordList(m_words, path) == WordFileRead::kRefused;
   result.mastered = RebuildBatch(m_words, m_batch, m_numbers.maxWord);
+  // With reviews, the level's cards are read at the next Start (or drill),
+  // which builds the batch anew with the due entries first: not on the way
+  // to the dialog's first show.
+  if (m_reviews.Active()) m_batchLacksReviews = true;
   return result;
 }
 
@@ -102,6 +123,7 @@ AddedLevel Session::AddLevel(TextView name, TextView file) {
     LoadProgressFile(m_words, ProgressFilePath(static_cast<int>(i), m_folder.root), static_cast<int>(i));
   }
   m_words.g_nLevelCount = static_cast<int>(m_levels.size());
+  SetLevelKeys();
   added.index = number - 1;
   return added;
 }
@@ -111,6 +133,8 @@ LevelReset Session::ResetLevel() {
   const int level = m_words.g_nCurLevel;
   if (level >= 0 && level < kMaxLevels) {
     DropProgress(m_words, level);
+    // Its cards go with the flags, and the log says so.
+    (void)m_reviews.ResetLevel(level);
     // A file that stays brings the flags back at the next start.
     reset.file = ProgressFilePath(level, m_folder.root);
     std::error_code ec;
@@ -125,7 +149,10 @@ RunPreparation Session::PrepareRun() {
   // The size the batch has, not the file's MaxWord: an edit's value is
   // stored soon after it is typed, before Start builds the batch.
   bool storeMaxWord = false;
-  run.rebuilt = PrepareBatch(m_words, m_batch, m_batchMaxWord, m_numbers.maxWord, storeMaxWord, run.mastered);
+  if (m_batchLacksReviews && m_reviews.Active()) m_batch.g_bBatchOver = true;
+  m_batchLacksReviews = false;
+  run.rebuilt =
+      PrepareBatch(m_words, m_batch, m_batchMaxWord, m_numbers.maxWord, storeMaxWord, run.mastered, &m_reviews);
   if (run.rebuilt && storeMaxWord) {
     run.maxWordNotStored = !StoreSetting(u"MaxWord", static_cast<int32_t>(m_numbers.maxWord));
     m_batchMaxWord = m_numbers.maxWord;
@@ -140,6 +167,27 @@ void Session::Tick() { m_cycle.OnTimer(m_numbers.time1, m_numbers.time2, m_numbe
 long Session::MarkCurrentMastered() { return m_cycle.OnMarkMastered(); }
 
 long Session::RepeatEntry() { return m_cycle.OnRepeatEntry(); }
+
+bool Session::UndoLast() { return m_cycle.OnUndoLast(); }
+
+bool Session::UnmasterEntries(int level, std::span<const uint32_t> entries) {
+  if (level < 0 || level >= static_cast<int>(m_levels.size())) return false;
+  bool ok = true;
+  bool cleared = false;
+  for (uint32_t entry : entries) {
+    if (entry == 0 || entry > static_cast<uint32_t>(kMaxFlagCount) || !IsMastered(m_words, level, static_cast<int32_t>(entry)))
+      continue;
+    // The card goes first: a flag left without its card gets a new one, a
+    // card without its flag would bring back an entry that is not mastered.
+    if (!m_reviews.Unmastered(level, entry, AnswerSource::Menu)) {
+      ok = false;
+      continue;
+    }
+    cleared = ClearMastered(m_words, level, static_cast<int32_t>(entry)) || cleared;
+  }
+  if (cleared && !SaveProgressFile(m_words, ProgressFilePath(level, m_folder.root), level)) ok = false;
+  return ok;
+}
 
 int Session::FinishDrill() { return FinishTypingDrill(m_words, m_folder.root); }
 
@@ -166,6 +214,21 @@ bool Session::SetSpeaking(bool on) {
 void Session::SetRecall(bool on) {
   m_recall = on;
   NoteSettings({{u"Recall", on ? 1 : 0}});
+}
+
+bool Session::SetReviewing(bool on) {
+  m_reviews.SetOption(on);
+  // The next Start builds a new batch, with the due entries or without.
+  m_batch.g_bBatchOver = true;
+  return StoreSetting(u"Review", on ? 1 : 0);
+}
+
+void Session::SetLevelKeys() {
+  // The store knows a level by its word file's name, not by its place.
+  std::vector<std::string> keys;
+  keys.reserve(m_levels.size());
+  for (const SessionLevel& level : m_levels) keys.push_back(ToUtf8(level.file));
+  m_reviews.SetLevelKeys(std::move(keys));
 }
 
 bool Session::StoreAllSettings(const DisplayBoxes& boxes) {

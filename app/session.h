@@ -15,16 +15,20 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "app/dialog_state.h"
 #include "app/level_setup.h"
 #include "app/pending_settings.h"
 #include "app/profile.h"
+#include "core/clock.h"
 #include "core/text.h"
 #include "platform/program_folder.h"
 #include "review/batch.h"
 #include "review/bubble_cycle.h"
+#include "review/review_schedule.h"
 #include "review/speech.h"
 #include "typing/type_drill.h"
 #include "words/word_data.h"
@@ -82,17 +86,23 @@ struct AddedLevel {
 class Session {
  public:
   // host: the timer, the balloons and the display boxes of the bubble
-  // cycle; speaker: where the words are said. Both outlive the session.
-  Session(IBubbleHost& host, ISpeaker& speaker, ProgramFolder folder);
+  // cycle; speaker: where the words are said; clock: the wall clock of the
+  // reviews (none: the machine's). All outlive the session.
+  Session(IBubbleHost& host, ISpeaker& speaker, ProgramFolder folder, const IClock* clock = nullptr);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   // ---- start-up ----
   // Reads the settings file of the program folder: the numbers, run at
-  // log-on, speaking and the drill's recall box; removes what killed writes
-  // left in dat/ and seeds the random order of the entries. The number of
-  // leftovers removed.
+  // log-on, speaking, the drill's recall box and reviewing; opens the review
+  // store beside it; removes what killed writes left in dat/ and seeds the
+  // random order of the entries. The number of leftovers removed.
   int Open();
+  // Why the review store could not be had at Open (empty: it could); the
+  // program goes on without reviews then.
+  const std::string& ReviewStoreProblem() const { return m_reviewStoreProblem; }
+  // Where a damaged store was set aside at Open (empty: none was).
+  const std::filesystem::path& ReviewStoreSetAside() const { return m_reviewStoreSetAside; }
   // The level list of [Word] (at most kMaxLevels levels) and each level's
   // mastered flags.
   const std::vector<SessionLevel>& LoadLevels();
@@ -110,7 +120,8 @@ class Session {
   // Appends a level to [Word] of the settings file and to the list, with
   // its flags read; the selected level stays.
   AddedLevel AddLevel(TextView name, TextView file);
-  // Drops the selected level's flags and removes its progress file.
+  // Drops the selected level's flags and its cards, and removes its
+  // progress file.
   LevelReset ResetLevel();
   // Start and the typing drill: a new batch when the batch size changed or
   // the last batch ended; a new size is stored at once.
@@ -122,6 +133,14 @@ class Session {
   void Tick();
   long MarkCurrentMastered();
   long RepeatEntry();
+  // "撤销上次掌握": the last mastering or review answer of this run taken
+  // back; false when there was none.
+  bool UndoLast();
+  // "取消掌握" in the mastered list: the entries of level `level` are not
+  // mastered any more (cards removed and logged first, then the flags and
+  // the level's progress file), and are drawn again as new ones. False when
+  // the card or the progress file could not be saved; what was done stays.
+  bool UnmasterEntries(int level, std::span<const uint32_t> entries);
   // After the typing window closed: the selected level's progress is saved;
   // its mastered count.
   int FinishDrill();
@@ -144,6 +163,9 @@ class Session {
   // The typing drill's recall box clicked: noted, to be stored by
   // StoreNoted soon after.
   void SetRecall(bool on);
+  // Reviews switched ("复习已掌握的单词", Review): stored at once; the next
+  // Start builds a new batch.
+  [[nodiscard]] bool SetReviewing(bool on);
 
   // ---- saving ----
   // The session manager asks for the user's data: the settings (boxes
@@ -174,16 +196,25 @@ class Session {
   WordSpeech& Speech() { return m_speech; }
   const WordSpeech& Speech() const { return m_speech; }
   const BubbleCycle& Cycle() const { return m_cycle; }
+  const IClock& Clock() const { return m_clock; }
+  ReviewSchedule& Reviews() { return m_reviews; }
+  const ReviewSchedule& Reviews() const { return m_reviews; }
 
  private:
   // Flag1/Flag2 (once read), CurWord (once read) and the three numbers
   // into the settings file, written once.
   bool StoreAllSettings(const DisplayBoxes& boxes);
+  void SetLevelKeys();
   SaveResult SaveEverything(const DisplayBoxes& boxes);
 
   ProgramFolder m_folder;
   CProfile m_profile;
   WordSpeech m_speech;
+  SystemClock m_systemClock;
+  const IClock& m_clock;
+  ReviewSchedule m_reviews;  // made before the cycle, which is given it
+  std::string m_reviewStoreProblem;
+  std::filesystem::path m_reviewStoreSetAside;
   // The word data and the batch, made before the cycle, which refers to
   // them; the typing window gets them with the drill's own state.
   WordData m_words;
@@ -195,6 +226,8 @@ class Session {
   // The batch size the batch was last built with (or read at start-up): a
   // Start with another size builds a new one.
   uint32_t m_batchMaxWord = 30;
+  // The batch was built at a level choice without the due entries.
+  bool m_batchLacksReviews = false;
   bool m_autoRun = true;
   bool m_recall = false;  // the typing drill's recall box (Recall, absent: off)
   PendingSettings m_pending;

@@ -1,6 +1,10 @@
 #include "review/batch.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
+#include <unordered_map>
 
 #include "core/random.h"
 #include "words/progress.h"
@@ -62,6 +66,7 @@ int RebuildBatch(WordData& words, Batch& batch, uint32_t maxWord) {
   std::vector<WordEntry>& pending = batch.g_listPending;
   pending.clear();
   batch.g_listShown.clear();
+  batch.g_reviews.clear();
   int mastered = 0;
   const bool anyFlags = HasMasteredFlags(words, words.g_nCurLevel);
   // The candidates in list order. A level without flags (never marked) has
@@ -121,6 +126,38 @@ int RebuildBatch(WordData& words, Batch& batch, uint32_t maxWord) {
   return mastered;
 }
 
+int RebuildBatchWithReviews(WordData& words, Batch& batch, uint32_t maxWord, const std::vector<uint32_t>& due) {
+  const size_t reviews = std::min<size_t>(due.size(), maxWord);
+  const int mastered = RebuildBatch(words, batch, maxWord - static_cast<uint32_t>(reviews));
+  if (reviews == 0) return mastered;
+  // Where each wanted number lies in the list: one pass over it.
+  std::unordered_map<int32_t, size_t> wanted;
+  wanted.reserve(reviews);
+  for (size_t i = 0; i < reviews; ++i) {
+    if (due[i] <= static_cast<uint32_t>(INT32_MAX)) wanted.emplace(static_cast<int32_t>(due[i]), SIZE_MAX);
+  }
+  size_t position = 0;
+  for (const WordEntry& e : words.g_listWords) {
+    if (auto it = wanted.find(e.nNumber); it != wanted.end() && it->second == SIZE_MAX) it->second = position;
+    ++position;
+  }
+  std::vector<WordEntry> fresh = std::move(batch.g_listPending);
+  batch.g_listPending.clear();
+  batch.g_listPending.reserve(reviews + fresh.size());
+  for (size_t i = 0; i < reviews; ++i) {
+    const auto it = wanted.find(static_cast<int32_t>(due[i]));
+    if (it == wanted.end() || it->second == SIZE_MAX || !batch.g_reviews.insert(it->first).second) continue;
+    batch.g_listPending.push_back(words.g_listWords[it->second]);
+  }
+  for (WordEntry& e : fresh) batch.g_listPending.push_back(std::move(e));
+  return mastered;
+}
+
+bool IsPendingReview(const WordData& words, const Batch& batch) {
+  const int32_t n = words.g_curEntry.nNumber;
+  return n > 0 && words.g_nCurEntryLevel == words.g_nCurLevel && batch.g_reviews.contains(n);
+}
+
 void DrawEntry(WordData& words, Batch& batch) {
   std::vector<WordEntry>& pending = batch.g_listPending;
   if (pending.empty()) return;
@@ -136,7 +173,9 @@ int RefillFromShown(const WordData& words, Batch& batch) {
   batch.g_listPending.clear();
   int mastered = 0;
   for (WordEntry& e : batch.g_listShown) {
-    if (IsMastered(words, words.g_nCurLevel, e.nNumber)) {
+    if (batch.g_reviews.contains(e.nNumber)) {
+      batch.g_listPending.push_back(std::move(e));
+    } else if (IsMastered(words, words.g_nCurLevel, e.nNumber)) {
       ++mastered;
     } else {
       batch.g_listPending.push_back(std::move(e));

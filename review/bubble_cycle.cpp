@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "review/batch.h"
+#include "review/review_schedule.h"
 #include "review/speech.h"
 #include "words/progress.h"
 #include "words/word_data.h"
@@ -52,13 +53,19 @@ uint32_t TimerPeriodMs(uint32_t seconds) {
 }
 
 bool PrepareBatch(WordData& words, Batch& batch, uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord,
-                  int& mastered) {
+                  int& mastered, ReviewSchedule* reviews) {
   storeMaxWord = false;
   if (storedMaxWord == maxWord && !batch.g_bBatchOver) return false;  // the batch goes on
   batch.g_bBatchOver = false;
   storeMaxWord = true;
-  mastered = RebuildBatch(words, batch, maxWord);
+  mastered = BuildBatch(words, batch, maxWord, reviews);
   return true;
+}
+
+int BuildBatch(WordData& words, Batch& batch, uint32_t maxWord, ReviewSchedule* reviews) {
+  if (!reviews || !reviews->Active()) return RebuildBatch(words, batch, maxWord);
+  (void)reviews->Backfill(words, words.g_nCurLevel);  // tried again at the next batch when refused
+  return RebuildBatchWithReviews(words, batch, maxWord, reviews->DueEntries(words.g_nCurLevel, maxWord));
 }
 
 void BubbleCycle::Start(uint32_t time1) {
@@ -72,6 +79,7 @@ bool BubbleCycle::NextPartOneEntry(uint32_t maxWord) {
     m_state.g_bRepeat = false;  // show the current entry once more
     return true;
   }
+  m_againShown = 0;
   if (!m_batch.g_listPending.empty()) {
     DrawEntry(m_words, m_batch);
     return true;
@@ -129,6 +137,7 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
     boxes = m_host.Part1();
   }
   m_strTip = ComposeBubble(m_words.g_curEntry, boxes, partTwo);
+  if (IsPendingReview(m_words, m_batch)) m_strTip.insert(0, kReviewBubbleMark);
 
   m_host.ShowBalloonTip(m_strTip, timeout);
   if (m_speech) m_speech->OnBubble(m_words.g_curEntry, m_words.g_nCurEntryLevel, boxes, partTwo);
@@ -138,8 +147,22 @@ void BubbleCycle::OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord) {
 }
 
 long BubbleCycle::OnMarkMastered() {
+  const int32_t number = m_words.g_curEntry.nNumber;
+  const int level = m_words.g_nCurEntryLevel;
+  if (m_reviews && IsPendingReview(m_words, m_batch)) {
+    // A review still known: answered Good, out of this batch, no part 2.
+    (void)m_reviews->Answer(level, static_cast<uint32_t>(number), Rating::Good, AnswerSource::Bubble);
+    m_batch.g_reviews.erase(number);
+    m_words.g_curEntry.strWord.clear();
+    m_host.ShowMasteredStatus(CountMastered(m_words));
+    return 0;
+  }
+  const bool wasMastered = IsMastered(m_words, level, number);
   int mastered = 0;
   if (MarkCurrentMastered(m_words, mastered, m_programFolder)) {
+    // The first review of the entry, rated Good (a click on an entry that
+    // was mastered already changes nothing).
+    if (m_reviews && !wasMastered) (void)m_reviews->Mastered(level, static_cast<uint32_t>(number), AnswerSource::Bubble);
     m_host.ShowMasteredStatus(mastered);
     // The flag stays in memory and is written at the next save.
     if (HasUnsavedProgress(m_words)) m_host.SetTooltip(kUnsavedNotice);
@@ -152,10 +175,39 @@ long BubbleCycle::OnMarkMastered() {
 }
 
 long BubbleCycle::OnRepeatEntry() {
-  if (m_words.g_curEntry.nNumber == 0) return 0;
+  const int32_t number = m_words.g_curEntry.nNumber;
+  if (number == 0) return 0;
+  if (m_reviews && IsPendingReview(m_words, m_batch) && m_againShown != number) {
+    // Forgotten: answered Again; it stays in the batch until it is clicked.
+    (void)m_reviews->Answer(m_words.g_nCurEntryLevel, static_cast<uint32_t>(number), Rating::Again,
+                            AnswerSource::Bubble);
+    m_againShown = number;
+  }
   m_state.g_nPartState = 0;
   m_state.g_bRepeat = true;
   return 0;
+}
+
+bool BubbleCycle::OnUndoLast() {
+  if (!m_reviews) return false;
+  const std::optional<ReviewSchedule::LastStep> step = m_reviews->Undo(AnswerSource::Undo);
+  if (!step) return false;
+  const int32_t number = static_cast<int32_t>(step->entry);
+  if (step->mastering) {
+    // Not mastered after all: shown again in the next pass of the batch.
+    (void)UnmarkMastered(m_words, step->level, number, m_programFolder);
+  } else if (step->level == m_words.g_nCurLevel) {
+    // The answer is to be given again: the review is back in the batch.
+    const bool inBatch =
+        std::any_of(m_batch.g_listShown.begin(), m_batch.g_listShown.end(),
+                    [number](const WordEntry& e) { return e.nNumber == number; }) ||
+        std::any_of(m_batch.g_listPending.begin(), m_batch.g_listPending.end(),
+                    [number](const WordEntry& e) { return e.nNumber == number; });
+    if (inBatch) m_batch.g_reviews.insert(number);
+  }
+  m_againShown = 0;
+  m_host.ShowMasteredStatus(CountMastered(m_words));
+  return true;
 }
 
 }  // namespace velmarind

@@ -22,6 +22,7 @@
 
 namespace velmarind {
 
+class ReviewSchedule;
 class WordSpeech;
 struct Batch;
 struct WordData;
@@ -87,7 +88,17 @@ uint32_t TimerPeriodMs(uint32_t seconds);
 // holds RebuildBatch's count (show it in the status line); false leaves
 // storeMaxWord false and mastered unchanged.
 bool PrepareBatch(WordData& words, Batch& batch, uint32_t storedMaxWord, uint32_t maxWord, bool& storeMaxWord,
-                  int& mastered);
+                  int& mastered, ReviewSchedule* reviews = nullptr);
+
+// A new batch of the selected level. While reviews are on, the level's
+// flags without a card get one first and its due entries lead the batch
+// (RebuildBatchWithReviews); otherwise RebuildBatch alone.
+// Returns the level's mastered count.
+int BuildBatch(WordData& words, Batch& batch, uint32_t maxWord, ReviewSchedule* reviews);
+
+// The first line of a bubble that brings back a mastered entry: a click now
+// says "I still knew it".
+inline constexpr char16_t kReviewBubbleMark[] = u"【复习】\n";
 
 class BubbleCycle {
  public:
@@ -104,8 +115,16 @@ class BubbleCycle {
   void OnTimer(uint32_t time1, uint32_t time2, uint32_t maxWord);
   // WM_MARK_MASTERED (2008): marks the current entry, saves its level's progress.
   long OnMarkMastered();
-  // WM_REPEAT_ENTRY (2009): the next part-1 tick shows the current entry again.
+  // WM_REPEAT_ENTRY (2009): the next part-1 tick shows the current entry
+  // again. On a review, the first repeat of a showing answers it Again.
   long OnRepeatEntry();
+  // "撤销上次掌握": the last mastering or answer of this run taken back (its
+  // flag cleared, or its card put back, and a review shown again in this
+  // batch). False when there was nothing to take back.
+  bool OnUndoLast();
+
+  // Reviews: the schedule the answers go to (none: no reviews, nothing logged).
+  void SetReviews(ReviewSchedule* reviews) { m_reviews = reviews; }
 
   // The words of the bubbles are spoken through speech (none: silent).
   void SetSpeech(WordSpeech* speech) { m_speech = speech; }
@@ -128,6 +147,10 @@ class BubbleCycle {
   std::filesystem::path m_programFolder;
   Text m_strTip;
   WordSpeech* m_speech = nullptr;
+  ReviewSchedule* m_reviews = nullptr;
+  // The review answered Again in its current showing (0: none), so that a
+  // second repeat of the same showing does not count twice.
+  int32_t m_againShown = 0;
 };
 
 }  // namespace velmarind

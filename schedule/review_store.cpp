@@ -18,11 +18,14 @@ namespace velmarind {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// How long a write waits for another connection's lock (only another
+// program's, such as a user's sqlite3 shell: this program runs once) before
+// it fails as a full disk would, rather than hold up the window.
+constexpr int kBusyTimeoutMs = 2000;
 
-// The tables of schema version 1. The cards are clustered by (level, entry), which is how a
-// level's cards are read; the log is append-only, which its triggers hold
-// even against another program's writes.
+// The tables of schema version 1. The cards are clustered by (level,
+// entry), which is how a level's cards are read; the log is append-only,
+// which its triggers hold even against another program's writes.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE cards (
   level TEXT NOT NULL,
@@ -119,7 +122,22 @@ ReviewLogRow LogRowAt(sqlite3_stmt* s) {
   return r;
 }
 
-// Runs one statement that returns at most one integer (or text) row.
+std::pair<uint32_t, CardState> EntryCardAt(sqlite3_stmt* s) {
+  return {static_cast<uint32_t>(sqlite3_column_int64(s, 0)), CardAt(s, 1)};
+}
+
+// Steps s to its end, adding row(s) to out for each row: SQLITE_DONE, or
+// the error (out then empty).
+template <class T, class Row>
+int ReadAll(sqlite3_stmt* s, std::vector<T>& out, Row row) {
+  out.clear();
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(row(s));
+  if (rc != SQLITE_DONE) out.clear();
+  return rc;
+}
+
+// Runs one statement and gives the first column of each row as text.
 struct PragmaAnswer {
   int rc = SQLITE_OK;
   std::vector<std::string> rows;
@@ -129,13 +147,32 @@ PragmaAnswer Ask(sqlite3* db, const char* sql) {
   sqlite3_stmt* s = nullptr;
   a.rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
   if (a.rc != SQLITE_OK) return a;
-  while ((a.rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    a.rows.emplace_back(text ? text : "");
-  }
+  a.rc = ReadAll(s, a.rows, [](sqlite3_stmt* row) { return TextAt(row, 0); });
   if (a.rc == SQLITE_DONE) a.rc = SQLITE_OK;
   sqlite3_finalize(s);
   return a;
+}
+
+// The errno that tells a failed write the way the progress files' writes
+// tell theirs: the system's own where SQLite failed in a call to it.
+int ErrnoOf(int rc, int systemErrno) {
+  switch (rc & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return systemErrno ? systemErrno : EIO;
+    case SQLITE_FULL:
+      return ENOSPC;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return EBUSY;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return EROFS;
+    case SQLITE_NOMEM:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
 }
 
 bool IsCorruption(int rc) {
@@ -188,16 +225,16 @@ std::filesystem::path SetAside(const std::filesystem::path& file, int64_t now, s
 }  // namespace
 
 // The statements of every call, prepared once.
-struct ReviewStore::Statements {
+struct ReviewStoreStatements {
   enum Id : size_t {
     kBegin, kCommit, kRollback, kPutCard, kPutLog, kDropCard, kDropLevel,
-    kLevelCards, kOneCard, kAllCards, kLogBetween, kDueCounts, kLastRows, kCount
+    kLevelCards, kOneCard, kAllCards, kLogBetween, kDueCounts, kLastRows, kDueCards, kCountDue, kWholeLog, kCount
   };
   sqlite3_stmt* s[kCount] = {};
 
   sqlite3_stmt* operator[](Id id) const { return s[id]; }
 
-  ~Statements() {
+  ~ReviewStoreStatements() {
     for (sqlite3_stmt* one : s) sqlite3_finalize(one);
   }
 
@@ -220,6 +257,9 @@ struct ReviewStore::Statements {
         "SELECT " + log + " FROM review_log WHERE day BETWEEN ?1 AND ?2 ORDER BY day, id",
         "SELECT due, count(*) FROM cards WHERE due <= ?1 GROUP BY due ORDER BY due",
         "SELECT " + log + " FROM review_log ORDER BY id DESC LIMIT ?1",
+        "SELECT entry, " + card + " FROM cards WHERE level = ?1 AND due <= ?2 ORDER BY due, entry LIMIT ?3",
+        "SELECT count(*) FROM cards WHERE level = ?1 AND due <= ?2",
+        "SELECT " + log + " FROM review_log ORDER BY id",
     };
     for (size_t i = 0; i < kCount; ++i) {
       if (sqlite3_prepare_v3(db, sql[i].c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s[i], nullptr) != SQLITE_OK) {
@@ -231,8 +271,8 @@ struct ReviewStore::Statements {
   }
 };
 
-ReviewStore::ReviewStore(sqlite3* db, std::filesystem::path file)
-    : m_db(db), m_file(std::move(file)), m_st(std::make_unique<Statements>()) {}
+ReviewStore::ReviewStore(sqlite3* db, std::filesystem::path file, std::unique_ptr<Statements> statements)
+    : m_db(db), m_file(std::move(file)), m_st(std::move(statements)) {}
 
 ReviewStore::~ReviewStore() {
   m_st.reset();  // the statements go before the connection
@@ -241,8 +281,10 @@ ReviewStore::~ReviewStore() {
 
 namespace {
 
-// Opens the file as a review store, without setting anything aside.
-OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
+// Opens the file as a review store, without setting anything aside; on Ok,
+// statements holds the store's statements, prepared.
+OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db,
+                    std::unique_ptr<ReviewStoreStatements>& statements) {
   OpenResult r;
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   struct stat st {};
@@ -276,7 +318,10 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     }
   }
 
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  // A store is used by one thread at a time (its statements are shared), so
+  // the connection needs no locks of its own.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     r.reason = Message(db, "cannot open " + file.string());
     return r;
   }
@@ -314,6 +359,8 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     return fail(StoreStatus::Corrupt,
                 file.string() + " is damaged: " + (check.rows.empty() ? sqlite3_errmsg(db) : check.rows[0]));
   }
+  statements = std::make_unique<ReviewStoreStatements>();
+  std::string why;
   if (schema == 0) {
     // No schema yet: a new file, or one whose making was cut short (that
     // transaction never committed). One with tables is another program's.
@@ -321,6 +368,11 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     if (tables.rc != SQLITE_OK || tables.rows.size() != 1 || tables.rows[0] != "0") {
       return fail(StoreStatus::CannotOpen, file.string() + " is a database of another program");
     }
+  } else if (schema != ReviewStore::kSchemaVersion) {
+    return fail(StoreStatus::CannotOpen, file.string() + " has schema " + version.rows[0] + ", not one of ours");
+  } else if (!statements->Prepare(db, why)) {
+    // Our schema's number without our tables: damaged.
+    return fail(StoreStatus::Corrupt, file.string() + " lacks the tables of its schema: " + why);
   }
   PragmaAnswer journal = Ask(db, "PRAGMA journal_mode = WAL");
   if (journal.rc != SQLITE_OK || journal.rows.size() != 1 || journal.rows[0] != "wal") {
@@ -334,11 +386,12 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
     const std::string make = std::string("BEGIN IMMEDIATE;") + kSchema + "PRAGMA user_version = " +
                              std::to_string(ReviewStore::kSchemaVersion) + "; COMMIT;";
     if (sqlite3_exec(db, make.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      const std::string why = "cannot make the tables in " + file.string() + ": " + (error ? error : "?");
+      why = "cannot make the tables in " + file.string() + ": " + (error ? error : "?");
       sqlite3_free(error);
       if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       return fail(StoreStatus::CannotOpen, why);
     }
+    if (!statements->Prepare(db, why)) return fail(StoreStatus::CannotOpen, why);
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   r.status = StoreStatus::Ok;
@@ -349,18 +402,13 @@ OpenResult OpenAsIs(const std::filesystem::path& file, sqlite3*& db) {
 
 OpenResult ReviewStore::Open(const std::filesystem::path& file, int64_t now) {
   sqlite3* db = nullptr;
-  OpenResult r = OpenAsIs(file, db);
+  std::unique_ptr<Statements> st;
+  OpenResult r = OpenAsIs(file, db, st);
   if (r.status == StoreStatus::Ok) {
-    std::unique_ptr<ReviewStore> store(new ReviewStore(db, file));
-    std::string why;
-    if (!store->m_st->Prepare(db, why)) {
-      r.status = StoreStatus::CannotOpen;
-      r.reason = why;
-      return r;
-    }
-    r.store = std::move(store);
+    r.store.reset(new ReviewStore(db, file, std::move(st)));
     return r;
   }
+  st.reset();
   sqlite3_close_v2(db);
   if (r.status != StoreStatus::Corrupt) return r;
 
@@ -371,16 +419,13 @@ OpenResult ReviewStore::Open(const std::filesystem::path& file, int64_t now) {
     return r;
   }
   r.reason += "; moved to " + r.setAside.string();
-  OpenResult fresh = OpenAsIs(file, db);
+  db = nullptr;
+  const OpenResult fresh = OpenAsIs(file, db, st);
   if (fresh.status == StoreStatus::Ok) {
-    r.store.reset(new ReviewStore(db, file));
-    if (!r.store->m_st->Prepare(db, why)) {
-      r.store.reset();
-      r.reason += "; no fresh store: " + why;
-    } else {
-      r.reason += "; a fresh one was made";
-    }
+    r.store.reset(new ReviewStore(db, file, std::move(st)));
+    r.reason += "; a fresh one was made";
   } else {
+    st.reset();
     sqlite3_close_v2(db);
     r.reason += "; no fresh store: " + fresh.reason;
   }
@@ -389,6 +434,7 @@ OpenResult ReviewStore::Open(const std::filesystem::path& file, int64_t now) {
 
 bool ReviewStore::Failed(int rc) const {
   m_lastError = Message(m_db, "SQLite error " + std::to_string(rc));
+  m_lastErrno = ErrnoOf(rc, sqlite3_system_errno(m_db));
   return false;
 }
 
@@ -396,7 +442,11 @@ template <class Body>
 bool ReviewStore::InTransaction(Body&& body) {
   {
     Use begin((*m_st)[Statements::kBegin]);
-    if (const int rc = sqlite3_step(*begin); rc != SQLITE_DONE) return Failed(rc);
+    if (const int rc = sqlite3_step(*begin); rc != SQLITE_DONE) {
+      Failed(rc);
+      NoteWriteFailure(m_lastErrno, m_file);
+      return false;
+    }
   }
   if (body()) {
     Use commit((*m_st)[Statements::kCommit]);
@@ -409,6 +459,7 @@ bool ReviewStore::InTransaction(Body&& body) {
     Use rollback((*m_st)[Statements::kRollback]);
     sqlite3_step(*rollback);
   }
+  NoteWriteFailure(m_lastErrno, m_file);
   return false;
 }
 
@@ -487,13 +538,32 @@ bool ReviewStore::LoadCards(const std::string& level, std::vector<std::pair<uint
   out.clear();
   Use s((*m_st)[Statements::kLevelCards]);
   if (!BindText(*s, 1, level)) return Failed(SQLITE_NOMEM);
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) {
-    out.emplace_back(static_cast<uint32_t>(sqlite3_column_int64(*s, 0)), CardAt(*s, 1));
-  }
-  if (rc == SQLITE_DONE) return true;
+  const int rc = ReadAll(*s, out, EntryCardAt);
+  return rc == SQLITE_DONE || Failed(rc);
+}
+
+bool ReviewStore::DueCards(const std::string& level, LearningDay day, size_t limit,
+                           std::vector<std::pair<uint32_t, CardState>>& out) const {
   out.clear();
-  return Failed(rc);
+  Use s((*m_st)[Statements::kDueCards]);
+  if (!BindText(*s, 1, level)) return Failed(SQLITE_NOMEM);
+  sqlite3_bind_int(*s, 2, day);
+  sqlite3_bind_int64(*s, 3, static_cast<sqlite3_int64>(std::min<size_t>(limit, INT64_MAX)));
+  const int rc = ReadAll(*s, out, EntryCardAt);
+  return rc == SQLITE_DONE || Failed(rc);
+}
+
+int64_t ReviewStore::CountDue(const std::string& level, LearningDay day) const {
+  Use s((*m_st)[Statements::kCountDue]);
+  if (!BindText(*s, 1, level)) {
+    Failed(SQLITE_NOMEM);
+    return -1;
+  }
+  sqlite3_bind_int(*s, 2, day);
+  const int rc = sqlite3_step(*s);
+  if (rc == SQLITE_ROW) return sqlite3_column_int64(*s, 0);
+  Failed(rc);
+  return -1;
 }
 
 std::optional<CardState> ReviewStore::Card(const CardKey& key) const {
@@ -507,39 +577,32 @@ std::optional<CardState> ReviewStore::Card(const CardKey& key) const {
 }
 
 bool ReviewStore::AllCards(std::vector<std::pair<CardKey, CardState>>& out) const {
-  out.clear();
   Use s((*m_st)[Statements::kAllCards]);
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) {
-    out.emplace_back(CardKey{TextAt(*s, 0), static_cast<uint32_t>(sqlite3_column_int64(*s, 1))}, CardAt(*s, 2));
-  }
-  if (rc == SQLITE_DONE) return true;
-  out.clear();
-  return Failed(rc);
+  const int rc = ReadAll(*s, out, [](sqlite3_stmt* row) {
+    return std::pair(CardKey{TextAt(row, 0), static_cast<uint32_t>(sqlite3_column_int64(row, 1))}, CardAt(row, 2));
+  });
+  return rc == SQLITE_DONE || Failed(rc);
 }
 
 bool ReviewStore::LogBetween(LearningDay fromDay, LearningDay toDay, std::vector<ReviewLogRow>& out) const {
-  out.clear();
   Use s((*m_st)[Statements::kLogBetween]);
   sqlite3_bind_int(*s, 1, fromDay);
   sqlite3_bind_int(*s, 2, toDay);
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) out.push_back(LogRowAt(*s));
-  if (rc == SQLITE_DONE) return true;
-  out.clear();
-  return Failed(rc);
+  const int rc = ReadAll(*s, out, LogRowAt);
+  return rc == SQLITE_DONE || Failed(rc);
+}
+
+bool ReviewStore::WholeLog(std::vector<ReviewLogRow>& out) const {
+  Use s((*m_st)[Statements::kWholeLog]);
+  const int rc = ReadAll(*s, out, LogRowAt);
+  return rc == SQLITE_DONE || Failed(rc);
 }
 
 bool ReviewStore::LastLogRows(size_t count, std::vector<ReviewLogRow>& out) const {
-  out.clear();
   Use s((*m_st)[Statements::kLastRows]);
   sqlite3_bind_int64(*s, 1, static_cast<sqlite3_int64>(std::min<size_t>(count, INT64_MAX)));
-  int rc;
-  while ((rc = sqlite3_step(*s)) == SQLITE_ROW) out.push_back(LogRowAt(*s));
-  if (rc != SQLITE_DONE) {
-    out.clear();
-    return Failed(rc);
-  }
+  const int rc = ReadAll(*s, out, LogRowAt);
+  if (rc != SQLITE_DONE) return Failed(rc);
   std::reverse(out.begin(), out.end());
   return true;
 }

@@ -2,7 +2,8 @@
 // every mastered entry's card and an append-only log of every mastering
 // and answer. WAL journal with synchronous=FULL, so a call that returned
 // true is on the disk before the next bubble. The mastered flags stay in
-// the progress files; the store never contradicts them.
+// the progress files; the store never contradicts them. A store is used by
+// one thread at a time (it may be opened on one and handed to another).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include "schedule/card.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace velmarind {
 
@@ -25,8 +25,10 @@ namespace velmarind {
 enum class StoreStatus {
   Ok,
   CannotOpen,    // no such folder, no rights to read, not a regular file, a
-                 // database of another program, or SQLite refused it
-  Corrupt,       // not a database, damaged or cut short: renamed aside (see
+                 // database of another program or of a schema number we
+                 // never wrote, or SQLite refused it: left alone
+  Corrupt,       // not a database, damaged, cut short, or our schema number
+                 // without our tables: renamed aside (see
                  // OpenResult::setAside) with its -wal and -shm, and a fresh
                  // empty store made in its place (OpenResult::store, unset
                  // when that failed too, or when the file could not be moved)
@@ -35,6 +37,7 @@ enum class StoreStatus {
 };
 
 class ReviewStore;
+struct ReviewStoreStatements;
 
 struct OpenResult {
   StoreStatus status = StoreStatus::CannotOpen;
@@ -51,7 +54,9 @@ class ReviewStore {
   // Opens (or makes) the database file. `now` (Unix seconds) names a
   // corrupt file set aside: "<name>.corrupt-YYYYMMDD-HHMMSS" in UTC, with
   // "-2", "-3"... added when that name is taken. A database with a
-  // recovered -wal is opened as it stands (SQLite replays it).
+  // recovered -wal is opened as it stands (SQLite replays it). The file's
+  // check (PRAGMA quick_check) reads all of it: about 15 ms at 20,000 cards
+  // and 100,000 log rows, so open it off the path to the first window.
   static OpenResult Open(const std::filesystem::path& file, int64_t now);
   ~ReviewStore();
   ReviewStore(const ReviewStore&) = delete;
@@ -60,28 +65,42 @@ class ReviewStore {
   // Every card of a level, by entry number.
   bool LoadCards(const std::string& level, std::vector<std::pair<uint32_t, CardState>>& out) const;
   std::optional<CardState> Card(const CardKey& key) const;
+  // A batch's reviews: at most `limit` cards of the level due on `day` or
+  // before, the most overdue first (by entry number within a day).
+  bool DueCards(const std::string& level, LearningDay day, size_t limit,
+                std::vector<std::pair<uint32_t, CardState>>& out) const;
+  // How many cards of the level are due on `day` or before; -1 when SQLite
+  // failed.
+  int64_t CountDue(const std::string& level, LearningDay day) const;
 
-  // One transaction: the card as the answer left it and the log row. False
-  // (nothing written) when the disk refused it.
+  // Every write below is one transaction. A write that fails leaves nothing
+  // of itself and is noted as a failed save (NoteWriteFailure, with the
+  // errno of the cause: ENOSPC for a full disk, EBUSY for another program's
+  // lock, the system's errno where SQLite kept one, else EIO), as a
+  // progress file's is.
+  // The card as the answer left it and the log row. False (nothing written)
+  // when the disk refused it.
   bool Record(const CardKey& key, const CardState& card, const ReviewLogRow& row);
-  // One transaction: the card removed (or put back as it was before, when
-  // `restore` is set) and the log row.
+  // The card removed and the log row.
   bool RemoveCard(const CardKey& key, const ReviewLogRow& row);
+  // The card put back as it was before (an undo), and the log row.
   bool RestoreCard(const CardKey& key, const CardState& before, const ReviewLogRow& row);
-  // One transaction: many cards made at once (backfill), one log row each.
+  // Many cards made at once (backfill) and their log rows.
   bool RecordMany(const std::vector<std::pair<CardKey, CardState>>& cards,
                   const std::vector<ReviewLogRow>& rows);
-  // One transaction: every card of the level removed, one Reset row logged.
+  // Every card of the level removed, and its Reset row.
   bool ResetLevel(const std::string& level, const ReviewLogRow& row);
 
-  // Every reading call replaces what `out` held; false (out empty) when
-  // SQLite failed.
-  // Reading for the statistics: log rows of days [fromDay, toDay], by day,
-  // and in the order they were written within a day.
+  // Reading for the statistics. Every reading call replaces what `out`
+  // held; false (out empty) when SQLite failed.
+  // Log rows of days [fromDay, toDay], by day, and in the order they were
+  // written within a day.
   bool LogBetween(LearningDay fromDay, LearningDay toDay, std::vector<ReviewLogRow>& out) const;
   // Cards due on each day [fromDay, toDay] (overdue ones count on fromDay).
   bool DueCounts(LearningDay fromDay, LearningDay toDay, std::vector<int32_t>& perDay) const;
   bool AllCards(std::vector<std::pair<CardKey, CardState>>& out) const;
+  // The whole log in the order it was written, ids set.
+  bool WholeLog(std::vector<ReviewLogRow>& out) const;
   // The last `count` rows of the log (or fewer), oldest first, ids set.
   bool LastLogRows(size_t count, std::vector<ReviewLogRow>& out) const;
 
@@ -92,8 +111,8 @@ class ReviewStore {
   const std::filesystem::path& File() const { return m_file; }
 
  private:
-  struct Statements;
-  ReviewStore(sqlite3* db, std::filesystem::path file);
+  using Statements = ReviewStoreStatements;
+  ReviewStore(sqlite3* db, std::filesystem::path file, std::unique_ptr<Statements> statements);
   template <class Body>
   bool InTransaction(Body&& body);
   bool WriteCard(const CardKey& key, const CardState& card);
@@ -104,6 +123,7 @@ class ReviewStore {
   std::filesystem::path m_file;
   std::unique_ptr<Statements> m_st;
   mutable std::string m_lastError;
+  mutable int m_lastErrno = 0;
 };
 
 // The file name in the program folder: dat/Velmarind.reviews.sqlite

@@ -29,6 +29,9 @@ CLEAN = {
     "en_cet4.tsv": "1\tapple\t/ˈæpl/\t苹果\t名词\n2\tcolor\t/ˈkʌlə/\t颜色\t名词\n",
     "en_cet6.tsv": "1\tdilemma\t/dɪˈlemə/\t困境\t名词\n",
     "en_advanced.tsv": "1\ttantamount\t/ˈtæntəmaʊnt/\t等同于…的\t形容词\n",
+    "en_gre.tsv": "1\tsomnolent\t/ˈsɒmnələnt/\t昏昏欲睡的\t形容词\n",
+    "en_bands.tsv": "word\tband\tbasis\napple\tcet4\t四级大纲\ndilemma\tcet6\t六级新增\n"
+                    "tantamount\tadvanced\t考研/雅思\nsomnolent\tgre\tGRE/文学\n",
     "de_basic.tsv": "1\tkönnen\t/ˈkœnən/\t能够；会\t情态动词\n2\tder Bahnhof\t/deːɐ̯ ˈbaːnhoːf/\t火车站\t名词\n",
     "fr_basic.tsv": "1\tbonjour\t/bɔ̃ʒuʁ/\t你好；早上好\t寒暄语\n2\tbravo\t/bʁavo/\t好极了\t感叹词\n",
     "ko_basic.tsv": "1\t형\thyeong\t哥哥（男性用语）\t名词\n2\t무슨\tmuseun\t什么（样的）\t冠形词\n",
@@ -65,6 +68,26 @@ CASES = [
     ("unknown part of speech", "ko_basic.tsv", "1\t무슨\tmuseun\t什么\t限定词\n", {}, "part of speech must be names"),
     ("a part of speech twice", "en_cet4.tsv", "1\tapple\t/ˈæpl/\t苹果\t名词/名词\n", {}, "part of speech must be names"),
     ("old four-column header", "ja_n5.tsv", None, {}, "header must be number / word"),
+    ("a band-6 word in CET-4", "en_bands.tsv", "word\tband\tbasis\napple\tcet6\t六级新增\n", {},
+     "apple is a cet6 word"),
+    ("a GRE word in the advanced level", "en_advanced.tsv", "1\tsomnolent\t/ˈsɒmnələnt/\t昏昏欲睡的\t形容词\n",
+     {"en_gre.tsv": "1\ttepid\t/ˈtepɪd/\t微温的\t形容词\n"}, "it belongs to en_gre, not en_advanced"),
+    ("a band word in no level", "en_bands.tsv", "word\tband\tbasis\nabate\tadvanced\t考研/雅思\n", {},
+     "abate (advanced, 考研/雅思) is in no English level"),
+    ("an unknown band", "en_bands.tsv", "word\tband\tbasis\napple\tband5\t?\n", {}, "band must be one of"),
+    ("a move from a number not given up", "moves.tsv",
+     "list\tnumber\tword\tnew list\tnew number\nen_advanced\t7\tsomnolent\ten_gre\t1\n", {},
+     "en_advanced 7 moved but not given up"),
+    ("a move to another word's entry", "moves.tsv",
+     "list\tnumber\tword\tnew list\tnew number\nen_advanced\t7\ttepid\ten_gre\t1\n",
+     {"retired.tsv": "list\tnumber\tword\nen_advanced\t7\ttepid\n"}, "en_gre has no entry 1 tepid"),
+    ("one place moved twice", "moves.tsv",
+     "list\tnumber\tword\tnew list\tnew number\nen_advanced\t7\tsomnolent\ten_gre\t1\n"
+     "en_advanced\t7\tsomnolent\ten_gre\t1\n",
+     {"retired.tsv": "list\tnumber\tword\nen_advanced\t7\tsomnolent\n"}, "en_advanced 7 already moved"),
+    ("a move to no list", "moves.tsv",
+     "list\tnumber\tword\tnew list\tnew number\nen_advanced\t7\tsomnolent\ten_toefl\t1\n",
+     {"retired.tsv": "list\tnumber\tword\nen_advanced\t7\tsomnolent\n"}, "not two list names"),
 ]
 
 
@@ -72,7 +95,7 @@ def run_checker(files):
     with tempfile.TemporaryDirectory() as folder:
         for name, text in files.items():
             with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
-                f.write(text if name == "retired.tsv" or text.startswith("word\t") else HEADER + text)
+                f.write(text if text.startswith(("word\t", "list\t")) else HEADER + text)
         err = io.StringIO()
         with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(err):
             CHECKER.main(folder)
@@ -96,6 +119,12 @@ class CheckWordlistsTest(unittest.TestCase):
     def test_retired_numbers_free_others(self):
         files = dict(CLEAN)
         files["retired.tsv"] = "list\tnumber\tword\nen_cet6\t2\tpummel\nen_cet4\t3\tdilemma\n"
+        self.assertEqual(run_checker(files), [])
+
+    def test_a_move_to_the_same_word_passes(self):
+        files = dict(CLEAN)
+        files["retired.tsv"] = "list\tnumber\tword\nen_advanced\t7\tsomnolent\n"
+        files["moves.tsv"] = "list\tnumber\tword\tnew list\tnew number\nen_advanced\t7\tsomnolent\ten_gre\t1\n"
         self.assertEqual(run_checker(files), [])
 
     def test_level_sizes(self):

@@ -25,6 +25,10 @@ note/pos. What a learner relies on, checked for every entry:
     20 units, a bubble with every part ticked fits the balloon's 255 units;
   - each level holds the entries it promises (CET-6 no more than band 6
     adds);
+  - every word of the band table (en_bands.tsv) is in the English level of
+    its band, and in no other;
+  - every move of moves.tsv leaves a number its old list gave up for an
+    entry of the same word in its new list, each old place moved once;
   - each level's name makes the program label its check boxes for its
     language;
   - with a program's dat folder: the default settings file (resources/dat)
@@ -55,11 +59,22 @@ LISTS = {
     "fr_basic": ("法语入门", 1000, None, None),
     "de_basic": ("德语入门", 1000, None, None),
     "ko_basic": ("韩语入门", 1150, None, None),
-    "en_advanced": ("英语考研/雅思词汇", 2300, None, None),
+    "en_advanced": ("英语考研/雅思词汇", 2100, None, None),
+    "en_gre": ("英语GRE词汇", 380, None, None),
 }
 # Levels of one language that a learner takes one after the other: a word
 # belongs to one of them only.
-ENGLISH_LEVELS = ("en_cet4", "en_cet6", "en_advanced")
+ENGLISH_LEVELS = ("en_cet4", "en_cet6", "en_advanced", "en_gre")
+
+# The English bands as judged word by word (docs/english-bands.md tells
+# how): each word the table names belongs to its band's level.
+BANDS = "en_bands.tsv"
+BANDS_HEADER = ["word", "band", "basis"]
+BAND_LEVELS = {"cet4": "en_cet4", "cet6": "en_cet6", "advanced": "en_advanced", "gre": "en_gre"}
+
+# Entries that moved to another list: the old place (given up) and the new.
+MOVES = "moves.tsv"
+MOVES_HEADER = ["list", "number", "word", "new list", "new number"]
 
 # The program labels a level's check boxes by the first of these words its
 # name holds (英文/音标 for 英语 ...), and as Japanese when it holds none.
@@ -284,6 +299,48 @@ def check_level_names(errors):
                           f" and no other language's name, so that its check boxes are labelled for its language")
 
 
+def check_bands(folder, loaded, errors):
+    """Each word of the band table sits in its band's level."""
+    path = os.path.join(folder, BANDS)
+    if not os.path.exists(path):
+        return
+    where_is = {}
+    for name in ENGLISH_LEVELS:
+        for where, _n, word, *_ in loaded.get(name, []):
+            where_is.setdefault(word.lower(), (name, where))
+    for where, word, band, basis in read_table(path, BANDS_HEADER, errors):
+        level = BAND_LEVELS.get(band)
+        if level is None:
+            errors.append(f"{where}: band must be one of {', '.join(BAND_LEVELS)}: {band}")
+            continue
+        found = where_is.get(word.lower())
+        if found is None:
+            errors.append(f"{where}: {word} ({band}, {basis}) is in no English level; it belongs to {level}")
+        elif found[0] != level:
+            errors.append(f"{found[1]}: {word} is a {band} word ({where}, {basis}); it belongs to {level}, not {found[0]}")
+
+
+def check_moves(folder, loaded, retired, errors):
+    """Each move leaves a given-up number for an entry of the same word."""
+    path = os.path.join(folder, MOVES)
+    if not os.path.exists(path):
+        return
+    numbers = {name: {int(n): w for _where, n, w, *_ in entries if entry_number(n)} for name, entries in loaded.items()}
+    seen = {}
+    for where, old, number, word, new, new_number in read_table(path, MOVES_HEADER, errors):
+        n, m = entry_number(number), entry_number(new_number)
+        if old not in LISTS or new not in LISTS or n is None or m is None:
+            errors.append(f"{where}: not two list names and entry numbers: {old} {number} {new} {new_number}")
+            continue
+        if (old, n) in seen:
+            errors.append(f"{where}: {old} {n} already moved at {seen[(old, n)]}")
+        seen[(old, n)] = where
+        if n not in retired.get(old, {}):
+            errors.append(f"{where}: {old} {n} moved but not given up in {RETIRED}")
+        if new in numbers and numbers[new].get(m) != word:
+            errors.append(f"{where}: {new} has no entry {m} {word} for the move")
+
+
 def main(folder, dat=None):
     errors = []
     check_level_names(errors)
@@ -333,6 +390,8 @@ def main(folder, dat=None):
             earlier = first_level.setdefault(word.lower(), (name, where))
             if earlier[0] != name:
                 errors.append(f"{where}: {word} is already in {earlier[1]}; a word belongs to one English level")
+    check_bands(folder, loaded, errors)
+    check_moves(folder, loaded, retired, errors)
     for e in errors:
         print(e, file=sys.stderr)
     print(f"{len(errors)} problems")

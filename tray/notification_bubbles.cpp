@@ -48,14 +48,15 @@ NotificationContent ComposeNotification(const NotifyIconData& data, const Notifi
   return n;
 }
 
-void NotificationBubbles::Show(const NotifyIconData& data) {
+void NotificationBubbles::Show(const NotifyIconData& data, bool answers) {
   Request r;
   r.close = data.szInfo[0] == 0;
   r.data = data;
+  r.answers = answers;
   Run(r);
 }
 
-void NotificationBubbles::Close() { Run(Request{true, {}}); }
+void NotificationBubbles::Close() { Run(Request{true, {}, false}); }
 
 void NotificationBubbles::Run(const Request& request) {
   if (m_awaitingReply || m_askingCaps) {
@@ -79,7 +80,10 @@ void NotificationBubbles::Run(const Request& request) {
     });
     return;
   }
-  const NotificationContent content = ComposeNotification(request.data, *m_caps);
+  NotificationContent content = ComposeNotification(request.data, *m_caps);
+  // Answers need a server that shows actions; elsewhere the click and the
+  // repeat give them.
+  content.answerActions = request.answers && m_caps->actions;
   m_awaitingReply = true;
   m_server.Notify(m_id, content);
 }
@@ -120,7 +124,15 @@ void NotificationBubbles::OnNotificationClosed(uint32_t id) {
 }
 
 bool NotificationBubbles::OnActionInvoked(uint32_t id, std::u16string_view actionKey) const {
-  return id != 0 && id == m_id && actionKey == kDefaultActionKey;
+  return ActionOf(id, actionKey) == BubbleAction::Click;
+}
+
+BubbleAction NotificationBubbles::ActionOf(uint32_t id, std::u16string_view actionKey) const {
+  if (id == 0 || id != m_id) return BubbleAction::None;
+  if (actionKey == kDefaultActionKey) return BubbleAction::Click;
+  if (actionKey == kRememberedActionKey) return BubbleAction::Remembered;
+  if (actionKey == kForgotActionKey) return BubbleAction::Forgot;
+  return BubbleAction::None;
 }
 
 void NotificationBubbles::OnServerChanged() {

@@ -50,6 +50,15 @@ struct NotificationCaps {
 inline constexpr std::u16string_view kDefaultActionKey = u"default";
 // The label some servers show for it.
 inline constexpr std::u16string_view kDefaultActionLabel = u"已掌握";
+// The two answers a review bubble carries where the server shows actions:
+// still known, and forgotten.
+inline constexpr std::u16string_view kRememberedActionKey = u"remembered";
+inline constexpr std::u16string_view kRememberedActionLabel = u"记得";
+inline constexpr std::u16string_view kForgotActionKey = u"forgot";
+inline constexpr std::u16string_view kForgotActionLabel = u"忘了";
+
+// What an invoked action on our bubble means.
+enum class BubbleAction { None, Click, Remembered, Forgot };
 
 // One notification as the server is asked to show it.
 struct NotificationContent {
@@ -60,6 +69,7 @@ struct NotificationContent {
   int32_t expireMs = 0;     // how long it stays
   bool transient = true;    // not kept in the server's history
   bool defaultAction = true;
+  bool answerActions = false;  // "记得" and "忘了" besides the default action
   bool operator==(const NotificationContent&) const = default;
 };
 
@@ -96,8 +106,9 @@ class NotificationBubbles {
   explicit NotificationBubbles(INotificationServer& server) : m_server(server) {}
 
   // A balloon record: shows its text (NIF_INFO with text), or closes the
-  // bubble when the text is empty.
-  void Show(const NotifyIconData& data);
+  // bubble when the text is empty. With answers, and a server that shows
+  // actions, the bubble carries "记得" and "忘了" too (a review's bubble).
+  void Show(const NotifyIconData& data, bool answers = false);
   // Takes the bubble away (the icon is deleted).
   void Close();
 
@@ -109,6 +120,9 @@ class NotificationBubbles {
   // An action was invoked on a notification; true when it is the click on
   // our bubble (its default action).
   bool OnActionInvoked(uint32_t id, std::u16string_view actionKey) const;
+  // What an action invoked on a notification means: nothing (another
+  // notification, an unknown key), the click, or one of the two answers.
+  BubbleAction ActionOf(uint32_t id, std::u16string_view actionKey) const;
   // Another server took over the notifications: the old ids mean nothing to
   // it and its capabilities are asked again.
   void OnServerChanged();
@@ -123,6 +137,7 @@ class NotificationBubbles {
   struct Request {
     bool close = false;
     NotifyIconData data;
+    bool answers = false;
   };
   void Run(const Request& request);
   void OnCapabilities(std::optional<NotificationCaps> caps);

@@ -1,6 +1,8 @@
 #include "typing/type_drill.h"
 
 #include "review/batch.h"
+#include "review/bubble_cycle.h"
+#include "review/review_schedule.h"
 #include "review/speech.h"
 #include "words/progress.h"
 #include "words/word_data.h"
@@ -88,13 +90,14 @@ void TypeDrill::OnWrongAnswer() {
 bool TypeDrill::DrawNext() {
   // Unlike the bubble timer, the drill starts a whole new batch when the
   // pass is used up, so it never stops while entries are left to practise.
-  if (m_batch.g_listPending.empty()) RebuildBatch(m_words, m_batch, m_nMaxWord);
+  if (m_batch.g_listPending.empty()) BuildBatch(m_words, m_batch, m_nMaxWord, m_reviews);
   if (m_batch.g_listPending.empty()) {
     m_words.g_curEntry.strWord.clear();
     m_bHasEntry = false;
     return false;
   }
   DrawEntry(m_words, m_batch);
+  m_gradedShown = 0;
   m_bHasEntry = true;
   return true;
 }
@@ -102,7 +105,7 @@ bool TypeDrill::DrawNext() {
 bool TypeDrill::RefillAfterAnswer() {
   m_view.SetWordText(Text());
   m_view.SetInputText(Text());
-  if (m_batch.g_listPending.empty()) RebuildBatch(m_words, m_batch, m_nMaxWord);
+  if (m_batch.g_listPending.empty()) BuildBatch(m_words, m_batch, m_nMaxWord, m_reviews);
   if (m_batch.g_listPending.empty()) {
     m_words.g_curEntry.strWord.clear();
     m_bHasEntry = false;
@@ -113,6 +116,7 @@ bool TypeDrill::RefillAfterAnswer() {
 
 void TypeDrill::NextAfterRightAnswer() {
   DrawEntry(m_words, m_batch);
+  m_gradedShown = 0;
   m_bHasEntry = true;
   ++m_state.g_nTypeShown;
   ShowCurrent();
@@ -146,6 +150,7 @@ void TypeDrill::OnCheckInput() {
 
   // Known: typed exactly; explained, not marked mastered.
   if (input == word) {
+    GradeReview(true);
     if (!RefillAfterAnswer()) return;
     ShowExplanation();
     m_view.SetLabelText(kIdTypeMastered, MasteredCounter(m_words, kTypeKnownFormat));
@@ -159,19 +164,39 @@ void TypeDrill::OnCheckInput() {
   if (IsAnswerSpace(input.back())) {
     ShowExplanation();
     if (m_bHasEntry && WithoutTrailingSpace(input) == TextView(word)) {
+      const int32_t number = m_words.g_curEntry.nNumber;
+      const int level = m_words.g_nCurEntryLevel;
+      const bool review = m_reviews && IsPendingReview(m_words, m_batch);
+      GradeReview(true);
+      const bool wasMastered = IsMastered(m_words, level, number);
       int mastered = 0;
-      MarkCurrentMastered(m_words, mastered, m_programFolder);  // saves the level's progress file
+      // Saves the level's progress file; a new mastering is its first review.
+      if (MarkCurrentMastered(m_words, mastered, m_programFolder) && m_reviews && !review && !wasMastered) {
+        (void)m_reviews->Mastered(level, static_cast<uint32_t>(number), AnswerSource::Drill);
+      }
       m_view.SetLabelText(kIdTypeMastered, MasteredCounter(m_words, kTypeMasteredFormat));
       if (!RefillAfterAnswer()) return;
       NextAfterRightAnswer();
       return;
     }
+    GradeReview(false);
     OnWrongAnswer();
     return;
   }
 
   // Wrong: the input stays for another try.
+  GradeReview(false);
   OnWrongAnswer();
+}
+
+void TypeDrill::GradeReview(bool right) {
+  if (!m_reviews || !m_bHasEntry || !IsPendingReview(m_words, m_batch)) return;
+  const int32_t number = m_words.g_curEntry.nNumber;
+  if (m_gradedShown == number) return;
+  m_gradedShown = number;
+  (void)m_reviews->Answer(m_words.g_nCurEntryLevel, static_cast<uint32_t>(number), right ? Rating::Good : Rating::Again,
+                          AnswerSource::Drill);
+  if (right) m_batch.g_reviews.erase(number);
 }
 
 int FinishTypingDrill(WordData& words, const std::filesystem::path& programFolder) {

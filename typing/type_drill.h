@@ -12,6 +12,7 @@
 
 namespace velmarind {
 
+class ReviewSchedule;
 class WordSpeech;
 struct Batch;
 struct WordData;
@@ -86,6 +87,10 @@ class TypeDrill {
 
   // A judged answer has its entry spoken through speech (none: silent).
   void SetSpeech(WordSpeech* speech) { m_speech = speech; }
+  // Reviews: a new batch takes the due entries first, a mastering is logged
+  // and the first judged answer to a review grades it (right: Good, wrong:
+  // Again). None: no reviews.
+  void SetReviews(ReviewSchedule* reviews) { m_reviews = reviews; }
 
   // Recall ("默写"): the word line shows the entry's meaning (RecallPrompt)
   // instead of its word, and the typed text is judged against the entry's
@@ -124,7 +129,12 @@ class TypeDrill {
   std::filesystem::path m_programFolder;
   bool m_bHasEntry = false;
   bool m_bRecall = false;
+  // A judged answer to a review on screen: graded once in its showing.
+  void GradeReview(bool right);
+
   WordSpeech* m_speech = nullptr;
+  ReviewSchedule* m_reviews = nullptr;
+  int32_t m_gradedShown = 0;  // the review graded in its current showing (0: none)
 };
 
 // The explanation text of an entry: word, reading (when not empty and not

@@ -179,6 +179,24 @@ Text WithUnsavedNotice(const WordData& data, Text text) {
   return text;
 }
 
+bool SetMastered(WordData& data, int level, int32_t number, size_t listSize) {
+  if (!ValidLevel(level) || number <= 0 || number > kMaxFlagCount) return false;
+  auto& flags = data.g_pFlags[static_cast<size_t>(level)];
+  int32_t& count = data.g_nFlagCount[static_cast<size_t>(level)];
+  if (!flags) {
+    count = listSize > static_cast<size_t>(kMaxFlagCount) ? kMaxFlagCount : static_cast<int32_t>(listSize);
+    flags.emplace(static_cast<size_t>(count) + 1, 0);
+  }
+  if (number > count || static_cast<size_t>(number) >= flags->size()) {
+    // Lines added to the word file after its progress file was written:
+    // grow the array so they can be mastered too.
+    flags->resize(static_cast<size_t>(number) + 1, 0);
+    count = number;
+  }
+  (*flags)[static_cast<size_t>(number)] = 1;
+  return true;
+}
+
 bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::path& programFolder) {
   const int32_t number = data.g_curEntry.nNumber;
   // Number 0 is no entry; a negative number has no slot and never gets one.
@@ -194,25 +212,24 @@ bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::p
     data.g_bUnsaveable[static_cast<size_t>(level)] = true;
     return false;
   }
-  auto& flags = data.g_pFlags[static_cast<size_t>(level)];
-  int32_t& count = data.g_nFlagCount[static_cast<size_t>(level)];
-  if (!flags) {
-    // Sized from the word list when it is the entry's own level.
-    const size_t listSize = level == data.g_nCurLevel ? data.g_listWords.size() : 0;
-    count = listSize > static_cast<size_t>(kMaxFlagCount) ? kMaxFlagCount : static_cast<int32_t>(listSize);
-    flags.emplace(static_cast<size_t>(count) + 1, 0);
-  }
-  if (number > count || static_cast<size_t>(number) >= flags->size()) {
-    // Lines added to the word file after its progress file was written:
-    // grow the array so they can be mastered too.
-    flags->resize(static_cast<size_t>(number) + 1, 0);
-    count = number;
-  }
-  (*flags)[static_cast<size_t>(number)] = 1;
+  // Sized from the word list when it is the entry's own level.
+  (void)SetMastered(data, level, number, level == data.g_nCurLevel ? data.g_listWords.size() : 0);
   data.g_curEntry.strWord.clear();
   mastered = CountMastered(data);
   // A failed save keeps the flag in memory and the level marked unsaved
   // (HasUnsavedProgress); the next save writes it.
+  (void)SaveProgressFile(data, ProgressFilePath(level, programFolder), level);
+  return true;
+}
+
+bool ClearMastered(WordData& data, int level, int32_t number) {
+  if (!IsMastered(data, level, number)) return false;
+  (*data.g_pFlags[static_cast<size_t>(level)])[static_cast<size_t>(number)] = 0;
+  return true;
+}
+
+bool UnmarkMastered(WordData& data, int level, int32_t number, const std::filesystem::path& programFolder) {
+  if (!ClearMastered(data, level, number)) return false;
   (void)SaveProgressFile(data, ProgressFilePath(level, programFolder), level);
   return true;
 }

@@ -74,6 +74,12 @@ Text MasteredStatusText(const WordData& data, int mastered);
 // tooltip).
 Text WithUnsavedNotice(const WordData& data, Text text);
 
+// Sets entry number n's flag in a level's array in memory (not saved),
+// making the array (listSize + 1 slots, at most kMaxFlagCount + 1) when the
+// level has none and growing it to n when shorter. False, with nothing
+// changed, for an invalid level or a number outside 1..kMaxFlagCount.
+bool SetMastered(WordData& data, int level, int32_t n, size_t listSize = 0);
+
 // Marks data.g_curEntry mastered in the level it was drawn from and saves that
 // level's progress file. False when there is no current entry (number 0 or
 // negative), no level is selected, the entry's level is unknown
@@ -84,5 +90,11 @@ Text WithUnsavedNotice(const WordData& data, Text text);
 // the file) to its number. `mastered` is CountMastered() of the selected level.
 // The progress file is the one of programFolder (see ProgressFilePath).
 bool MarkCurrentMastered(WordData& data, int& mastered, const std::filesystem::path& programFolder);
+// Clears entry number `number`'s flag in the level and saves the level's
+// progress file (a mastering taken back). False when the flag was not set.
+bool UnmarkMastered(WordData& data, int level, int32_t number, const std::filesystem::path& programFolder);
+// Clears entry number n's flag in a level's array in memory (not saved).
+// False when it was not set.
+bool ClearMastered(WordData& data, int level, int32_t number);
 
 }  // namespace velmarind

@@ -153,6 +153,7 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
     m_speaker = m_qtSpeaker.get();
   }
   m_session = std::make_unique<velmarind::Session>(*this, *m_speaker, std::move(m_env.folder));
+  if (m_qtTrayShell) m_qtTrayShell->SetMenuExtension([this](QMenu& menu) { AddReviewActions(menu); });
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
   m_background = std::make_unique<SkinBackground>(SkinServices{m_pictureFailures, m_boxes},
@@ -361,9 +362,65 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   showState();
   m_speaker->Open();
   if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
+  AddReviewActions(menu);
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == about) OnSysCommand(kAboutCommand);
   else if (chosen == speak) OnSpeak(speak->isChecked());
+}
+
+void CVelmarindDlg::AddReviewActions(QMenu& menu) {
+  QAction* review = menu.addAction(QStringLiteral("复习已掌握的单词"));
+  review->setCheckable(true);
+  QAction* undo = menu.addAction(QStringLiteral("撤销上次掌握"));
+  QAction* stats = menu.addAction(QStringLiteral("学习统计"));
+  connect(stats, &QAction::triggered, this, [this] { OnStatistics(); });
+  // The icon's menu lives on: its items show the state of each opening.
+  auto showState = [this, review, undo] {
+    review->setChecked(m_session->Reviews().Option());
+    undo->setEnabled(m_session->Reviews().Last().has_value());
+  };
+  showState();
+  connect(&menu, &QMenu::aboutToShow, review, showState);
+  connect(review, &QAction::triggered, this, [this](bool on) { OnReviewOption(on); });
+  connect(undo, &QAction::triggered, this, [this] { OnUndoLast(); });
+}
+
+void CVelmarindDlg::OnReviewOption(bool on) {
+  if (!m_session->SetReviewing(on)) {
+    qCWarning(lcFiles).noquote() << "setting Review not stored in" << LogPath(m_session->Profile().File());
+  }
+}
+
+void CVelmarindDlg::OnStatistics() {
+  if (!m_statsDlg) {
+    m_statsSource = std::make_unique<SessionStats>(*m_session);
+    m_statsDlg = std::make_unique<CStatsDlg>(*m_statsSource);
+    m_statsDlg->setWindowIcon(windowIcon());
+  } else {
+    m_statsDlg->Refresh();
+  }
+  m_statsDlg->show();
+  m_statsDlg->raise();
+  m_statsDlg->activateWindow();
+}
+
+void CVelmarindDlg::OnUndoLast() {
+  if (m_pTypeDlg) return;  // the drill owns the batch meanwhile
+  if (!m_session->UndoLast()) qCInfo(lcFiles) << "nothing to take back";
+}
+
+void CVelmarindDlg::TellReviewStoreOnce() {
+  if (!m_session->ReviewStoreSetAside().empty()) {
+    qCWarning(lcFiles).noquote() << "the review store was damaged and set aside as"
+                                 << LogPath(m_session->ReviewStoreSetAside());
+  }
+  const std::string& problem = m_session->ReviewStoreProblem();
+  if (problem.empty()) return;
+  qCWarning(lcFiles).noquote() << "no reviews this run:" << QString::fromStdString(problem);
+  // Told once, and only to someone who asked for reviews.
+  if (!m_session->Reviews().Option()) return;
+  m_boxes.Show(u"复习记录无法打开,本次运行不安排复习。\n" + T(QString::fromStdString(problem)), u"",
+                      MessageIcon::Warning, MessageButtons::Ok);
 }
 
 SpeakMenuItem CVelmarindDlg::SpeakItem() const {
@@ -455,6 +512,7 @@ bool CVelmarindDlg::CompleteStartUp() {
   // the dialog back.
   const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
   m_startUpComplete = true;
+  TellReviewStoreOnce();
   // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
   if (m_env.enableBossKey) RegisterBossKey();
@@ -655,6 +713,12 @@ void CVelmarindDlg::StopTimer1() { m_timer1.stop(); }
 
 void CVelmarindDlg::ShowBalloonTip(TextView text, uint32_t timeoutSec) {
   m_strTip = Text(text);
+  // A review's bubble is answered: where the server shows actions it
+  // carries "记得" and "忘了".
+  if (m_qtTrayShell) {
+    m_qtTrayShell->SetBubbleAnswers(m_session->Reviews().Active() &&
+                                    IsPendingReview(m_session->Words(), m_session->CurrentBatch()));
+  }
   m_tray->ShowBalloonTip(m_strTip, nullptr, 0, timeoutSec);
 }
 
@@ -732,6 +796,7 @@ long CVelmarindDlg::OnHotKey() {
     StopTimer1();
     m_session->Speech().Silence();
     m_tray->DeleteIcon();
+    if (m_statsDlg) m_statsDlg->hide();
   } else {
     m_tray->InsertIcon();
     AnimateFromTray();
@@ -777,6 +842,7 @@ void CVelmarindDlg::OnTyping() {
     m_session->SetRecall(on);
     m_storeTimer.start();
   });
+  dlg.SetReviews(&m_session->Reviews());
   // The drill has the batch to itself: no bubble tick runs and no balloon
   // answer marks anything until it ends. Whatever shows the dialog meanwhile
   // (the boss key, a click on the icon) shows it disabled, and not as a

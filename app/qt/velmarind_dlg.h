@@ -17,6 +17,8 @@
 #include "app/pending_settings.h"
 #include "app/profile.h"
 #include "app/session.h"
+#include "app/session_stats.h"
+#include "stats/qt/stats_dialog.h"
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
 #include "platform/message_box.h"
@@ -30,6 +32,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QMenu;
 
 namespace velmarind {
 
@@ -132,6 +135,13 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnAutoRun();
   // The option "朗读单词" of the context menu was ticked or unticked.
   void OnSpeak(bool on);
+  // The option "复习已掌握的单词" (Review=1) was ticked or unticked.
+  void OnReviewOption(bool on);
+  // "学习统计": the statistics window, one at a time, shown afresh.
+  void OnStatistics();
+  CStatsDlg* StatisticsWindow() const { return m_statsDlg.get(); }
+  // "撤销上次掌握": the last mastering or review answer taken back.
+  void OnUndoLast();
   long OnHotKey();
   void OnTimer();
   long OnIconNotify(uint32_t wParam, uint32_t lParam);
@@ -142,6 +152,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void SetChecked(int id, bool on);
   const CProfile& Profile() const { return m_session->Profile(); }
   const WordSpeech& Speech() const { return m_session->Speech(); }
+  const ReviewSchedule& Reviews() const { return m_session->Reviews(); }
   CSystemTray& Tray() { return *m_tray; }
   DialogState& State() { return m_state; }
   TrayAnimator& Animator() { return m_trayAnimator; }
@@ -209,6 +220,11 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // The option's menu item as the speech service and the selected level's
   // language allow it.
   SpeakMenuItem SpeakItem() const;
+  // Why the review store could not be had: logged, and told once to
+  // someone who asked for reviews.
+  void TellReviewStoreOnce();
+  // The review items of a menu (the dialog's and the icon's on the D-Bus tray).
+  void AddReviewActions(QMenu& menu);
 
   // The environment; its program folder went to the session, whose
   // Folder() every path is built from.
@@ -265,6 +281,10 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   bool m_noTrayTold = false;    // the user was told that there is no tray
   // The typing window while the drill runs: the drill then owns the batch.
   QWidget* m_pTypeDlg = nullptr;
+  // The statistics window, once opened, and what it reads (gone before the
+  // session).
+  std::unique_ptr<SessionStats> m_statsSource;
+  std::unique_ptr<CStatsDlg> m_statsDlg;
 };
 
 }  // namespace velmarind

@@ -151,15 +151,59 @@ TEST_F(ShippedLevelsTest, APortableFolderIsLeftAlone) {
   EXPECT_FALSE(fs::exists(ShippedRecordPath(portable)));
 }
 
-TEST(ShippedUpdateNoticeTest, NamesWhatWasUpdatedAndWhatWasKept) {
+TEST(ShippedUpdateNoticeTest, NamesLevelsAndSaysWhatWasKept) {
+  struct Case {
+    const char* what;
+    bool fromLaterVersion;
+    std::vector<std::string> updated, kept;
+    std::vector<CarriedLevel> moved;
+    Text expected;
+  };
+  const std::vector<Case> cases = {
+      {"an update", false, {"French.txt", "German.txt", "Velmarind.moves"}, {"Korean.txt"}, {},
+       u"词表已更新为新版本: 法语入门、德语入门\n已掌握的单词都保留了。\n新增级别: 日语(JLPT N3)\n"
+       u"你改过的词表保留不变(未换成本程序所带的版本): 韩语入门"},
+      {"a downgrade", true, {"French.txt"}, {}, {},
+       u"词表已换回本版本所带的较早版本: 法语入门\n已掌握的单词都保留了。\n新增级别: 日语(JLPT N3)"},
+      {"moved entries", false, {"EnglishCET6.txt"}, {}, {{u"英语四级(CET-4)", 12}, {u"英语GRE词汇", 3}},
+       u"词表已更新为新版本: 英语六级(CET-6)\n已掌握的单词都保留了。\n"
+       u"移到别的级别的已掌握单词，记录已随之转入: 英语四级(CET-4) 12 个、英语GRE词汇 3 个\n新增级别: 日语(JLPT N3)"},
+      {"files of no level only", false, {"Velmarind.moves", "Mine.txt"}, {}, {}, u"新增级别: 日语(JLPT N3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShippedUpdate update;
+    update.files.updated = c.updated;
+    update.files.kept = c.kept;
+    update.levels = {u"日语(JLPT N3)"};
+    update.fromLaterVersion = c.fromLaterVersion;
+    for (const CarriedLevel& level : c.moved) {
+      update.moved.levels.push_back(level);
+      update.moved.entries.resize(update.moved.entries.size() + static_cast<size_t>(level.entries));
+    }
+    update.levelNames = {{"French.txt", u"法语入门"}, {"German.txt", u"德语入门"}, {"Korean.txt", u"韩语入门"},
+                         {"EnglishCET6.txt", u"英语六级(CET-6)"}};
+    EXPECT_EQ(ToUtf8(ShippedUpdateNotice(update)), ToUtf8(c.expected));
+  }
+}
+
+// The folder remembers the version that used it last: lists replaced by an
+// older version than that are not called new.
+TEST_F(ShippedLevelsTest, ADowngradeIsToldAsOne) {
+  ASSERT_TRUE(UpdateFromShipped(folder, nullptr, "1.10"));
+  EXPECT_EQ(ReadBytes(ProgramVersionPath(folder)), "1.10\n");
+  WriteBytes(folder.shipped / "dat/a.txt", "a, older");
   ShippedUpdate update;
-  update.files.updated = {"French.txt", "German.txt"};
-  update.files.kept = {"Korean.txt"};
-  update.files.added = {"JapaneseN3.txt"};
-  update.levels = {u"日语(JLPT N3)"};
-  EXPECT_EQ(ShippedUpdateNotice(update),
-            u"词表已更新为新版本: French.txt、German.txt\n新增级别: 日语(JLPT N3)\n"
-            u"你改过的词表保留不变(新版本未替换): Korean.txt");
+  ASSERT_TRUE(UpdateFromShipped(folder, &update, "1.9"));
+  EXPECT_TRUE(update.fromLaterVersion);
+  EXPECT_EQ(update.files.updated, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ToUtf8(ShippedUpdateNotice(update)), ToUtf8(u"词表已换回本版本所带的较早版本: 日语初级\n已掌握的单词都保留了。"));
+  EXPECT_EQ(ReadBytes(ProgramVersionPath(folder)), "1.9\n");
+  // Then a newer one again.
+  WriteBytes(folder.shipped / "dat/a.txt", "a, newer");
+  ASSERT_TRUE(UpdateFromShipped(folder, &update, "1.10"));
+  EXPECT_FALSE(update.fromLaterVersion);
+  EXPECT_EQ(ToUtf8(ShippedUpdateNotice(update)), ToUtf8(u"词表已更新为新版本: 日语初级\n已掌握的单词都保留了。"));
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "app/session.h"
+#include "app/session_stats.h"
 #include "core/files.h"
 #include "support/fake_speaker.h"
 #include "support/fake_bubble_host.h"
+#include "support/fixed_clock.h"
 #include "support/test_support.h"
+#include "schedule/review_store.h"
 #include "words/progress.h"
 #include "words/word_file.h"
 
@@ -309,6 +312,151 @@ TEST_F(SessionTest, TheRecallBoxIsReadAndStoredAloneWithTheNextStore) {
   next.SetRecall(false);
   EXPECT_TRUE(next.StoreNoted());
   EXPECT_NE(Settings().find("Recall=0\n"), std::string::npos) << Settings();
+}
+
+// Reviews: Review=1 read at Open, the store made beside the settings; a flag
+// from before reviews gets its card at the first Start (not on the way to
+// the first show), and is due the next day, when Start puts it first in the
+// batch; the reset takes its card; the option is stored alone.
+TEST_F(SessionTest, ReviewsComeIntoTheBatchAtStartAndGoWithTheReset) {
+  std::string settings = kTwoLevels;
+  settings.insert(settings.find("[Word]"), "Review=1\n");
+  WriteBytes(Dat("Velmarind.ini"), settings);
+  constexpr int64_t kDay0Noon = int64_t{20458} * 86400 + 43200;
+  testing::FixedClock clock(kDay0Noon);
+  {
+    Session session(host, speaker, folder, &clock);
+    StartUp(session);
+    EXPECT_TRUE(session.Reviews().Active());
+    EXPECT_TRUE(session.ReviewStoreProblem().empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / kReviewStoreFile));
+    EXPECT_FALSE(session.Reviews().Store()->Card({"ja.txt", 1}));  // not read before Start
+    session.PrepareRun();
+    const std::optional<CardState> card = session.Reviews().Store()->Card({"ja.txt", 1});
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->due, 20459);
+    EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
+  }
+  clock.Set(kDay0Noon + 86400);
+  Session session(host, speaker, folder, &clock);
+  StartUp(session);
+  EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
+  const RunPreparation run = session.PrepareRun();
+  EXPECT_TRUE(run.rebuilt);
+  ASSERT_FALSE(session.CurrentBatch().g_listPending.empty());
+  EXPECT_EQ(session.CurrentBatch().g_listPending.front().nNumber, 1);
+  EXPECT_EQ(session.CurrentBatch().g_reviews, (std::unordered_set<int32_t>{1}));
+
+  session.ResetLevel();
+  EXPECT_FALSE(session.Reviews().Store()->Card({"ja.txt", 1}));
+  const std::string before = Settings();
+  EXPECT_TRUE(session.SetReviewing(false));
+  std::string after = Settings();
+  const size_t at = after.find("Review=0");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(after.replace(at, 8, "Review=1"), before);  // nothing else changed
+}
+
+// Without the key reviews are off and the batches are as they always were;
+// a store that cannot be had leaves the reason and no reviews.
+TEST_F(SessionTest, WithoutTheKeyReviewsAreOffAndAStoreThatCannotBeOpenedIsReported) {
+  WriteBytes(Dat("Velmarind.ini"), kTwoLevels);
+  std::filesystem::create_directories(dir.path() / kReviewStoreFile);  // a folder in its place
+  Session session(host, speaker, folder);
+  StartUp(session);
+  EXPECT_FALSE(session.Reviews().Option());
+  EXPECT_FALSE(session.Reviews().HasStore());
+  EXPECT_FALSE(session.ReviewStoreProblem().empty());
+  session.PrepareRun();
+  EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
+}
+
+}  // namespace
+}  // namespace velmarind
+
+namespace velmarind {
+namespace {
+
+// The statistics window's source: every level's count read from its word
+// file and flags, the mastered list with the entries' texts, the whole log
+// and the cards; 取消掌握 takes the card first, then the flag, and logs it.
+TEST_F(SessionTest, TheStatisticsSourceCountsListsAndTakesEntriesBack) {
+  std::string settings = kTwoLevels;
+  settings.insert(settings.find("[Word]"), "Review=1\n");
+  WriteBytes(Dat("Velmarind.ini"), settings);
+  testing::FixedClock clock(int64_t{20458} * 86400 + 43200);
+  Session session(host, speaker, folder, &clock);
+  StartUp(session);
+  session.PrepareRun();  // the flag of 猫 gets its card
+  session.StartCycle();
+  session.Tick();
+  const int32_t drawn = session.Words().g_curEntry.nNumber;
+  ASSERT_NE(drawn, 0);
+  ASSERT_NE(drawn, 1);  // 猫 is mastered already
+  session.MarkCurrentMastered();
+
+  SessionStats stats(session);
+  EXPECT_TRUE(stats.ReviewsOn());
+  EXPECT_EQ(stats.Today(), 20458);
+  const std::vector<LevelCount> levels = stats.Levels();
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].key, "en.txt");  // not selected: read from its file
+  EXPECT_EQ(levels[0].name, u"英语四级");
+  EXPECT_EQ(levels[0].total, 2);
+  EXPECT_EQ(levels[0].mastered, 0);
+  EXPECT_EQ(levels[1].total, 3);
+  EXPECT_EQ(levels[1].mastered, 2);
+  const std::vector<MasteredEntry> mastered = stats.MasteredEntries(1);
+  ASSERT_EQ(mastered.size(), 2u);
+  EXPECT_EQ(mastered[0].entry, 1u);
+  EXPECT_EQ(mastered[0].word, u"猫");
+  EXPECT_EQ(mastered[0].reading, u"ねこ");
+  EXPECT_EQ(mastered[0].meaning, u"cat");
+  EXPECT_TRUE(stats.MasteredEntries(0).empty());
+  EXPECT_TRUE(stats.MasteredEntries(7).empty());
+
+  std::vector<ReviewLogRow> rows;
+  std::vector<std::pair<CardKey, CardState>> cards;
+  Text why;
+  ASSERT_TRUE(stats.ReadHistory(rows, cards, why));
+  EXPECT_EQ(cards.size(), 2u);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().kind, LogKind::FirstMastered);
+  EXPECT_EQ(rows.back().entry, static_cast<uint32_t>(drawn));
+
+  const uint32_t back[] = {1};
+  ASSERT_TRUE(stats.Unmaster(1, back, why));
+  EXPECT_FALSE(session.Reviews().Store()->Card({"ja.txt", 1}));
+  EXPECT_EQ(ReadBytes(Dat("WordK2.dat")).substr(4, 4), std::string("\0\0\0\0", 4));
+  EXPECT_EQ(stats.Levels()[1].mastered, 1);
+  rows.clear();
+  cards.clear();
+  ASSERT_TRUE(stats.ReadHistory(rows, cards, why));
+  EXPECT_EQ(rows.back().kind, LogKind::Unmastered);
+  EXPECT_EQ(rows.back().entry, 1u);
+  EXPECT_EQ(rows.back().source, AnswerSource::Menu);
+  EXPECT_EQ(cards.size(), 1u);
+  // An entry that is not mastered is left alone.
+  EXPECT_TRUE(stats.Unmaster(1, back, why));
+  EXPECT_EQ(stats.Levels()[1].mastered, 1);
+}
+
+TEST_F(SessionTest, WithoutAStoreTheStatisticsSourceSaysWhyAndStillTakesFlagsBack) {
+  WriteBytes(Dat("Velmarind.ini"), kTwoLevels);
+  std::filesystem::create_directories(dir.path() / kReviewStoreFile);  // a folder in its place
+  Session session(host, speaker, folder);
+  StartUp(session);
+  SessionStats stats(session);
+  EXPECT_FALSE(stats.ReviewsOn());
+  std::vector<ReviewLogRow> rows;
+  std::vector<std::pair<CardKey, CardState>> cards;
+  Text why;
+  EXPECT_FALSE(stats.ReadHistory(rows, cards, why));
+  EXPECT_NE(why.find(u"复习记录打不开"), Text::npos);
+  const uint32_t back[] = {1};
+  EXPECT_TRUE(stats.Unmaster(1, back, why));
+  EXPECT_EQ(stats.Levels()[1].mastered, 0);
+  EXPECT_EQ(ReadBytes(Dat("WordK2.dat")).substr(4, 4), std::string("\0\0\0\0", 4));
 }
 
 }  // namespace

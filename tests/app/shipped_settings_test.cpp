@@ -1,5 +1,5 @@
 // The settings file that ships: its display boxes ask in the first bubble
-// and answer in the second; run at log-on is off.
+// and answer in the second; run at log-on is off and reviews are on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +40,13 @@ TEST(ShippedSettingsTest, RunAtLogOnIsOffUntilTheUserTicksIt) {
   const CProfile settings(kShipped);
   EXPECT_EQ(settings.GetInt(u"Setting", u"AutoRun", 1), 0);
   EXPECT_EQ(settings.GetString(u"Setting", u"AutoRun", u"absent"), u"0");
+}
+
+// A new user has reviews from the first day; a settings file without the
+// key (the original program's) keeps them off.
+TEST(ShippedSettingsTest, ReviewsAreOn) {
+  const CProfile settings(kShipped);
+  EXPECT_EQ(settings.GetInt(u"Setting", u"Review", 0), 1);
 }
 
 }  // namespace

@@ -202,9 +202,11 @@ write_settings() {
 
 start_app() {
   # The user's own folders too stay inside the test folder. The log tells
-  # each boss key press the program received (see boss_key_press).
-  XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$E2E_TMP/config-home" XDG_DATA_HOME="$E2E_TMP/data-home" \
-    QT_LOGGING_RULES="velmarind.keys.debug=true" "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
+  # each boss key press the program received (see boss_key_press). A test
+  # may set E2E_APP_ENV to more NAME=VALUE words for the program (faketime's).
+  env XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$E2E_TMP/config-home" XDG_DATA_HOME="$E2E_TMP/data-home" \
+    QT_LOGGING_RULES="velmarind.keys.debug=true" ${E2E_APP_ENV[@]+"${E2E_APP_ENV[@]}"} \
+    "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
   E2E_PIDS+=($E2E_APP_PID)
 }

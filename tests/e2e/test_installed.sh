@@ -46,7 +46,7 @@ xprop -id "$win" WM_CLASS | grep -q "\"$wm_class\"\$" \
 user_dir="$home/.local/share/velmarind"
 [ -d "$user_dir/dat" ] || fail "per-user folder not made"
 [ "$(stat -c %a "$user_dir")" = 700 ] || fail "per-user folder is not private"
-for f in JapaneseN5.txt JapaneseN4.txt EnglishCET4.dat EnglishCET6.txt French.txt German.txt Korean.txt EnglishAdvanced.txt; do
+for f in JapaneseN5.txt JapaneseN4.txt EnglishCET4.dat EnglishCET6.txt French.txt German.txt Korean.txt EnglishAdvanced.txt EnglishGRE.txt; do
   cmp -s "$user_dir/dat/$f" "$prefix/share/velmarind/dat/$f" || fail "$f not copied to the user's folder"
 done
 # The settings file: a copy of the shipped one, since changed by the start-up.

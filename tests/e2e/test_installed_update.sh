@@ -30,7 +30,11 @@ older_list() {
 # The bytes of the newer version's files, kept apart while the older
 # version is installed.
 mkdir -p "$E2E_TMP/newer"
-cp "$shipped/French.txt" "$shipped/German.txt" "$shipped/Velmarind.ini" "$E2E_TMP/newer/"
+cp "$shipped/French.txt" "$shipped/German.txt" "$shipped/Velmarind.ini" "$shipped/Velmarind.moves" "$E2E_TMP/newer/"
+# A CET-6 entry the newer version moves to CET-4: its old and new number.
+read -r old_number new_number < <(awk -F'\t' '$1 == "EnglishCET6.txt" && $3 == "EnglishCET4.dat" {print $2, $4; exit}' \
+  "$E2E_TMP/newer/Velmarind.moves")
+[ -n "$new_number" ] || fail "no CET-6 entry moves to CET-4"
 
 # The older version: shorter French and German lists.
 count=$(ini_get "$shipped/Velmarind.ini" Word Count)
@@ -38,6 +42,10 @@ french=$(level_of "$shipped/Velmarind.ini" French.txt)
 [ -n "$french" ] && [ -n "$(level_of "$shipped/Velmarind.ini" German.txt)" ] || fail "no French or German level shipped"
 older_list "$E2E_TMP/newer/French.txt" 40 "$shipped/French.txt"
 older_list "$E2E_TMP/newer/German.txt" 40 "$shipped/German.txt"
+# It had no table of moved entries.
+rm "$shipped/Velmarind.moves"
+cet6=$(level_of "$shipped/Velmarind.ini" EnglishCET6.txt)
+cet4=$(level_of "$shipped/Velmarind.ini" EnglishCET4.dat)
 cp "$shipped/French.txt" "$E2E_TMP/older-French.txt"
 
 make_user_home
@@ -54,6 +62,9 @@ pass "older version started as $(stat -c %U "$E2E_HOME"): $count levels"
 # count of flags, then one 32-bit flag per entry number), his own German.
 python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<7i", 6, 0, 1, 0, 0, 1, 0))' \
   "$user_dat/WordK$french.dat"
+python3 -c 'import struct, sys; n = int(sys.argv[2]); open(sys.argv[1], "wb").write(struct.pack(f"<{n + 1}i", n, *([0] * (n - 1)), 1))' \
+  "$user_dat/WordK$cet6.dat" "$old_number"
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dat/WordK$cet6.dat"
 printf '1\tHaus\thaʊs\t房子(我的)\tn.\n' | write_word_file "$user_dat/German.txt"
 # His own files, as his own programs would have written them.
 [ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dat/WordK$french.dat" "$user_dat/German.txt"
@@ -69,8 +80,11 @@ printf 'WA%d=德语甜点\nWB%d=Extra.txt\n' $((count + 1)) $((count + 1)) >>"$s
 
 start_installed
 box=$(wait_window "词表更新") || { screenshot no-notice; fail "no notice of the update: $(cat "$E2E_TMP/app.log")"; }
-grep -q 'French.txt' "$E2E_TMP/app.log" && grep -q '德语甜点' "$E2E_TMP/app.log" && grep -q 'German.txt' "$E2E_TMP/app.log" \
-  || fail "the notice does not name the updated list, the kept list and the new level: $(cat "$E2E_TMP/app.log")"
+grep -q '词表已更新为新版本: .*法语入门' "$E2E_TMP/app.log" && grep -q '德语甜点' "$E2E_TMP/app.log" \
+  && grep -q '保留不变.*德语入门' "$E2E_TMP/app.log" && grep -q '已掌握的单词都保留了' "$E2E_TMP/app.log" \
+  && grep -q '英语四级(CET-4) 1 个' "$E2E_TMP/app.log" \
+  || fail "the notice does not name the updated level, the kept level, the new level and the moved entry: $(cat "$E2E_TMP/app.log")"
+! grep -q 'French.txt\|German.txt' "$E2E_TMP/app.log" || fail "the notice names files: $(cat "$E2E_TMP/app.log")"
 xdotool windowactivate --sync "$box" key Return
 win=$(wait_window "Tobrelunv1.3") || fail "dialog did not show after the notice"
 exit_from_start "$win"
@@ -85,7 +99,11 @@ new=$((count + 1))
 cmp -s "$user_dat/Extra.txt" "$shipped/Extra.txt" || fail "the new level's word file was not copied"
 [ "$(mastered_slots "$user_dat/WordK$french.dat" 6 | tr '\n' ' ')" = "2 5 " ] \
   || fail "French progress lost: $(od -An -t d4 "$user_dat/WordK$french.dat")"
-pass "untouched list updated, changed list kept, new level $new added, progress intact"
+mastered_slots "$user_dat/WordK$cet4.dat" "$new_number" | grep -qx "$new_number" \
+  || fail "the moved entry $old_number of CET-6 is not mastered as $new_number in CET-4"
+[ "$(mastered_slots "$user_dat/WordK$cet6.dat" "$old_number" | tr '\n' ' ')" = "$old_number " ] \
+  || fail "the CET-6 progress file changed"
+pass "untouched list updated, changed list kept, new level $new added, progress intact, moved entry mastered in CET-4"
 
 # Said once: the next start shows the dialog and no box.
 start_installed

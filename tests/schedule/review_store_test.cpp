@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/files.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -236,6 +237,10 @@ TEST(ReviewStoreData, EveryWriteIsThereAfterReopeningAndReadsBackExactly) {
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_TRUE(SameRow(rows[i], WithId(written[i], static_cast<int64_t>(i + 1)))) << "row " << i;
   }
+  std::vector<ReviewLogRow> whole;
+  ASSERT_TRUE(store->WholeLog(whole));
+  ASSERT_EQ(whole.size(), written.size());
+  for (size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(SameRow(whole[i], rows[i])) << "row " << i;
   ASSERT_TRUE(store->LastLogRows(2, rows));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id, 8);
@@ -269,6 +274,36 @@ TEST(ReviewStoreData, DueCountsPutOverdueCardsOnTheFirstDayAndLeaveLaterOnesOut)
   EXPECT_TRUE(perDay.empty());
   ASSERT_TRUE(store->DueCounts(110, 111, perDay));
   EXPECT_THAT(perDay, ::testing::ElementsAre(5, 0));
+}
+
+TEST(ReviewStoreData, ALevelsDueCardsComeMostOverdueFirstUpToTheLimit) {
+  TempDir dir;
+  auto store = OpenOk(dir.path() / "r.sqlite");
+  ASSERT_TRUE(store);
+  // Entry: due day. Another level's card is more overdue than all of them.
+  const std::vector<std::pair<uint32_t, int32_t>> cards = {{1, 50}, {2, 47}, {3, 52}, {4, 47}, {5, 49}, {6, 60}};
+  for (const auto& [entry, due] : cards) {
+    ASSERT_TRUE(store->Record({"a.txt", entry}, SomeCard(due), SomeRow("a.txt", entry, 40)));
+  }
+  ASSERT_TRUE(store->Record({"b.txt", 9}, SomeCard(10), SomeRow("b.txt", 9, 5)));
+  auto entries = [&](LearningDay day, size_t limit) {
+    std::vector<std::pair<uint32_t, CardState>> due;
+    EXPECT_TRUE(store->DueCards("a.txt", day, limit, due));
+    std::vector<uint32_t> out;
+    for (const auto& [entry, card] : due) {
+      EXPECT_LE(card.due, day);
+      out.push_back(entry);
+    }
+    return out;
+  };
+  EXPECT_THAT(entries(50, 30), ::testing::ElementsAre(2u, 4u, 5u, 1u));
+  EXPECT_THAT(entries(52, 3), ::testing::ElementsAre(2u, 4u, 5u));
+  EXPECT_THAT(entries(46, 30), ::testing::IsEmpty());
+  EXPECT_THAT(entries(60, 0), ::testing::IsEmpty());
+  EXPECT_EQ(store->CountDue("a.txt", 50), 4);
+  EXPECT_EQ(store->CountDue("a.txt", 60), 6);
+  EXPECT_EQ(store->CountDue("a.txt", 46), 0);
+  EXPECT_EQ(store->CountDue("b.txt", 10), 1);
 }
 
 TEST(ReviewStoreData, ResettingALevelRemovesItsCardsOnlyAndLogsTheReset) {
@@ -326,30 +361,36 @@ TEST(ReviewStoreOpen, WhatCannotBeOpenedIsToldAndLeftAlone) {
   EXPECT_EQ(r.status, StoreStatus::CannotOpen);
   EXPECT_THAT(r.reason, ::testing::HasSubstr("not a regular file"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "taken.sqlite"));
-  // Another program's database under our name: not ours to change.
-  const fs::path other = dir.path() / "other.sqlite";
-  EXPECT_THAT(Sql(other, "CREATE TABLE cards (name TEXT)"), ::testing::IsEmpty());
-  const std::string before = ReadBytes(other);
-  r = ReviewStore::Open(other, kNow);
-  EXPECT_EQ(r.status, StoreStatus::CannotOpen);
-  EXPECT_FALSE(r.store);
-  EXPECT_TRUE(ReadBytes(other) == before) << "the bytes changed";
-  EXPECT_THAT(Sql(other, "SELECT name FROM sqlite_schema"), ::testing::ElementsAre("cards"));
 }
 
-TEST(ReviewStoreOpen, ANewerSchemaIsLeftAsItIs) {
-  TempDir dir;
-  const fs::path file = dir.path() / "r.sqlite";
-  EXPECT_THAT(Sql(file, "CREATE TABLE cards (x); INSERT INTO cards VALUES (1); PRAGMA user_version = 2"),
-              ::testing::IsEmpty());
-  const std::string before = ReadBytes(file);
-  const OpenResult r = ReviewStore::Open(file, kNow);
-  EXPECT_EQ(r.status, StoreStatus::NewerSchema);
-  EXPECT_FALSE(r.store);
-  EXPECT_THAT(r.reason, ::testing::HasSubstr("schema 2"));
-  EXPECT_TRUE(r.setAside.empty());
-  EXPECT_TRUE(ReadBytes(file) == before) << "the bytes changed";
-  EXPECT_THAT(Names(dir.path()), ::testing::ElementsAre("r.sqlite"));
+// Files that are databases but not stores of this version: each is left
+// byte for byte, with no -wal or -shm beside it.
+TEST(ReviewStoreOpen, ADatabaseThatIsNotOursToWriteIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    const char* sql;
+    StoreStatus status;
+    const char* reason;
+  } cases[] = {
+      {"a newer schema", "CREATE TABLE cards (x); INSERT INTO cards VALUES (1); PRAGMA user_version = 2",
+       StoreStatus::NewerSchema, "schema 2"},
+      {"another program's tables", "CREATE TABLE cards (name TEXT)", StoreStatus::CannotOpen, "another program"},
+      {"a schema number never written", "PRAGMA user_version = -3", StoreStatus::CannotOpen, "not one of ours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.path() / "r.sqlite";
+    ASSERT_THAT(Sql(file, c.sql), ::testing::IsEmpty());
+    const std::string before = ReadBytes(file);
+    const OpenResult r = ReviewStore::Open(file, kNow);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.store);
+    EXPECT_THAT(r.reason, ::testing::HasSubstr(c.reason));
+    EXPECT_TRUE(r.setAside.empty());
+    EXPECT_TRUE(ReadBytes(file) == before) << "the bytes changed";
+    EXPECT_THAT(Names(dir.path()), ::testing::ElementsAre("r.sqlite"));
+  }
 }
 
 namespace {
@@ -371,6 +412,10 @@ const Damage kDamages[] = {
        std::fill(bytes.begin() + 4096, bytes.begin() + 2 * 4096, '\xa5');
        WriteBytes(f, bytes);
      }},
+    {"our schema's number without our tables",
+     [](const fs::path& f) {
+       ASSERT_THAT(Sql(f, "CREATE TABLE x (a); PRAGMA user_version = 1"), ::testing::IsEmpty());
+     }},
     {"cut short",
      [](const fs::path& f) {
        MakeFilledStore(f, 400);
@@ -388,6 +433,7 @@ TEST(ReviewStoreOpen, ADamagedFileIsSetAsideWithItsBytesAndAFreshStoreTakesItsPl
     damage.make(file);
     const std::string bytes = ReadBytes(file);
     WriteBytes(fs::path(file.string() + "-wal"), "the old log");
+    WriteBytes(fs::path(file.string() + "-shm"), "the old index");
 
     OpenResult r = ReviewStore::Open(file, kNow);
     EXPECT_EQ(r.status, StoreStatus::Corrupt);
@@ -395,6 +441,8 @@ TEST(ReviewStoreOpen, ADamagedFileIsSetAsideWithItsBytesAndAFreshStoreTakesItsPl
     EXPECT_EQ(r.setAside, dir.path() / "Velmarind.reviews.sqlite.corrupt-20270103-181320");
     EXPECT_TRUE(ReadBytes(r.setAside) == bytes) << "the bytes changed";
     EXPECT_EQ(ReadBytes(r.setAside.string() + "-wal"), "the old log");
+    // The index of the log goes with it (SQLite may have rebuilt it).
+    EXPECT_TRUE(fs::exists(r.setAside.string() + "-shm"));
     // The fresh store is empty, works, and is the one found next time.
     ASSERT_TRUE(r.store);
     std::vector<std::pair<CardKey, CardState>> all;
@@ -493,8 +541,12 @@ TEST(ReviewStoreWrite, AFullDiskFailsTheRecordAndLeavesNothingOfIt) {
     struct rlimit full = saved;
     full.rlim_cur = static_cast<rlim_t>(std::max(fs::file_size(file), fs::file_size(file.string() + "-wal")));
     if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return 12;
+    const WriteFailures failures;
     if (r.store->Record({"a.txt", 6}, SomeCard(9), SomeRow("a.txt", 6, 6))) return 13;
     if (r.store->LastError().empty()) return 14;
+    // Told as a failed save is. (SQLite keeps no errno for a short write,
+    // so the file size limit's EFBIG may come through as EIO.)
+    if (failures.First() != EFBIG && failures.First() != EIO) return 18;
     if (r.store->RecordMany({{{"a.txt", 7}, SomeCard(9)}}, {SomeRow("a.txt", 7, 6)})) return 15;
     if (r.store->Card({"a.txt", 6}) || r.store->Card({"a.txt", 7})) return 16;
     if (::setrlimit(RLIMIT_FSIZE, &saved) != 0) return 12;
@@ -509,6 +561,30 @@ TEST(ReviewStoreWrite, AFullDiskFailsTheRecordAndLeavesNothingOfIt) {
   EXPECT_THAT(Sql(file, "SELECT group_concat(entry) FROM (SELECT entry FROM review_log ORDER BY id)"),
               ::testing::ElementsAre("1,2,3,4,5,8"));
   EXPECT_THAT(Sql(file, "PRAGMA integrity_check"), ::testing::ElementsAre("ok"));
+}
+
+TEST(ReviewStoreWrite, AWriteLockedOutByAnotherProgramFailsWholeAndTheNextOneGoesIn) {
+  TempDir dir;
+  const fs::path file = dir.path() / "r.sqlite";
+  auto store = OpenOk(file);
+  ASSERT_TRUE(store);
+  // Another program (a user's sqlite3 shell, say) holds the write lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const WriteFailures failures;
+  EXPECT_FALSE(store->Record({"a.txt", 1}, SomeCard(4), SomeRow("a.txt", 1, 2)));
+  EXPECT_THAT(store->LastError(), ::testing::HasSubstr("locked"));
+  EXPECT_EQ(failures.First(), EBUSY);
+  // Reading still works meanwhile.
+  EXPECT_EQ(store->Card({"a.txt", 1}), std::nullopt);
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(store->Record({"a.txt", 2}, SomeCard(4), SomeRow("a.txt", 2, 2)));
+  std::vector<ReviewLogRow> rows;
+  ASSERT_TRUE(store->WholeLog(rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].entry, 2u);
 }
 
 namespace {
@@ -537,6 +613,45 @@ namespace {
   }
 }
 
+// Starts the writer on the file, kills it after the delay, and checks the
+// file: every number reported (in this round and before) is there, every
+// batch is whole, every card has its log row, the file opens as a sound
+// store of ours.
+void KillWriterAndCheck(const fs::path& file, uint32_t first, std::chrono::microseconds delay,
+                        std::set<uint32_t>& reported) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    RecordUntilKilled(file, first, fds[1]);
+  }
+  ::close(fds[1]);
+  std::this_thread::sleep_for(delay);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+  uint32_t n = 0;
+  while (::read(fds[0], &n, sizeof n) == sizeof n) reported.insert(n);
+  ::close(fds[0]);
+
+  auto store = OpenOk(file);
+  ASSERT_TRUE(store);
+  std::vector<std::pair<uint32_t, CardState>> cards;
+  ASSERT_TRUE(store->LoadCards("a.txt", cards));
+  std::map<uint32_t, int> perNumber;
+  for (const auto& [entry, card] : cards) ++perNumber[entry / 8];
+  for (uint32_t r : reported) EXPECT_TRUE(perNumber.count(r)) << "review " << r << " lost";
+  for (const auto& [number, count] : perNumber) EXPECT_EQ(count, number % 3 == 0 ? 5 : 1) << number;
+  std::vector<ReviewLogRow> rows;
+  ASSERT_TRUE(store->LastLogRows(SIZE_MAX, rows));
+  EXPECT_EQ(rows.size(), cards.size());
+  store.reset();
+  EXPECT_THAT(Sql(file, "PRAGMA integrity_check"), ::testing::ElementsAre("ok"));
+}
+
 }  // namespace
 
 TEST(ReviewStoreWrite, AKillAtAnyMomentLosesNoReportedReviewAndNoneIsHalfWritten) {
@@ -545,45 +660,29 @@ TEST(ReviewStoreWrite, AKillAtAnyMomentLosesNoReportedReviewAndNoneIsHalfWritten
   ASSERT_TRUE(OpenOk(file));
   std::mt19937 random(20270104);
   std::set<uint32_t> reported;
-  constexpr int kRounds = 40;
-  for (int round = 0; round < kRounds; ++round) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      RecordUntilKilled(file, static_cast<uint32_t>(round) * 100'000 + 3, fds[1]);
-    }
-    ::close(fds[1]);
+  for (uint32_t round = 0; round < 40 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     // From the middle of opening (and recovering the last one's log) to
     // well into the writes.
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40'000)(random)));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-    uint32_t n = 0;
-    while (::read(fds[0], &n, sizeof n) == sizeof n) reported.insert(n);
-    ::close(fds[0]);
-
-    // Everything reported is there; every batch is whole; every card has
-    // its log row; the file is sound.
-    auto store = OpenOk(file);
-    ASSERT_TRUE(store);
-    std::vector<std::pair<uint32_t, CardState>> cards;
-    ASSERT_TRUE(store->LoadCards("a.txt", cards));
-    std::map<uint32_t, int> perNumber;
-    for (const auto& [entry, card] : cards) ++perNumber[entry / 8];
-    for (uint32_t r : reported) EXPECT_TRUE(perNumber.count(r)) << "review " << r << " lost in round " << round;
-    for (const auto& [number, count] : perNumber) EXPECT_EQ(count, number % 3 == 0 ? 5 : 1) << number;
-    std::vector<ReviewLogRow> rows;
-    ASSERT_TRUE(store->LastLogRows(SIZE_MAX, rows));
-    EXPECT_EQ(rows.size(), cards.size());
-    store.reset();
-    ASSERT_THAT(Sql(file, "PRAGMA integrity_check"), ::testing::ElementsAre("ok")) << "round " << round;
-    if (::testing::Test::HasFailure()) break;
+    const std::chrono::microseconds delay(std::uniform_int_distribution<int>(0, 40'000)(random));
+    KillWriterAndCheck(file, round * 100'000 + 3, delay, reported);
   }
   // The kills did land among the writes.
   EXPECT_GT(reported.size(), 20u);
+}
+
+TEST(ReviewStoreWrite, AKillWhileTheFileIsMadeLeavesOneThatOpensAsAStore) {
+  TempDir dir;
+  std::mt19937 random(4);
+  for (int round = 0; round < 25 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const fs::path folder = dir.path() / std::to_string(round);
+    fs::create_directories(folder);
+    std::set<uint32_t> reported;
+    // Within the making of the file and its first writes.
+    const std::chrono::microseconds delay(std::uniform_int_distribution<int>(0, 3'000)(random));
+    KillWriterAndCheck(folder / "r.sqlite", 3, delay, reported);
+    // Nothing was taken for damaged.
+    for (const std::string& name : Names(folder)) EXPECT_THAT(name, ::testing::Not(::testing::HasSubstr("corrupt")));
+  }
 }

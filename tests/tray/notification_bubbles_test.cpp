@@ -237,6 +237,34 @@ TEST_F(NotificationBubblesTest, OnlyTheDefaultActionOfOurBubbleIsAClick) {
   EXPECT_FALSE(bubbles.OnActionInvoked(12, kDefaultActionKey));
 }
 
+// A review's bubble carries "记得" and "忘了" where the server shows
+// actions; they mean Good and Again for our bubble only.
+TEST_F(NotificationBubblesTest, AReviewsBubbleCarriesTheTwoAnswersWhereTheServerShowsActions) {
+  bubbles.Show(Balloon(u"w01"), true);
+  bubbles.OnNotifyReply(true, 5);
+  bubbles.Show(Balloon(u"w02"), false);
+  bubbles.OnNotifyReply(true, 5);
+  ASSERT_EQ(server.calls.size(), 2u);
+  EXPECT_TRUE(server.calls[0].content.answerActions);
+  EXPECT_TRUE(server.calls[0].content.defaultAction);
+  EXPECT_FALSE(server.calls[1].content.answerActions);
+  EXPECT_EQ(bubbles.ActionOf(5, kRememberedActionKey), BubbleAction::Remembered);
+  EXPECT_EQ(bubbles.ActionOf(5, kForgotActionKey), BubbleAction::Forgot);
+  EXPECT_EQ(bubbles.ActionOf(5, kDefaultActionKey), BubbleAction::Click);
+  EXPECT_EQ(bubbles.ActionOf(6, kForgotActionKey), BubbleAction::None);  // another program's
+  EXPECT_EQ(bubbles.ActionOf(5, u"reply"), BubbleAction::None);
+  EXPECT_FALSE(bubbles.OnActionInvoked(5, kForgotActionKey));  // not a click
+}
+
+TEST(NotificationBubbles, WithoutActionsAtTheServerAReviewsBubbleHasNoAnswers) {
+  FakeNotificationServer server;
+  server.caps = NotificationCaps{false, false};
+  NotificationBubbles bubbles{server};
+  bubbles.Show(Balloon(u"w01"), true);
+  ASSERT_EQ(server.calls.size(), 1u);
+  EXPECT_FALSE(server.calls[0].content.answerActions);
+}
+
 TEST_F(NotificationBubblesTest, EveryBubbleOffersTheDefaultAction) {
   ShowAnswered(u"w01", 1);
   server.caps = NotificationCaps{false, false};  // not asked again anyway

@@ -1029,5 +1029,50 @@ TEST_F(MainDialogTest, SpeakIsReadStoredAloneAndSilencedWhenTheDialogComesBack) 
   EXPECT_EQ(speaker.opens, 1);  // the service starts with the program
 }
 
+// Reviews: Review is read at start-up (absent: off) and stored alone when
+// the option changes; the review store lies beside the settings.
+TEST_F(MainDialogTest, ReviewIsReadAndStoredAloneAndTheStoreIsMadeInDat) {
+  const std::string settings = "[Setting]\r\nAutoRun=0\r\nFlag1=2\r\n\r\n[Word]\r\nCount=1\r\nWA1=英语四级\r\nWB1=en.txt\r\n";
+  WriteSettings(settings);
+  WriteBytes(dir.path() / "dat/en.txt", Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n"));
+  {
+    CVelmarindDlg dlg(env);
+    ASSERT_TRUE(testing::StartDialog(dlg));
+    EXPECT_FALSE(dlg.Reviews().Option());
+    EXPECT_TRUE(dlg.Reviews().HasStore());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "dat/Velmarind.reviews.sqlite"));
+    dlg.OnReviewOption(true);
+    std::string stored = Settings();
+    const size_t at = stored.find("Review=1\r\n");
+    ASSERT_NE(at, std::string::npos) << stored;
+    EXPECT_EQ(stored.erase(at, 10), settings);  // nothing else changed
+  }
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  EXPECT_TRUE(dlg.Reviews().Option());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A store that cannot be had: the program starts without reviews, says why
+// once (a box for someone who asked for reviews, and the log) and leaves
+// the path as it was.
+TEST_F(MainDialogTest, AReviewStoreThatCannotBeOpenedIsToldOnceAndLeftAlone) {
+  WriteSettings("[Setting]\nAutoRun=0\nReview=1\n");
+  const std::filesystem::path store = dir.path() / "dat/Velmarind.reviews.sqlite";
+  std::filesystem::create_directories(store);  // a folder where the file should be
+  testing::LogCapture log;
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  EXPECT_TRUE(dlg.Reviews().Option());
+  EXPECT_FALSE(dlg.Reviews().Active());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.rfind(u"复习记录无法打开", 0), 0u);
+  const std::vector<QString> warnings = log.Texts(QStringLiteral("velmarind.files"), QtWarningMsg);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("no reviews this run:"))) << warnings[0].toStdString();
+  EXPECT_TRUE(std::filesystem::is_directory(store));
+  EXPECT_TRUE(std::filesystem::is_empty(store));
+}
+
 }  // namespace
 }  // namespace velmarind

@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -22,7 +24,11 @@
 #include <QtTest/QTest>
 #include <map>
 
+#include "app/qt/velmarind_dlg.h"
+#include "support/fake_message_box.h"
 #include "support/test_support.h"
+#include "support/fake_tray_shell.h"
+#include "ui/start_dialog.h"
 
 namespace velmarind {
 namespace {
@@ -252,6 +258,78 @@ TEST_F(StatsDialogTest, TheExportButtonAsksForAFileAndWritesIt) {
   EXPECT_TRUE(asked);
   const std::string bytes = testing::ReadBytes(csv);
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4);  // the header and three entries
+}
+
+}  // namespace
+}  // namespace velmarind
+
+// The window reached as a user reaches it: the main dialog's context menu,
+// over the program's own session and review store.
+namespace velmarind {
+namespace {
+
+// Chooses the item named `text` of the context menu that the event opens.
+bool ChooseFromContextMenu(QWidget& window, const QString& text) {
+  bool chosen = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+      if (action->text() != text) continue;
+      chosen = true;
+      menu->setActiveAction(action);
+      QTest::keyClick(menu, Qt::Key_Return);
+      return;
+    }
+    menu->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), window.mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(&window, &event);
+  return chosen;
+}
+
+TEST(StatsFromMenuTest, TheContextMenuOpensOneWindowOverTheSessionsLevelsAndLog) {
+  testing::TempDir dir;
+  AppEnvironment env;
+  FakeTrayShell shell;
+  FakeMessageBox messages;
+  env.executable = dir.path() / "velmarind";
+  env.folder.root = dir.path();
+  env.trayShell = &shell;
+  env.enableBossKey = false;
+  env.messageBoxes = &messages;
+  testing::WriteBytes(dir.path() / "dat/Velmarind.ini",
+                      "[Setting]\nAutoRun=0\nReview=1\nCurWord=1\n[Word]\nCount=2\nWA1=日语一\nWB1=ja.txt\nWA2=英语四级\nWB2=en.txt\n");
+  testing::WriteBytes(dir.path() / "dat/ja.txt", testing::Utf16LeWithBom(u"1\t猫\tねこ\tcat\n2\t犬\tいぬ\tdog\n"));
+  testing::WriteBytes(dir.path() / "dat/en.txt", testing::Utf16LeWithBom(u"1\tcat\t/kæt/\t猫\tn.\n"));
+  testing::WriteBytes(dir.path() / "dat/WordK1.dat", std::string("\0\0\0\0\0\0\0\0\1\0\0\0", 12));
+  CVelmarindDlg dlg(env);
+  ASSERT_TRUE(testing::StartDialog(dlg));
+  EXPECT_FALSE(dlg.StatisticsWindow());
+
+  ASSERT_TRUE(ChooseFromContextMenu(dlg, QStringLiteral("学习统计")));
+  CStatsDlg* stats = dlg.StatisticsWindow();
+  ASSERT_TRUE(stats);
+  EXPECT_TRUE(stats->isVisible());
+  ASSERT_EQ(stats->LevelTable()->rowCount(), 2);
+  EXPECT_EQ(stats->LevelTable()->item(0, 0)->text(), QStringLiteral("日语一"));
+  EXPECT_EQ(stats->LevelTable()->item(0, 1)->text(), QStringLiteral("1 / 2"));
+  EXPECT_EQ(stats->LevelTable()->item(1, 1)->text(), QStringLiteral("0 / 1"));
+  ASSERT_EQ(stats->MasteredView()->model()->rowCount(), 1);
+  EXPECT_EQ(stats->MasteredView()->model()->index(0, 1).data().toString(), QStringLiteral("犬"));
+
+  // Esc closes it; the menu brings the same window back, read afresh.
+  QTest::keyClick(stats, Qt::Key_Escape);
+  EXPECT_FALSE(stats->isVisible());
+  ASSERT_TRUE(ChooseFromContextMenu(dlg, QStringLiteral("学习统计")));
+  EXPECT_EQ(dlg.StatisticsWindow(), stats);
+  EXPECT_TRUE(stats->isVisible());
+
+  // 取消掌握 reaches the progress file.
+  stats->MasteredView()->selectRow(0);
+  QTest::mouseClick(stats->UnmasterButton(), Qt::LeftButton);
+  EXPECT_EQ(stats->MasteredView()->model()->rowCount(), 0);
+  EXPECT_EQ(testing::ReadBytes(dir.path() / "dat/WordK1.dat").substr(8, 4), std::string("\0\0\0\0", 4));
 }
 
 }  // namespace

@@ -155,6 +155,10 @@ void DBusNotificationServer::AskCapabilities(CapsAnswer answer) {
 void DBusNotificationServer::Notify(uint32_t replacesId, const NotificationContent& content) {
   QStringList actions;
   if (content.defaultAction) actions << ToQString(kDefaultActionKey) << ToQString(kDefaultActionLabel);
+  if (content.answerActions) {
+    actions << ToQString(kRememberedActionKey) << ToQString(kRememberedActionLabel) << ToQString(kForgotActionKey)
+            << ToQString(kForgotActionLabel);
+  }
   QVariantMap hints;
   if (content.transient) hints.insert(QStringLiteral("transient"), true);
   if (content.programIcon != 0 && m_iconFor) {

@@ -179,6 +179,7 @@ void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
               [this] { Deliver(WM_RBUTTONDOWN); });
       connect(m_menu->addAction(QStringLiteral("显示设置")), &QAction::triggered, this,
               [this] { Deliver(WM_LBUTTONDOWN); });
+      if (m_extendMenu) m_extendMenu(*m_menu);
     }
     m_icon->setContextMenu(road == BubbleRoad::DesktopNotification ? m_menu.get() : nullptr);
   }
@@ -225,7 +226,18 @@ void QtTrayShell::OnNotificationClosed(uint32_t id) {
 }
 
 void QtTrayShell::OnNotificationAction(uint32_t id, const QString& actionKey) {
-  if (m_bubbles && m_bubbles->OnActionInvoked(id, FromQString(actionKey))) Deliver(NIN_BALLOONUSERCLICK);
+  if (!m_bubbles) return;
+  switch (m_bubbles->ActionOf(id, FromQString(actionKey))) {
+    case BubbleAction::Click:
+    case BubbleAction::Remembered:  // still known: as a click on the bubble
+      Deliver(NIN_BALLOONUSERCLICK);
+      break;
+    case BubbleAction::Forgot:  // forgotten: as the repeat ("再显示一次")
+      Deliver(WM_RBUTTONDOWN);
+      break;
+    case BubbleAction::None:
+      break;
+  }
 }
 
 void QtTrayShell::OnNotificationServerChanged() {
@@ -249,7 +261,7 @@ void QtTrayShell::Apply(const NotifyIconData& data, bool adding) {
 
   if ((data.uFlags & NIF_INFO) && m_bubbles) {
     // One notification at a time; an empty text takes it away.
-    m_bubbles->Show(data);
+    m_bubbles->Show(data, m_answers);
     return;
   }
   // An empty balloon text shows no balloon and takes the one up away.
@@ -288,7 +300,7 @@ bool QtTrayShell::NotifyIcon(TrayCommand command, const NotifyIconData& data) {
     case TrayCommand::Modify:
       if (!m_added && m_withoutTrayHost && (data.uFlags & NIF_INFO) && data.uID == m_uID && m_bubbles) {
         // No icon to show it over: the bubble goes out as a notification.
-        m_bubbles->Show(data);
+        m_bubbles->Show(data, m_answers);
         return true;
       }
       if (!m_added || data.uID != m_uID) return false;

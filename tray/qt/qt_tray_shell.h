@@ -66,6 +66,12 @@ class QtTrayShell : public QObject, public ITrayShell {
   // Called (from the event loop) when a tray host came that the icon,
   // still waiting to be made, may go to: the caller adds the icon again.
   void SetHostReadyCallback(std::function<void()> callback) { m_hostReady = std::move(callback); }
+  // Adds the program's own items to the icon's menu on the D-Bus tray,
+  // below the shell's two, when that menu is made.
+  void SetMenuExtension(std::function<void(QMenu&)> extend) { m_extendMenu = std::move(extend); }
+  // The bubbles from now on are answered "记得" or "忘了" (a review's):
+  // where the notification server shows actions, they carry the two.
+  void SetBubbleAnswers(bool on) { m_answers = on; }
   // Replaces the look for a tray host and QSystemTrayIcon::isSystemTrayAvailable
   // (tests without a tray host).
   void SetTrayAvailableQuery(std::function<bool()> query) { m_trayAvailable = std::move(query); }
@@ -121,6 +127,8 @@ class QtTrayShell : public QObject, public ITrayShell {
 
   std::unique_ptr<QSystemTrayIcon> m_icon;
   std::unique_ptr<QMenu> m_menu;
+  std::function<void(QMenu&)> m_extendMenu;
+  bool m_answers = false;
   QIcon m_injected;
   EventCallback m_callback;
   std::function<void()> m_hostReady;

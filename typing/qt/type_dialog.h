@@ -64,6 +64,7 @@ class CTypeDlg : public QDialog, private ITypeView {
 
   // The judged answers' entries are spoken through speech (none: silent).
   void SetSpeech(WordSpeech* speech) { m_drill.SetSpeech(speech); }
+  void SetReviews(ReviewSchedule* reviews) { m_drill.SetReviews(reviews); }
 
   // The recall box "默写" (the drill's recall mode), ticked or not as the
   // user left it; a click on it is reported by RecallChanged.
