@@ -38,7 +38,7 @@ std::vector<ListedLevel> ListedLevels(const CProfile& settings) {
   return levels;
 }
 
-AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView file, int* number) {
+AddLevelResult CheckNewLevel(const CProfile& settings, TextView name, TextView file, int* number) {
   if (!FitsAKey(name)) return AddLevelResult::kBadName;
   if (!FitsAKey(file) || file.find(u'/') != TextView::npos) return AddLevelResult::kBadFile;
   const int32_t count = std::max<int32_t>(settings.GetInt(kWord, u"Count", 0), 0);
@@ -49,7 +49,16 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
     }
   }
   if (count >= kMaxLevels) return AddLevelResult::kFull;
-  const int n = count + 1;
+  if (number != nullptr) *number = count + 1;
+  return AddLevelResult::kAdded;
+}
+
+AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView file, int* number) {
+  int n = 0;
+  if (const AddLevelResult r = CheckNewLevel(settings, name, file, &n); r != AddLevelResult::kAdded) {
+    if (number != nullptr && r == AddLevelResult::kAlreadyListed) *number = n;
+    return r;
+  }
   // Count last: until it is written the new keys are beyond the list.
   if (!settings.WriteString(kWord, FormatInts(u"WA%d", {n}), name) ||
       !settings.WriteString(kWord, FormatInts(u"WB%d", {n}), file) || !settings.WriteInt(kWord, u"Count", n)) {
@@ -63,6 +72,9 @@ bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added) {
   if (!folder.PerUser()) return true;
   const std::filesystem::path recordPath = ShippedRecordPath(folder);
   ShippedRecord record = ReadShippedRecord(recordPath);
+  // The levels come with the shipped settings file, at the start that fills
+  // the folder.
+  if (record.unprepared) return true;
   const ShippedRecord before = record;
   const CProfile shipped(folder.shipped / "dat" / "Velmarind.ini");
   const CProfile own(folder.DatFile("Velmarind.ini"));
@@ -158,6 +170,10 @@ Text ShippedUpdateNotice(const ShippedUpdate& update) {
     }
     return names;
   };
+  if (!update.files.unreadable.empty()) {
+    text += u"无法读取随程序提供的数据: " + FromUtf8(update.files.unreadable.native()) +
+            u"\n本次使用内置的默认设置,下次启动时再从中准备程序文件夹。";
+  }
   const std::vector<Text> replaced = levels(update.files.updated);
   line(update.fromLaterVersion ? u"词表已换回本版本所带的较早版本: " : u"词表已更新为新版本: ", replaced);
   std::vector<Text> moved;
@@ -169,7 +185,15 @@ Text ShippedUpdateNotice(const ShippedUpdate& update) {
   }
   line(u"移到别的级别的已掌握单词，记录已随之转入: ", moved);
   line(u"新增级别: ", update.levels);
+  // New shipped files that are no level of the user's list (the new
+  // levels' own files are told above).
+  std::vector<Text> files;
+  for (const std::string& file : update.files.added) {
+    if (update.levelNames.count(file) == 0) files.push_back(FromUtf8(file));
+  }
+  line(u"新增文件: ", files);
   line(u"你改过的词表保留不变(未换成本程序所带的版本): ", levels(update.files.kept));
+  line(u"链接的词表保留不变(链接所指的文件未写入): ", levels(update.files.linked));
   return text;
 }
 

@@ -33,6 +33,9 @@ enum class AddLevelResult { kAdded, kBadName, kBadFile, kAlreadyListed, kFull, k
 // running program's own writes (which never touch [Word]) are kept, and a
 // write cut short leaves Count as it was. number gets n.
 AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView file, int* number = nullptr);
+// The checks of AppendLevel alone, nothing written: kAdded when it would add
+// the level (as level *number).
+AddLevelResult CheckNewLevel(const CProfile& settings, TextView name, TextView file, int* number = nullptr);
 
 // What a start found new in the shipped data.
 struct ShippedUpdate {
@@ -51,7 +54,7 @@ struct ShippedUpdate {
 // settings file whose word file the user's list does not name and that was
 // never offered before is appended to the user's list. The levels offered
 // are kept in the folder's record, so a level the user removed does not
-// come back. Portable mode: nothing.
+// come back. Portable mode, or a folder still unprepared: nothing.
 [[nodiscard]] bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added = nullptr);
 
 // PrepareProgramFolder, AddShippedLevels and CarryMovedProgress in one

@@ -8,12 +8,9 @@
 # measured twice, in alternating order, to even out the machine's load.
 #   bash benchmarks/about_cpu.sh [-s seconds] <velmarind> [<velmarind>...]
 set -euo pipefail
-# The end-to-end helpers run each test in a network namespace of its own
-# (see tests/e2e/lib.sh); enter it here, with this script's own arguments.
-if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-  export E2E_IN_NETNS=1
-  exec unshare -n bash "$0" "$@"
-fi
+# The end-to-end helpers run each test in namespaces of its own (see
+# tests/e2e/own_namespaces.sh); enter them here, with this script's own arguments.
+source "$(dirname "$0")/../tests/e2e/own_namespaces.sh" "$0" "$@"
 span=20
 if [ "${1:-}" = "-s" ]; then span=$2; shift 2; fi
 [ $# -ge 1 ] || { echo "usage: $0 [-s seconds] <velmarind> [<velmarind>...]" >&2; exit 2; }

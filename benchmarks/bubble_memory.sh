@@ -9,10 +9,7 @@
 # and in heap.
 #   bash benchmarks/bubble_memory.sh [--road x11|dbus] <bubble_memory> [--bubbles N] [--animations N]
 set -euo pipefail
-if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-  export E2E_IN_NETNS=1
-  exec unshare -n bash "$0" "$@"
-fi
+source "$(dirname "$0")/../tests/e2e/own_namespaces.sh" "$0" "$@"
 road=x11
 if [ "${1:-}" = --road ]; then road=$2; shift 2; fi
 [ $# -ge 1 ] || { echo "usage: $0 [--road x11|dbus] <bubble_memory> [options...]" >&2; exit 2; }

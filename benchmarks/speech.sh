@@ -11,10 +11,7 @@
 #     20 s), with the option on and with it off.
 #   bash benchmarks/speech.sh [-n bubbles] [-s seconds] <velmarind>
 set -euo pipefail
-if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-  export E2E_IN_NETNS=1
-  exec unshare -n bash "$0" "$@"
-fi
+source "$(dirname "$0")/../tests/e2e/own_namespaces.sh" "$0" "$@"
 count=20 span=15
 while [ $# -gt 1 ]; do
   case "$1" in

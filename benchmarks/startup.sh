@@ -8,10 +8,7 @@
 # each pair, the medians and the ratio program/bare.
 #   bash benchmarks/startup.sh [-n pairs] [--road x11|dbus] <velmarind> <bare_dialog>
 set -euo pipefail
-if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-  export E2E_IN_NETNS=1
-  exec unshare -n bash "$0" "$@"
-fi
+source "$(dirname "$0")/../tests/e2e/own_namespaces.sh" "$0" "$@"
 pairs=15 road=x11
 while [ $# -gt 2 ]; do
   case "$1" in

@@ -133,8 +133,38 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
   return fd;
 }
 
-std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
-                                        uint64_t* fileSize) {
+namespace {
+
+// Up to limit bytes of an open file, from its start; with growth, what it
+// grew by while read too (still up to limit).
+std::string ReadOpenFile(int fd, uint64_t size, uint64_t limit, bool growth) {
+  std::string data;
+  data.resize(static_cast<size_t>(std::min(size, limit)));
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  // The file may have shrunk meanwhile.
+  data.resize(done);
+  char buf[4096];
+  while (growth && data.size() < limit) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, limit - data.size()));
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+// Reads path: whole, as long as it was when opened, and refused (EFBIG)
+// when longer than limit; or its head up to limit, what it grew by while
+// read included.
+std::optional<std::string> ReadBounded(const std::filesystem::path& path, uint64_t limit, bool whole,
+                                       uint64_t* fileSize) {
   int fd = OpenRegularFileForReading(path);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -144,32 +174,26 @@ std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint6
   }
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (fileSize) *fileSize = size;
-  std::string data;
-  data.resize(static_cast<size_t>(std::min(size, maxBytes)));
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  if (whole && size > limit) {
+    ::close(fd);
+    errno = EFBIG;
+    return std::nullopt;
   }
-  // The file may have shrunk meanwhile; read what grew too, up to the bound.
-  data.resize(done);
-  char buf[4096];
-  while (data.size() < maxBytes) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, maxBytes - data.size()));
-    ssize_t n = ::read(fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
+  std::string data = ReadOpenFile(fd, size, whole ? size : limit, !whole);
   ::close(fd);
   if (fileSize && data.size() > *fileSize) *fileSize = data.size();
   return data;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  return ReadFileHead(path, UINT64_MAX, nullptr);
+}  // namespace
+
+std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
+                                        uint64_t* fileSize) {
+  return ReadBounded(path, std::min(maxBytes, kMaxFileBytes), false, fileSize);
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes) {
+  return ReadBounded(path, std::min(maxBytes, kMaxFileBytes), true, nullptr);
 }
 
 std::filesystem::path WriteTargetOf(const std::filesystem::path& path) {

@@ -20,11 +20,21 @@ namespace velmarind {
 // descriptor is blocking again once returned; -1 (errno set) on failure.
 [[nodiscard]] int OpenRegularFileForReading(const std::filesystem::path& path);
 
-// Whole file as bytes; nullopt when it cannot be opened or is not a regular file.
-[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// The most bytes the program reads of any one file it did not write in
+// this run (word files, settings, the record of the shipped data, pictures
+// read as files): a file longer than that is refused as a bad file.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
 
-// At most maxBytes from the start of the file; *fileSize (when given) gets
-// the file's whole length. nullopt as ReadWholeFile.
+// Whole file as bytes, as long as it was when opened (what it grows by
+// meanwhile is not read); nullopt when it cannot be opened, is not a regular
+// file, or is longer than maxBytes (errno EFBIG).
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
+                                                       uint64_t maxBytes = kMaxFileBytes);
+
+// At most maxBytes (and never more than kMaxFileBytes) from the start of
+// the file, what it grew by while read included; *fileSize (when given)
+// gets the file's whole length. nullopt when it cannot be opened or is not
+// a regular file.
 [[nodiscard]] std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
                                                       uint64_t* fileSize);
 

@@ -1,50 +1,85 @@
-// The single-instance lock: one running copy per user. The lock is a Unix
-// socket in the abstract namespace, named after the lock's name and the
-// user id, held (listening) for the life of the process. It depends on the
-// user alone, not on the environment the copy was started with (a login,
-// cron, su, a bare X session), and the kernel releases it however the
-// process ends, so a crashed copy never keeps later starts out.
+// The single-instance lock: one running copy per user. The lock is a file
+// lock (flock) on "<name>.lock" in each of the user's private folders that
+// can be trusted: the system's runtime folder of the user
+// (/run/user/<uid>), a folder of the program's own in /tmp
+// (/tmp/velmarind-<uid>) and one in the user's home folder
+// (~/.cache/velmarind-<host>, the home taken from the password database).
+// All three depend on the user alone, not on the environment the copy was
+// started with (a login, cron, su, a bare X session), and the kernel
+// releases a file lock however the process ends, so a crashed copy never
+// keeps later starts out.
 //
-// The same socket carries requests to the running copy (velmarind --toggle,
-// --show): one line from a process of the same user, answered with one
-// line. A peer of another user is neither listened to nor believed.
+// A folder is trusted only when it is a real folder (no link) of this user
+// that nobody else may enter, in a parent that nobody else can rename it
+// out of. Another user can make a folder under the expected name first, but
+// it is then not trusted and not used; he can never take a lock in a
+// folder of this user. Every copy locks every trusted folder it finds, so
+// two copies that agree on any one folder never run side by side.
+//
+// Requests to the running copy (velmarind --toggle, --show) go through the
+// socket "<name>.socket" in the first folder the copy locked: one line from
+// a process of the same user, answered with one line. A peer of another
+// user is neither listened to nor believed.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmarind {
 
+// Where the lock folders are looked for. The defaults are the system's; the
+// tests put all three in a folder of their own.
+struct LockPlaces {
+  // <runtimeRoot>/<uid>: made by the system at log-on, never by the program.
+  std::filesystem::path runtimeRoot = "/run/user";
+  // <tempRoot>/velmarind-<uid>, made when missing.
+  std::filesystem::path tempRoot = "/tmp";
+  // <homeCache>/velmarind-<host name>, made when missing; empty: none.
+  std::filesystem::path homeCache = DefaultHomeCache();
+
+  // <home>/.cache, the home folder of this user in the password database;
+  // empty when it has none.
+  static std::filesystem::path DefaultHomeCache();
+};
+
 class InstanceLock {
  public:
-  InstanceLock() = default;
+  explicit InstanceLock(LockPlaces places = {});
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // Tries to take the lock called name. False only when a process of the
-  // same user already holds it (another copy is running). Any other outcome
-  // (no socket can be made, the name taken by a process of another user,
-  // which is not ours to honour) lets the start go on as the first copy and
-  // gives true. Hold the object for the whole run.
+  // same user already holds it in one of the folders (another copy is
+  // running). When no folder can be trusted at all the start goes on
+  // unlocked and gives true. Hold the object for the whole run.
   bool Acquire(std::string_view name = "Velmarind1");
 
-  // True while this object holds the lock.
-  bool Held() const { return m_fd >= 0; }
-  // The listening socket while the lock is held (for an event loop to watch
-  // for requests), else -1.
-  int ListeningFd() const { return m_fd; }
+  // True while this object holds the lock in at least one folder.
+  bool Held() const { return !m_locks.empty(); }
+  // The folders this object holds the lock in, first the one whose socket
+  // takes the requests.
+  const std::vector<std::filesystem::path>& Folders() const { return m_folders; }
+  // A descriptor that turns readable when a request waits (for an event
+  // loop to watch, then call AnswerRequest), else -1.
+  int RequestFd() const { return m_epoll; }
 
-  // Answers one waiting request, if any: reads its one line (at most
-  // timeoutMs for it to arrive) and, when the peer runs as this user, hands
-  // it to handle, whose result decides the answer ("ok" or "unknown"). A
-  // peer of another user is closed unread. False when nothing was handled.
-  bool AnswerRequest(const std::function<bool(std::string_view request)>& handle, int timeoutMs = 1000);
+  // Serves what the requests have sent so far, never waiting: takes the
+  // waiting connections, reads what arrived and, for every whole line from
+  // a peer of this user, hands it to handle, whose result decides the
+  // answer ("ok" or "unknown"). A peer of another user is closed unread; a
+  // peer that has not sent its line within a second, sends too much, or is
+  // one too many of those still waiting (the oldest goes) is dropped. The
+  // number of requests handled (answered "ok").
+  int AnswerRequest(const std::function<bool(std::string_view request)>& handle);
 
-  // The socket's abstract name (without the leading zero byte):
-  // "<name>-<user id>".
-  static std::string SocketNameFor(std::string_view name);
+  // The folders the lock is looked for in, in order, those that can be
+  // trusted now; make: the program's own are made when missing.
+  static std::vector<std::filesystem::path> TrustedFolders(const LockPlaces& places, bool make);
 
   enum class RequestOutcome {
     Done,      // the running copy did what was asked
@@ -53,10 +88,24 @@ class InstanceLock {
   };
   // Sends one request line to the copy of this user that holds the lock
   // called name, and waits (at most timeoutMs) for its answer.
-  static RequestOutcome SendRequest(std::string_view name, std::string_view request, int timeoutMs = 5000);
+  static RequestOutcome SendRequest(std::string_view name, std::string_view request, int timeoutMs = 5000,
+                                    const LockPlaces& places = {});
 
  private:
-  int m_fd = -1;
+  // A connection of this user whose line has not all come yet.
+  struct Pending {
+    int fd;
+    std::string line;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  void Drop(size_t index);
+
+  LockPlaces m_places;
+  std::vector<int> m_locks;
+  std::vector<std::filesystem::path> m_folders;
+  int m_listen = -1;
+  int m_epoll = -1;
+  std::vector<Pending> m_pending;
 };
 
 }  // namespace velmarind

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -155,14 +156,20 @@ std::set<std::string> FormerHashes(const std::filesystem::path& file) {
 
 ShippedRecord ReadShippedRecord(const std::filesystem::path& file) {
   ShippedRecord record;
-  const std::optional<std::string> bytes = ReadWholeFile(file);
+  uint64_t size = 0;
+  const std::optional<std::string> bytes = ReadFileHead(file, kMaxShippedRecordBytes, &size);
   if (!bytes) return record;
-  ForEachLine(*bytes, [&](std::string_view line) {
+  std::string_view text = *bytes;
+  // Only whole lines: one cut off at the bound is not read.
+  if (size > text.size()) text = text.substr(0, text.rfind('\n') + 1);
+  ForEachLine(text, [&](std::string_view line) {
     const std::vector<std::string_view> parts = SplitTabs(line);
     if (parts[0] == "file" && parts.size() == 4 && RecordableName(parts[1]) && IsHash(parts[2]) && IsHash(parts[3])) {
       record.files[std::string(parts[1])] = {std::string(parts[2]), std::string(parts[3])};
     } else if (parts[0] == "level" && parts.size() == 2 && RecordableName(parts[1])) {
       record.levels.emplace(parts[1]);
+    } else if (line == "unprepared") {
+      record.unprepared = true;
     }
   });
   return record;
@@ -176,31 +183,87 @@ bool WriteShippedRecord(const std::filesystem::path& file, const ShippedRecord& 
   for (const std::string& name : record.levels) {
     if (RecordableName(name)) text += "level\t" + name + "\n";
   }
+  if (record.unprepared) text += "unprepared\n";
   return WriteFileAtomically(file, text);
 }
+
+ShippedDecision DecideShippedFile(const ShippedFileFacts& f,
+                                  const std::function<bool(std::string_view hash)>& formerlyShipped) {
+  // A changed copy is told once for each new shipped version.
+  const bool newVersion = !f.firstStart && (f.known == nullptr || f.known->shipped != f.shippedHash);
+  if (!f.present) {
+    // Never given, or new in this version: copied. Given and then removed
+    // by the user: left removed.
+    if (f.firstStart || f.known == nullptr) return {ShippedStep::kCopy, !f.firstStart};
+    return {ShippedStep::kLeaveRemoved, false};
+  }
+  // A link is the user's own arrangement, and what it points to is not
+  // this folder's to write.
+  if (f.link) return {ShippedStep::kKeep, newVersion};
+  if (f.ownHash == f.shippedHash) return {ShippedStep::kSame, false};
+  // Untouched: still as it was copied, or (given by a version that kept no
+  // record) a file some version shipped.
+  const bool untouched = f.known != nullptr ? !f.known->copied.empty() && f.known->copied == f.ownHash
+                                            : formerlyShipped && formerlyShipped(f.ownHash);
+  if (untouched) return {ShippedStep::kReplace, true};
+  return {ShippedStep::kKeep, newVersion};
+}
+
+namespace {
+
+// The regular files of a shipped folder (links followed), sorted by name;
+// false when it cannot be listed to the end.
+bool ListShippedFiles(const std::filesystem::path& dir, std::vector<std::filesystem::path>* files) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return false;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return false;
+    std::error_code typeEc;
+    if (it->is_regular_file(typeEc)) files->push_back(it->path());
+  }
+  std::sort(files->begin(), files->end());
+  return !ec;
+}
+
+}  // namespace
 
 bool PrepareProgramFolder(const ProgramFolder& folder, ShippedChanges* changes) {
   if (!folder.PerUser()) return true;
   if (folder.root.empty() || !MakePrivateFolders(folder.Dat())) return false;
   std::error_code ec;
-  const bool firstStart = !std::filesystem::exists(folder.DatFile("Velmarind.ini"), ec);
   const std::filesystem::path recordPath = ShippedRecordPath(folder);
   const ShippedRecord before = ReadShippedRecord(recordPath);
+  const bool firstStart = before.unprepared || !std::filesystem::exists(folder.DatFile("Velmarind.ini"), ec);
+  ShippedChanges done;
+  std::vector<std::filesystem::path> shipped;
+  if (!ListShippedFiles(folder.shipped / "dat", &shipped)) {
+    // Nothing to fill the folder from: a first start runs on the built-in
+    // settings, says so once, and leaves the filling to the next start.
+    if (firstStart) {
+      ShippedRecord marked = before;
+      marked.unprepared = true;
+      if (!before.unprepared) done.unreadable = folder.shipped / "dat";
+      if (marked != before) (void)WriteShippedRecord(recordPath, marked);
+    }
+    if (changes != nullptr) *changes = std::move(done);
+    return false;
+  }
   ShippedRecord record = before;
+  record.unprepared = false;
   std::set<std::string> former;
   bool formerRead = false;
-  ShippedChanges done;
+  const auto formerlyShipped = [&](std::string_view hash) {
+    if (!formerRead) former = FormerHashes(folder.shipped / "former-lists.sha256");
+    formerRead = true;
+    return former.count(std::string(hash)) != 0;
+  };
   bool ok = true;
-  std::filesystem::directory_iterator it(folder.shipped / "dat", ec);
-  if (ec) return false;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) return false;
-    std::error_code typeEc;
-    if (!it->is_regular_file(typeEc)) continue;
-    const std::string name = it->path().filename().string();
+  for (const std::filesystem::path& from : shipped) {
+    const std::string name = from.filename().string();
     // The settings file last: its presence marks a finished first start.
     if (name == "Velmarind.ini" || !RecordableName(name)) continue;
-    const std::optional<std::string> bytes = ReadWholeFile(it->path());
+    const std::optional<std::string> bytes = ReadWholeFile(from);
     if (!bytes) {
       ok = false;
       continue;
@@ -208,53 +271,46 @@ bool PrepareProgramFolder(const ProgramFolder& folder, ShippedChanges* changes) 
     const std::string shippedHash = Sha256Hex(*bytes);
     const std::filesystem::path to = folder.DatFile(name);
     const auto known = before.files.find(name);
-    const bool wasKnown = known != before.files.end();
-    const bool present = std::filesystem::exists(to, typeEc);
-    if (!present) {
-      // Never given, or new in this version: copied. Given and then
-      // removed by the user: left removed.
-      if (firstStart || !wasKnown) {
+    ShippedFileFacts facts;
+    facts.firstStart = firstStart;
+    facts.known = known == before.files.end() ? nullptr : &known->second;
+    facts.shippedHash = shippedHash;
+    std::error_code typeEc;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(to, typeEc);
+    facts.present = std::filesystem::exists(st);
+    facts.link = std::filesystem::is_symlink(st);
+    std::string ownHash;
+    if (facts.present && !facts.link) {
+      const std::optional<std::string> own = ReadWholeFile(to);
+      if (!own) {
+        ok = false;
+        continue;
+      }
+      ownHash = Sha256Hex(*own);
+      facts.ownHash = ownHash;
+    }
+    const ShippedDecision decision = DecideShippedFile(facts, formerlyShipped);
+    switch (decision.step) {
+      case ShippedStep::kCopy:
+      case ShippedStep::kReplace:
         if (!WriteFileAtomically(to, *bytes)) {
           ok = false;
           continue;
         }
         record.files[name] = {shippedHash, shippedHash};
-        if (!firstStart) done.added.push_back(name);
-      } else {
+        if (decision.tell) (decision.step == ShippedStep::kCopy ? done.added : done.updated).push_back(name);
+        break;
+      case ShippedStep::kLeaveRemoved:
         record.files[name].shipped = shippedHash;
-      }
-      continue;
+        break;
+      case ShippedStep::kSame:
+        record.files[name] = {shippedHash, shippedHash};
+        break;
+      case ShippedStep::kKeep:
+        if (decision.tell) (facts.link ? done.linked : done.kept).push_back(name);
+        record.files[name] = {facts.known != nullptr ? facts.known->copied : std::string(), shippedHash};
+        break;
     }
-    const std::optional<std::string> own = ReadWholeFile(to);
-    if (!own) {
-      ok = false;
-      continue;
-    }
-    const std::string ownHash = Sha256Hex(*own);
-    if (ownHash == shippedHash) {
-      record.files[name] = {shippedHash, shippedHash};
-      continue;
-    }
-    bool untouched = wasKnown && !known->second.copied.empty() && known->second.copied == ownHash;
-    if (!wasKnown) {
-      // Given by a version that kept no record: untouched when it is a
-      // file some version shipped.
-      if (!formerRead) former = FormerHashes(folder.shipped / "former-lists.sha256");
-      formerRead = true;
-      untouched = former.count(ownHash) != 0;
-    }
-    if (untouched) {
-      if (!WriteFileAtomically(to, *bytes)) {
-        ok = false;
-        continue;
-      }
-      record.files[name] = {shippedHash, shippedHash};
-      done.updated.push_back(name);
-      continue;
-    }
-    // The user's own version stays; said once for each new shipped version.
-    if (!firstStart && (!wasKnown || known->second.shipped != shippedHash)) done.kept.push_back(name);
-    record.files[name] = {wasKnown ? known->second.copied : std::string(), shippedHash};
   }
   // The record before the settings file: a start cut short after it finds
   // the copies as made and adopts them.

@@ -15,7 +15,9 @@
 //    shipped ones. Nothing is ever written to the shipped data.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -93,10 +95,16 @@ struct ShippedRecord {
   };
   std::map<std::string, File> files;  // by name in dat/
   std::set<std::string> levels;       // word files of shipped levels already offered
+  // The first start could not read the shipped data: the folder is still
+  // to be filled as at a first start.
+  bool unprepared = false;
   bool operator==(const ShippedRecord&) const = default;
 };
 std::filesystem::path ShippedRecordPath(const ProgramFolder& folder);
-// An empty record when the file is missing; lines it cannot read are left out.
+// The most of the record that is read: far more than any record needs.
+inline constexpr uint64_t kMaxShippedRecordBytes = uint64_t{1} << 20;
+// An empty record when the file is missing; lines it cannot read are left
+// out, and so is whatever lies beyond kMaxShippedRecordBytes.
 ShippedRecord ReadShippedRecord(const std::filesystem::path& file);
 [[nodiscard]] bool WriteShippedRecord(const std::filesystem::path& file, const ShippedRecord& record);
 
@@ -105,8 +113,41 @@ struct ShippedChanges {
   std::vector<std::string> updated;  // untouched copies replaced by the newer shipped file
   std::vector<std::string> kept;     // copies the user changed, kept although the shipped file changed
   std::vector<std::string> added;    // shipped files new since the last start, copied
-  bool Empty() const { return updated.empty() && kept.empty() && added.empty(); }
+  // Links the user put in place of a shipped file: never written through,
+  // kept although the shipped file changed.
+  std::vector<std::string> linked;
+  // The shipped data could not be read at a first start: the program runs
+  // on its built-in settings, and the folder is filled at the next start
+  // that can read it. Said once.
+  std::filesystem::path unreadable;
+  bool Empty() const { return updated.empty() && kept.empty() && added.empty() && linked.empty() && unreadable.empty(); }
 };
+
+// What a start does with one shipped file of dat/, from what it finds.
+struct ShippedFileFacts {
+  bool firstStart = false;
+  bool present = false;                        // something is at its name in the user's dat/
+  bool link = false;                           // ...a symbolic link (dangling or not)
+  const ShippedRecord::File* known = nullptr;  // its line in the record, if any
+  std::string_view ownHash;                    // SHA-256 of the user's copy (present, no link)
+  std::string_view shippedHash;
+};
+enum class ShippedStep {
+  kCopy,          // copied: missing, never given (or new in this version)
+  kLeaveRemoved,  // given once and removed by the user: stays removed
+  kSame,          // the copy is the shipped file already
+  kReplace,       // an untouched copy of an older version: replaced
+  kKeep,          // changed by the user, or a link: left as it is
+};
+struct ShippedDecision {
+  ShippedStep step;
+  bool tell;  // worth a word in ShippedChanges (said once per shipped version)
+  bool operator==(const ShippedDecision&) const = default;
+};
+// formerlyShipped(hash): whether hash is that of a file some former version
+// shipped (asked only for a copy the record does not know).
+ShippedDecision DecideShippedFile(const ShippedFileFacts& facts,
+                                  const std::function<bool(std::string_view hash)>& formerlyShipped);
 
 // Per-user mode: makes <root>/dat (readable by the user only) when missing.
 // At the first start (no settings file yet) it copies every file of
@@ -115,9 +156,13 @@ struct ShippedChanges {
 // former version shipped, listed in <shipped>/former-lists.sha256) is
 // replaced by the shipped file when that differs, through a temporary file
 // and a rename; a copy the user changed is kept; a file new in the shipped
-// data is copied, one the user removed stays removed. The settings file is
-// never replaced. Portable mode: nothing. False when the folder could not be
-// made or a copy failed; changes, when given, gets what was done.
+// data is copied, one the user removed stays removed; a symbolic link in
+// place of a shipped file is never written through (it is kept). The
+// settings file is never replaced. A first start that cannot list the
+// shipped dat/ leaves the folder unprepared (marked in the record, so that
+// the next start that can read it prepares it as a first start). Portable
+// mode: nothing. False when the folder could not be made or a copy failed;
+// changes, when given, gets what was done.
 [[nodiscard]] bool PrepareProgramFolder(const ProgramFolder& folder, ShippedChanges* changes = nullptr);
 
 }  // namespace velmarind

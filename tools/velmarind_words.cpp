@@ -204,8 +204,17 @@ std::optional<std::string> ReadInput(const std::string& path, int& rc, uint64_t 
     rc = Fail("'" + path + "' is not a regular file (a FIFO, socket or device); refusing to read it");
     return std::nullopt;
   }
-  std::optional<std::string> bytes = ReadFileHead(path, maxBytes, fileSize);
-  if (!bytes) rc = Fail("cannot read '" + path + "'");
+  // A whole file: as long as it was when opened, and within the bound of
+  // every file the program reads.
+  std::optional<std::string> bytes =
+      maxBytes == UINT64_MAX ? ReadWholeFile(path) : ReadFileHead(path, maxBytes, fileSize);
+  if (!bytes && errno == EFBIG) {
+    rc = Fail("'" + path + "' is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB; refusing to read it");
+  } else if (!bytes) {
+    rc = Fail("cannot read '" + path + "'");
+  } else if (maxBytes == UINT64_MAX && fileSize != nullptr) {
+    *fileSize = bytes->size();
+  }
   return bytes;
 }
 
@@ -589,6 +598,29 @@ int AddLevel(const Options& o) {
   if (entries == 0) return Fail("'" + o.input + "' holds no entries");
   const std::string fileName = fs::path(o.input).filename().string();
   const Text file = FromUtf8(fileName);
+  const fs::path ini = folder.DatFile("Velmarind.ini");
+  // Why a level cannot be added; every check is made before anything is
+  // written, and made again by the write itself.
+  auto refused = [&](AddLevelResult r, int number) {
+    switch (r) {
+      case AddLevelResult::kAdded: break;
+      case AddLevelResult::kBadName:
+        UsageError("--name must be 1 to 255 characters, without line breaks or blanks at its ends");
+      case AddLevelResult::kBadFile: return Fail("the word file's name must be 1 to 255 characters");
+      case AddLevelResult::kAlreadyListed:
+        return Fail(fileName + " is already level " + std::to_string(number) + " of " + ini.string());
+      case AddLevelResult::kFull:
+        return Fail(ini.string() + " already lists " + std::to_string(kMaxLevels) + " levels");
+      case AddLevelResult::kWriteFailed: return Fail("cannot write '" + ini.string() + "'");
+    }
+    return kExitOk;
+  };
+  int number = 0;
+  // The name and the file name first: no folder is prepared for a level
+  // that cannot be.
+  if (const AddLevelResult r = CheckNewLevel(CProfile(), name, file, &number); r != AddLevelResult::kAdded) {
+    return refused(r, number);
+  }
 
   // An installed copy's folder is filled first, so the level joins the
   // shipped ones instead of making a list of its own.
@@ -598,7 +630,6 @@ int AddLevel(const Options& o) {
   }
   // What the program would have said at its next start.
   if (const Text notice = ShippedUpdateNotice(update); !notice.empty()) std::printf("%s\n", ToUtf8(notice).c_str());
-  const fs::path ini = folder.DatFile("Velmarind.ini");
   const CProfile settings(ini);
   for (const ListedLevel& level : ListedLevels(settings)) {
     if (level.file == file) {
@@ -606,8 +637,12 @@ int AddLevel(const Options& o) {
                   ") of " + ini.string());
     }
   }
+  if (const AddLevelResult r = CheckNewLevel(settings, name, file, &number); r != AddLevelResult::kAdded) {
+    return refused(r, number);
+  }
   const fs::path to = folder.DatFile(fileName);
   std::error_code ec;
+  bool copied = false;
   if (fs::exists(to, ec)) {
     const std::optional<std::string> there = ReadWholeFile(to);
     if (!SameFile(o.input, to.string()) && (!there || *there != *bytes)) {
@@ -615,17 +650,13 @@ int AddLevel(const Options& o) {
     }
   } else if (!WriteFileAtomically(to, *bytes)) {
     return Fail("cannot write '" + to.string() + "'");
+  } else {
+    copied = true;
   }
-  int number = 0;
-  switch (AppendLevel(settings, name, file, &number)) {
-    case AddLevelResult::kAdded: break;
-    case AddLevelResult::kBadName:
-      UsageError("--name must be 1 to 255 characters, without line breaks or blanks at its ends");
-    case AddLevelResult::kBadFile: return Fail("the word file's name must be 1 to 255 characters");
-    case AddLevelResult::kAlreadyListed:
-      return Fail(fileName + " is already level " + std::to_string(number) + " of " + ini.string());
-    case AddLevelResult::kFull: return Fail(ini.string() + " already lists " + std::to_string(kMaxLevels) + " levels");
-    case AddLevelResult::kWriteFailed: return Fail("cannot write '" + ini.string() + "'");
+  if (const AddLevelResult r = AppendLevel(settings, name, file, &number); r != AddLevelResult::kAdded) {
+    // The copy made for a level that is not listed goes again.
+    if (copied) fs::remove(to, ec);
+    return refused(r, number);
   }
   const LevelLabels labels = LabelsForLevelName(name);
   std::printf("level %d \"%s\": %s, %zu entries, in %s\n", number, o.name.c_str(), fileName.c_str(), entries,

@@ -253,13 +253,29 @@ struct WordTextReader {
       ::close(fd);
       return Outcome::kCannotOpen;
     }
+    // Read as long as it is now, and never more than any file is read.
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+      ::close(fd);
+      return Outcome::kNotText;
+    }
     const Outcome o = ReadOpen(fd, static_cast<size_t>(st.st_size), scrambled, out, sink);
     ::close(fd);
     return o;
   }
 
   static Outcome ReadOpen(int fd, size_t size, bool scrambled, WordText& out, WordTextSink* sink) {
-    if (scrambled && size < scramble::kTrailerBytes) return AtEnd(fd) ? Outcome::kRefused : Outcome::kChanged;
+    if (scrambled && size < scramble::kTrailerBytes) {
+      // Too short for a trailer, as long as it stays so while read.
+      char head[scramble::kTrailerBytes];
+      size_t got = 0;
+      while (got < size) {
+        const ssize_t n = ::read(fd, head + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      return got == size && AtEnd(fd) ? Outcome::kRefused : Outcome::kChanged;
+    }
     const size_t body = scrambled ? size - scramble::kTrailerBytes : size;
     const uint16_t mask = scrambled ? scramble::BodyMask(body) : 0;
     // Scrambled: the units before the trailer; plain: every unit, an odd
@@ -314,26 +330,16 @@ struct WordTextReader {
     }
   }
 
-  // The file changed while being read: read it again whole, as it is now.
-  static Outcome ReadChanged(const std::filesystem::path& path, bool scrambled, WordText& out) {
-    std::optional<std::string> bytes = ReadWholeFile(path);
-    if (!bytes) return Outcome::kCannotOpen;
-    Text text;
-    bool refused = false;
-    const bool ok = scrambled ? DecodeScrambledWordBytes(*bytes, text, &refused) : DecodePlainWordBytes(*bytes, text);
-    if (refused) return Outcome::kRefused;
-    if (!ok) return Outcome::kNotText;
-    out = WordText::Copy(text);
-    return Outcome::kOk;
-  }
+  // A file that changes while it is read is read again from the start, as
+  // long as it is then; one that keeps changing is not a word file to use.
+  static constexpr int kReadAttempts = 3;
 
   static Outcome ReadAny(const std::filesystem::path& path, bool scrambled, WordText& out,
                          WordTextSink* sink = nullptr) {
     Outcome o = Read(path, scrambled, out, sink);
-    if (o == Outcome::kChanged) {
+    for (int attempt = 1; o == Outcome::kChanged && attempt < kReadAttempts; ++attempt) {
       if (sink) sink->Discard();
-      o = ReadChanged(path, scrambled, out);
-      if (o == Outcome::kOk && sink) sink->Decoded(out.units(), out.size() + 1, out.lines(), out.size() + 1);
+      o = Read(path, scrambled, out, sink);
     }
     if (o != Outcome::kOk && sink) sink->Discard();
     return o;
@@ -382,7 +388,7 @@ WordFileRead Reported(WordTextReader::Outcome o) {
     case WordTextReader::Outcome::kRefused: return WordFileRead::kRefused;
     case WordTextReader::Outcome::kCannotOpen: return WordFileRead::kCannotOpen;
     case WordTextReader::Outcome::kNotText:
-    case WordTextReader::Outcome::kChanged: break;  // ReadAny reads a changed file again
+    case WordTextReader::Outcome::kChanged: break;  // changed at every read: a bad file
   }
   return WordFileRead::kNotText;
 }

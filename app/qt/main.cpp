@@ -154,8 +154,10 @@ std::unique_ptr<QSocketNotifier> EndWithTheSession(QApplication& app, velmarind:
 // The requests of later starts (velmarind --toggle and --show), answered
 // while the event loop runs; the notifier that reads them.
 std::unique_ptr<QSocketNotifier> AnswerLaterStarts(velmarind::InstanceLock& lock, velmarind::CVelmarindDlg& dlg) {
-  if (lock.ListeningFd() < 0) return nullptr;
-  auto requestNotifier = std::make_unique<QSocketNotifier>(lock.ListeningFd(), QSocketNotifier::Read);
+  // Served as they arrive, never waited for: a peer that says nothing
+  // cannot hold the window up.
+  if (lock.RequestFd() < 0) return nullptr;
+  auto requestNotifier = std::make_unique<QSocketNotifier>(lock.RequestFd(), QSocketNotifier::Read);
   QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg, &lock] {
     lock.AnswerRequest([&dlg](std::string_view request) {
       if (request == velmarind::RequestFor(velmarind::CommandAction::Toggle)) {
@@ -204,6 +206,10 @@ int main(int argc, char** argv) {
     messageBoxes.Show(u"Tobrelun(Velmarind)已经运行啦!\n\t--Quenmarl", u"", velmarind::MessageIcon::Warning,
                       velmarind::MessageButtons::Ok);
     return 0;
+  }
+  if (!lock.Held()) {
+    qCWarning(lcFiles) << "no private folder of this user could be trusted to hold the single-instance lock;"
+                          " running without it";
   }
 
   velmarind::AppEnvironment env;

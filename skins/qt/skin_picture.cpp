@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,10 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
   // Only a regular file, opened without waiting on a FIFO.
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0) return fail(LogError(errno));
+  if (struct stat st {}; ::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    return fail(QStringLiteral("larger than any file read"));
+  }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);

@@ -35,8 +35,13 @@ QString DayText(const std::optional<LearningDay>& day) {
   return day ? QString::fromStdString(FormatLearningDay(*day)) : QString();
 }
 
-// "01-04" under a bar of the chart.
-QString ShortDay(LearningDay day) { return QString::fromStdString(FormatLearningDay(day).substr(5)); }
+// Under a bar of the chart: "01-04" where a week shows, the day of the
+// month alone ("4") where more bars share the width.
+QString ShortDay(LearningDay day, bool dayOfMonthOnly) {
+  const std::string date = FormatLearningDay(day);
+  if (!dayOfMonthOnly) return QString::fromStdString(date.substr(5));
+  return QString::number(std::stoi(date.substr(8)));
+}
 
 void ClearChart(QChart* chart) {
   chart->removeAllSeries();
@@ -115,6 +120,10 @@ CStatsDlg::CStatsDlg(IStatsSource& source, QWidget* parent) : QDialog(parent), m
   m_pages = new QTabWidget(this);
   m_pages->addTab(BuildOverview(), QStringLiteral("概况"));
   m_pages->addTab(BuildMasteredPage(), QStringLiteral("已掌握单词"));
+  // The mastered list opens ready for a search.
+  connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+    if (page == 1) m_search->setFocus();
+  });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_notice);
   layout->addWidget(m_pages);
@@ -188,6 +197,7 @@ QWidget* CStatsDlg::BuildMasteredPage() {
   m_masteredView->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_masteredView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_masteredView->verticalHeader()->hide();
+  m_masteredView->setTabKeyNavigation(false);  // Tab goes on to the buttons
   m_masteredView->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(m_masteredView, 1);
 
@@ -292,7 +302,7 @@ void CStatsDlg::FillActivityChart() {
   } else {
     const int32_t n = m_chartSpan == kLast7Days ? 7 : 30;
     m_activityChart->setTitle(n == 7 ? QStringLiteral("最近7天") : QStringLiteral("最近30天"));
-    for (const DayActivity& day : m_report.LastDays(n)) add(ShortDay(day.day), day);
+    for (const DayActivity& day : m_report.LastDays(n)) add(ShortDay(day.day, n > 7), day);
   }
   auto* series = new QStackedBarSeries;
   series->append(mastered);
@@ -308,7 +318,7 @@ void CStatsDlg::FillForecastChart() {
   QStringList categories;
   int32_t highest = 0;
   for (size_t i = 0; i < m_report.forecast.size(); ++i) {
-    categories << (i == 0 ? QStringLiteral("今天") : ShortDay(m_report.today + static_cast<LearningDay>(i)));
+    categories << (i == 0 ? QStringLiteral("今天") : ShortDay(m_report.today + static_cast<LearningDay>(i), true));
     *due << m_report.forecast[i];
     highest = std::max(highest, m_report.forecast[i]);
   }

@@ -206,5 +206,52 @@ TEST_F(ShippedLevelsTest, ADowngradeIsToldAsOne) {
   EXPECT_EQ(ToUtf8(ShippedUpdateNotice(update)), ToUtf8(u"词表已更新为新版本: 日语初级\n已掌握的单词都保留了。"));
 }
 
+TEST(ShippedUpdateNoticeTest, NamesNewFilesOfNoLevelLinksKeptAndAnUnreadableShare) {
+  ShippedUpdate update;
+  update.files.added = {"JapaneseN3.txt", "Readme.txt", "extra.dat"};
+  update.files.linked = {"Spanish.txt", "notes.txt"};
+  update.levels = {u"日语(JLPT N3)"};
+  update.levelNames = {{"JapaneseN3.txt", u"日语(JLPT N3)"}, {"Spanish.txt", u"西班牙语入门"}};
+  EXPECT_EQ(ToUtf8(ShippedUpdateNotice(update)),
+            ToUtf8(u"新增级别: 日语(JLPT N3)\n新增文件: Readme.txt、extra.dat\n"
+                   u"链接的词表保留不变(链接所指的文件未写入): 西班牙语入门"));
+  ShippedUpdate unreadable;
+  unreadable.files.unreadable = "/usr/share/velmarind/dat";
+  EXPECT_EQ(ToUtf8(ShippedUpdateNotice(unreadable)), ToUtf8(u"无法读取随程序提供的数据: /usr/share/velmarind/dat\n"
+                                                            u"本次使用内置的默认设置,下次启动时再从中准备程序文件夹。"));
+}
+
+TEST_F(ShippedLevelsTest, AFolderLeftUnpreparedGetsNoLevelsUntilItIsPrepared) {
+  // A first start that could not list the shipped data ran on the built-in
+  // settings; the shipped settings file came back before the folder was
+  // prepared.
+  ShippedRecord record;
+  record.unprepared = true;
+  fs::create_directories(folder.Dat());
+  ASSERT_TRUE(WriteShippedRecord(ShippedRecordPath(folder), record));
+  WriteBytes(Ini(), "[Setting]\nFlag1=0\n");
+  std::vector<Text> added;
+  ASSERT_TRUE(AddShippedLevels(folder, &added));
+  EXPECT_TRUE(added.empty());
+  EXPECT_EQ(ReadBytes(Ini()), "[Setting]\nFlag1=0\n");
+  // Prepared at the next start: the shipped settings, levels and all.
+  ShippedUpdate update;
+  ASSERT_TRUE(UpdateFromShipped(folder, &update));
+  EXPECT_EQ(ReadBytes(Ini()), ReadBytes(folder.shipped / "dat/Velmarind.ini"));
+  EXPECT_EQ(ListedLevels(CProfile(Ini())).size(), 3u);
+  EXPECT_TRUE(update.Empty());
+}
+
+TEST_F(ShippedLevelsTest, ANewShippedFileThatIsNoLevelIsTold) {
+  WriteBytes(Ini(), "[Word]\nCount=3\nWA1=a\nWB1=a.txt\nWA2=b\nWB2=b.dat\nWA3=c\nWB3=c.txt\n");
+  ShippedUpdate update;
+  ASSERT_TRUE(UpdateFromShipped(folder, &update));
+  WriteBytes(folder.shipped / "dat/Grammar.txt", "notes");
+  ASSERT_TRUE(UpdateFromShipped(folder, &update));
+  EXPECT_EQ(update.files.added, std::vector<std::string>{"Grammar.txt"});
+  EXPECT_TRUE(update.levels.empty());
+  EXPECT_EQ(ShippedUpdateNotice(update), u"新增文件: Grammar.txt");
+}
+
 }  // namespace
 }  // namespace velmarind

@@ -11,14 +11,8 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 
-# The single-instance lock is a per-user name in the kernel's abstract socket
-# namespace, which belongs to the network namespace: each test runs in a
-# network namespace of its own where it can have one, so that copies of the
-# program started by other test runs on the machine do not count as running.
-if [ -z "${E2E_IN_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-  export E2E_IN_NETNS=1
-  exec unshare -n bash "$0" "$@"
-fi
+# Each test in namespaces of its own, with lock folders of its own.
+source "$(dirname "${BASH_SOURCE[0]}")/own_namespaces.sh" "$0" "$@"
 
 E2E_EXE=$1
 E2E_PROGRAM_DIR=$2

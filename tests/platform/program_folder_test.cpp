@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/sha256.h"
+#include "support/file_reads.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -331,6 +332,140 @@ TEST(MakePrivateFoldersTest, MakesEveryMissingFolderForThisUserOnly) {
   WriteBytes(dir.path() / "f", "x");
   EXPECT_FALSE(MakePrivateFolders(dir.path() / "f/g"));
   EXPECT_FALSE(MakePrivateFolders(fs::path()));
+}
+
+}  // namespace
+}  // namespace velmarind
+
+namespace velmarind {
+namespace {
+
+TEST(DecideShippedFileTest, EachCaseOfAShippedFile) {
+  const ShippedRecord::File asCopied{"c0", "s0"};    // the copy made of shipped version s0
+  const ShippedRecord::File notOurs{"", "s0"};       // a file of the user's that was there first
+  const ShippedRecord::File newerSeen{"c0", "s1"};   // version s1 seen already
+  struct Case {
+    const char* what;
+    ShippedFileFacts facts;
+    ShippedDecision decision;
+  };
+  const Case cases[] = {
+      {"first start, missing", {true, false, false, nullptr, "", "s1"}, {ShippedStep::kCopy, false}},
+      {"new in this version", {false, false, false, nullptr, "", "s1"}, {ShippedStep::kCopy, true}},
+      {"given, then removed", {false, false, false, &asCopied, "", "s1"}, {ShippedStep::kLeaveRemoved, false}},
+      {"given, removed, first start again", {true, false, false, &asCopied, "", "s1"}, {ShippedStep::kCopy, false}},
+      {"same as shipped", {false, true, false, &asCopied, "s1", "s1"}, {ShippedStep::kSame, false}},
+      {"untouched older copy", {false, true, false, &asCopied, "c0", "s1"}, {ShippedStep::kReplace, true}},
+      {"changed by the user", {false, true, false, &asCopied, "mine", "s1"}, {ShippedStep::kKeep, true}},
+      {"changed, this version told before", {false, true, false, &newerSeen, "mine", "s1"},
+       {ShippedStep::kKeep, false}},
+      {"the user's own file at that name", {false, true, false, &notOurs, "", "s1"}, {ShippedStep::kKeep, true}},
+      {"no record, a former shipped list", {false, true, false, nullptr, "former", "s1"},
+       {ShippedStep::kReplace, true}},
+      {"no record, the user's own", {false, true, false, nullptr, "mine", "s1"}, {ShippedStep::kKeep, true}},
+      {"first start, the user's own", {true, true, false, nullptr, "mine", "s1"}, {ShippedStep::kKeep, false}},
+      {"a link", {false, true, true, &asCopied, "", "s1"}, {ShippedStep::kKeep, true}},
+      {"a link, this version told before", {false, true, true, &newerSeen, "", "s1"}, {ShippedStep::kKeep, false}},
+      {"a link at a first start", {true, true, true, nullptr, "", "s1"}, {ShippedStep::kKeep, false}},
+  };
+  const auto former = [](std::string_view hash) { return hash == "former"; };
+  for (const Case& c : cases) {
+    const ShippedDecision d = DecideShippedFile(c.facts, former);
+    EXPECT_EQ(d.step, c.decision.step) << c.what;
+    EXPECT_EQ(d.tell, c.decision.tell) << c.what;
+  }
+}
+
+class ShippedDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(folder.shipped / "dat/Velmarind.ini", "[Setting]\nFlag1=1\nAutoRun=0\n");
+    WriteBytes(folder.shipped / "dat/French.txt", "words fr");
+    WriteBytes(folder.shipped / "dat/German.txt", "words de");
+  }
+  TempDir dir;
+  ProgramFolder folder{dir.path() / "user", dir.path() / "share"};
+};
+
+TEST_F(ShippedDataTest, AnUpdateNeverWritesThroughALink) {
+  ASSERT_TRUE(PrepareProgramFolder(folder));
+  // The user moves one list elsewhere, untouched, and links it back; he
+  // leaves a link to nowhere at the name of another.
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::rename(folder.DatFile("French.txt"), dir.path() / "elsewhere/French.txt");
+  fs::create_symlink(dir.path() / "elsewhere/French.txt", folder.DatFile("French.txt"));
+  fs::remove(folder.DatFile("German.txt"));
+  fs::create_symlink(dir.path() / "nowhere/German.txt", folder.DatFile("German.txt"));
+  WriteBytes(folder.shipped / "dat/French.txt", "words fr, corrected");
+  WriteBytes(folder.shipped / "dat/German.txt", "words de, corrected");
+  ShippedChanges changes;
+  ASSERT_TRUE(PrepareProgramFolder(folder, &changes));
+  EXPECT_EQ(ReadBytes(dir.path() / "elsewhere/French.txt"), "words fr");
+  EXPECT_TRUE(fs::is_symlink(folder.DatFile("French.txt")));
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+  EXPECT_TRUE(fs::is_symlink(folder.DatFile("German.txt")));
+  EXPECT_EQ(changes.linked, (std::vector<std::string>{"French.txt", "German.txt"}));
+  EXPECT_TRUE(changes.updated.empty());
+  // Said once for each shipped version.
+  ASSERT_TRUE(PrepareProgramFolder(folder, &changes));
+  EXPECT_TRUE(changes.Empty());
+}
+
+TEST_F(ShippedDataTest, AFirstStartThatCannotListTheShippedDataIsPreparedLater) {
+  if (::geteuid() == 0) {
+    // Root lists any folder: the share is made unreadable by taking it away.
+    fs::rename(folder.shipped, dir.path() / "share-away");
+  } else {
+    ::chmod((folder.shipped / "dat").c_str(), 0);
+  }
+  ShippedChanges changes;
+  EXPECT_FALSE(PrepareProgramFolder(folder, &changes));
+  EXPECT_EQ(changes.unreadable, folder.shipped / "dat");
+  EXPECT_FALSE(fs::exists(folder.DatFile("Velmarind.ini")));
+  EXPECT_TRUE(ReadShippedRecord(ShippedRecordPath(folder)).unprepared);
+  // The run writes its built-in settings.
+  WriteBytes(folder.DatFile("Velmarind.ini"), "[Setting]\nFlag1=0\nAutoRun=1\n");
+  // Told once: a second start that still cannot read it says nothing.
+  EXPECT_FALSE(PrepareProgramFolder(folder, &changes));
+  EXPECT_TRUE(changes.Empty());
+
+  if (::geteuid() == 0) {
+    fs::rename(dir.path() / "share-away", folder.shipped);
+  } else {
+    ::chmod((folder.shipped / "dat").c_str(), 0755);
+  }
+  ASSERT_TRUE(PrepareProgramFolder(folder, &changes));
+  EXPECT_TRUE(changes.Empty());  // a first start, late: no update to tell
+  EXPECT_EQ(ReadBytes(folder.DatFile("Velmarind.ini")), "[Setting]\nFlag1=1\nAutoRun=0\n");
+  EXPECT_EQ(ReadBytes(folder.DatFile("French.txt")), "words fr");
+  EXPECT_FALSE(ReadShippedRecord(ShippedRecordPath(folder)).unprepared);
+  // From then on it is a folder like any other.
+  WriteBytes(folder.DatFile("Velmarind.ini"), "[Setting]\nTime1=9\n");
+  ASSERT_TRUE(PrepareProgramFolder(folder, &changes));
+  EXPECT_EQ(ReadBytes(folder.DatFile("Velmarind.ini")), "[Setting]\nTime1=9\n");
+}
+
+TEST_F(ShippedDataTest, TheRecordIsReadOnlyUpToItsBound) {
+  const fs::path file = ShippedRecordPath(folder);
+  const std::string hash = Sha256Hex("x");
+  const std::string line = "file\tFrench.txt\t" + hash + "\t" + hash + "\n";
+  std::string text = line + "level\tFrench.txt\n";
+  // Well-formed lines far past the bound: what lies beyond is not read,
+  // nor a line cut at the bound.
+  const std::string filler = "level\tfiller-" + std::string(40, 'x') + "\n";
+  while (text.size() < kMaxShippedRecordBytes + 3 * filler.size()) text += filler;
+  text += "level\tafter-the-bound.txt\n";
+  WriteBytes(file, text);
+  testing::FileReads reads(file);
+  ASSERT_TRUE(reads.Watching());
+  const ShippedRecord record = ReadShippedRecord(file);
+  EXPECT_EQ(reads.Count(), 1);
+  EXPECT_EQ(record.files.at("French.txt").copied, hash);
+  EXPECT_EQ(record.levels.count("French.txt"), 1u);
+  EXPECT_EQ(record.levels.count("after-the-bound.txt"), 0u);
+  for (const std::string& level : record.levels) {
+    EXPECT_TRUE(level == "French.txt" || level == "filler-" + std::string(40, 'x')) << level;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Counting how often a file is read, as the kernel sees it: an inotify
 // watch on the file's folder counts each close of the file that was opened
-// without writing. The program keeps no count of its own.
+// without writing (kReads), or each read of its bytes (kByteReads). The
+// program keeps no count of its own.
 #pragma once
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,10 +16,12 @@ namespace velmarind::testing {
 
 class FileReads {
  public:
+  enum What { kReads, kByteReads };
   // Counts the reads of file from now on; the folder must exist.
-  explicit FileReads(const std::filesystem::path& file)
+  explicit FileReads(const std::filesystem::path& file, What what = kReads)
       : m_name(file.filename().native()), m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (m_fd >= 0 && ::inotify_add_watch(m_fd, file.parent_path().c_str(), IN_CLOSE_NOWRITE) < 0) {
+    const uint32_t mask = what == kReads ? IN_CLOSE_NOWRITE : IN_ACCESS;
+    if (m_fd >= 0 && ::inotify_add_watch(m_fd, file.parent_path().c_str(), mask) < 0) {
       ::close(m_fd);
       m_fd = -1;
     }

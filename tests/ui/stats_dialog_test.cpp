@@ -150,12 +150,13 @@ TEST_F(StatsDialogTest, TheOverviewShowsTodayTheChartTheForecastAndEachLevel) {
   EXPECT_EQ(mastered.mid(27), (QList<qreal>{3, 0, 1}));
   EXPECT_EQ(remembered.mid(27), (QList<qreal>{0, 1, 1}));
   EXPECT_EQ(forgotten.mid(27), (QList<qreal>{0, 1, 0}));
-  EXPECT_EQ(Categories(dlg.ActivityChart()).back(), QStringLiteral("01-04"));
+  EXPECT_EQ(Categories(dlg.ActivityChart()).back(), QStringLiteral("4"));  // January the 4th
   EXPECT_TRUE(qobject_cast<QStackedBarSeries*>(dlg.ActivityChart()->series().front()));
 
   // The choice box switches to a week and to a year of months.
   dlg.SpanBox()->setCurrentIndex(CStatsDlg::kLast7Days);
   EXPECT_EQ(SetValues(dlg.ActivityChart(), 0).size(), 7);
+  EXPECT_EQ(Categories(dlg.ActivityChart()).back(), QStringLiteral("01-04"));
   dlg.SpanBox()->setCurrentIndex(CStatsDlg::kLastYear);
   const QStringList months = Categories(dlg.ActivityChart());
   ASSERT_FALSE(months.isEmpty());
@@ -168,6 +169,7 @@ TEST_F(StatsDialogTest, TheOverviewShowsTodayTheChartTheForecastAndEachLevel) {
   const QList<qreal> forecast = SetValues(dlg.ForecastChart(), 0);
   ASSERT_EQ(forecast.size(), 14);
   EXPECT_EQ(forecast.mid(0, 4), (QList<qreal>{1, 0, 2, 1}));
+  EXPECT_EQ(Categories(dlg.ForecastChart()).mid(0, 3), (QStringList{"今天", "5", "6"}));
 
   QTableWidget* levels = dlg.LevelTable();
   ASSERT_EQ(levels->rowCount(), 2);

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -363,10 +366,13 @@ TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
   WriteBytes(At("Other.txt"), ReadBytes(At("Mine.txt")));
   WriteBytes(At("nodat/velmarind"), "program");
   struct Case {
-    const char* args;
+    std::string args;
     int status;
     const char* says;
   } cases[] = {
+      {"add-level --name 'a\rb' --input Mine.txt --folder p", 2, "--name must be"},
+      {"add-level --name " + std::string(300, 'n') + " --input Mine.txt --folder p", 2, "--name must be"},
+      {"add-level --name ' x' --input Mine.txt --folder p", 2, "--name must be"},
       {"add-level --name x --input words.tsv --folder p", 1, "not a plain word file"},
       {"add-level --name x --input Mine.dat --folder p", 1, "cannot read"},
       {"add-level --name x --input empty.txt --folder p", 1, "holds no entries"},
@@ -377,12 +383,21 @@ TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
       {"add-level --name x --input Mine.txt --output y --folder p", 2, "unknown option"},
   };
   const std::string before = ReadBytes(At(kIni));
+  auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(At("p/dat"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> files = listing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const ToolRun r = Tool(c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     EXPECT_EQ(ReadBytes(At(kIni)), before);
+    // Nothing is left in the folder: no copy of the word file.
+    EXPECT_EQ(listing(), files);
   }
   EXPECT_EQ(ReadBytes(At("p/dat/Other.txt")), "someone else's list");
 }

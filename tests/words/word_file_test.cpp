@@ -7,9 +7,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+
+#include "core/files.h"
 
 #include "core/codec.h"
 #include "support/fake_message_box.h"
+#include "support/file_reads.h"
 #include "support/test_support.h"
 #include "words/progress.h"
 #include "words/word_data.h"
@@ -400,6 +405,89 @@ TEST(LineFeedCount, EveryLengthAroundTheVectorSteps) {
     for (size_t i = 0; i < n; i += 3) t[i] = u'\n';
     EXPECT_EQ(CountLineFeeds(t), static_cast<size_t>(std::count(t.begin(), t.end(), u'\n'))) << n;
   }
+}
+
+}  // namespace
+}  // namespace velmarind
+
+namespace velmarind {
+namespace {
+
+// Appends to the file it is given each time a read has decoded part of it,
+// for the first `times` reads, as another program writing to it at once.
+class GrowingWhileRead : public WordTextSink {
+ public:
+  GrowingWhileRead(std::filesystem::path file, int times) : m_file(std::move(file)), m_times(times) {}
+  void Decoded(char16_t*, size_t, size_t, size_t) override {
+    if (m_reads >= m_times || m_grewThisRead) return;
+    m_grewThisRead = true;
+    std::ofstream(m_file, std::ios::binary | std::ios::app) << std::string(4096, 'a');
+  }
+  void Discard() override {
+    if (m_grewThisRead) ++m_reads;
+    m_grewThisRead = false;
+  }
+  int reads() const { return m_reads; }
+
+ private:
+  std::filesystem::path m_file;
+  int m_times;
+  int m_reads = 0;
+  bool m_grewThisRead = false;
+};
+
+TEST(BoundedWordFileReads, AFileThatKeepsChangingIsTakenForABadFile) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "grows.txt";
+  Text lines;
+  for (int i = 0; i < 20000; ++i) lines += u"1\tword\treading\tmeaning\n";
+  for (const int times : {1, 2, 1000}) {
+    SCOPED_TRACE(times);
+    WriteBytes(file, Utf16LeWithBom(lines));
+    GrowingWhileRead sink(file, times);
+    WordText text;
+    const WordFileRead read = ReadWordText(file, text, &sink);
+    if (times < 3) {
+      // Changed while read, then still: read again, as it is now.
+      ASSERT_EQ(read, WordFileRead::kOk);
+      EXPECT_EQ(text.size(), lines.size() + 2048 * static_cast<size_t>(times));
+    } else {
+      // Read a few times, never more, then refused as a file that is not
+      // a word file.
+      EXPECT_EQ(read, WordFileRead::kNotText);
+      EXPECT_LE(sink.reads(), 3);
+    }
+  }
+}
+
+TEST(BoundedWordFileReads, NoFileIsReadBeyondTheBoundOfEveryRead) {
+  TempDir dir;
+  for (const char* name : {"huge.txt", "huge.dat"}) {
+    const std::filesystem::path file = dir.path() / name;
+    WriteBytes(file, Utf16LeWithBom(u"1\tword\n"));
+    std::filesystem::resize_file(file, kMaxFileBytes + 2);  // sparse
+    testing::FileReads opened(file);
+    testing::FileReads bytesRead(file, testing::FileReads::kByteReads);
+    ASSERT_TRUE(opened.Watching() && bytesRead.Watching());
+    WordText text;
+    EXPECT_EQ(ReadWordText(file, text), WordFileRead::kNotText) << name;
+    EXPECT_FALSE(ReadWholeFile(file).has_value()) << name;
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(opened.Count(), 1) << name;     // opened once,
+    EXPECT_EQ(bytesRead.Count(), 0) << name;  // nothing read
+    // A head is read within it.
+    uint64_t size = 0;
+    const std::optional<std::string> head = ReadFileHead(file, 16, &size);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->size(), 16u);
+    EXPECT_EQ(size, kMaxFileBytes + 2);
+    EXPECT_GT(bytesRead.Count(), 0) << name;  // this time its bytes were read
+  }
+  // At the bound it is read.
+  const std::filesystem::path small = dir.path() / "small.ini";
+  WriteBytes(small, "12345");
+  EXPECT_EQ(ReadWholeFile(small, 5), "12345");
+  EXPECT_FALSE(ReadWholeFile(small, 4).has_value());
 }
 
 }  // namespace
