@@ -66,3 +66,7 @@ wait_until 100 icon_docked || fail "after a held boss key the next press did not
 pass "a held boss key acts once"
 kill -TERM "$E2E_APP_PID"
 wait_gone "$E2E_APP_PID" || fail "the program did not end"
+# Nothing else held the key: the changes of the keyboard above (each one
+# several events) warned of no refused grab.
+if grep -q 'refused the boss key' "$E2E_TMP/app.log"; then fail "a refused grab was reported: $(grep refused "$E2E_TMP/app.log")"; fi
+pass "no refused grab was reported across the keyboard changes"
