@@ -205,6 +205,9 @@ class Session {
   // into the settings file, written once.
   bool StoreAllSettings(const DisplayBoxes& boxes);
   void SetLevelKeys();
+  // The review cards of entries that moved to other lists go to their new
+  // levels and numbers, once the flags went there (app/entry_moves.h).
+  void FollowMovedCards();
   SaveResult SaveEverything(const DisplayBoxes& boxes);
 
   ProgramFolder m_folder;

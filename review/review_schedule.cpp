@@ -86,6 +86,19 @@ bool ReviewSchedule::Backfill(const WordData& words, int level) {
   return true;
 }
 
+bool ReviewSchedule::FollowMoves(const std::vector<std::pair<CardKey, CardKey>>& moves, size_t* moved) {
+  if (moved != nullptr) *moved = 0;
+  if (!m_store) return false;
+  if (moves.empty()) return true;
+  if (!m_store->MoveCards(moves, Row({}, 0, LogKind::MovedFrom, 0, 0, 0, AnswerSource::Update), moved)) return false;
+  // The levels read before are read again at their next use.
+  for (const auto& [from, to] : moves) {
+    m_cards.erase(from.level);
+    m_cards.erase(to.level);
+  }
+  return true;
+}
+
 std::vector<uint32_t> ReviewSchedule::DueEntries(int level, size_t max) {
   std::vector<uint32_t> due;
   if (!Active() || max == 0) return due;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -68,6 +69,11 @@ class ReviewSchedule {
   bool Answer(int level, uint32_t entry, Rating rating, AnswerSource source);
   // "重背掌握单词": every card of the level removed, the reset logged.
   bool ResetLevel(int level);
+  // Entries that moved to other lists take their cards along (old key,
+  // new key: word file names and entry numbers), in one transaction; see
+  // ReviewStore::MoveCards. False when there is no store or it refused
+  // them (nothing moved then).
+  bool FollowMoves(const std::vector<std::pair<CardKey, CardKey>>& moves, size_t* moved = nullptr);
   // One entry taken back from the mastered list ("取消掌握"): its card
   // removed and the taking back logged. True without a store (nothing to
   // keep); false when the store refused it.
