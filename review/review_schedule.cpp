@@ -59,10 +59,22 @@ bool ReviewSchedule::Backfill(const WordData& words, int level) {
   Cards* cards = LevelCards(level);
   if (!cards || level < 0 || level >= kMaxLevels) return false;
   const auto& flags = words.g_pFlags[static_cast<size_t>(level)];
-  if (!flags) return true;
+  if (!flags || level != words.g_nCurLevel) return true;
+  // Only entries the list holds: a flag left at a number the list gave up
+  // (an entry that moved to another list took its card along) would get a
+  // card that never comes up.
+  std::vector<bool> listed(flags->size(), false);
+  const WordList& list = words.g_listWords;
+  for (const WordEntry& entry : list) {
+    if (entry.nNumber > 0 && static_cast<size_t>(entry.nNumber) < listed.size()) {
+      listed[static_cast<size_t>(entry.nNumber)] = true;
+    }
+  }
   std::vector<uint32_t> missing;
   for (size_t n = 1; n < flags->size(); ++n) {
-    if ((*flags)[n] != 0 && !cards->contains(static_cast<uint32_t>(n))) missing.push_back(static_cast<uint32_t>(n));
+    if ((*flags)[n] != 0 && listed[n] && !cards->contains(static_cast<uint32_t>(n))) {
+      missing.push_back(static_cast<uint32_t>(n));
+    }
   }
   if (missing.empty()) return true;
   const std::string& key = *LevelKey(level);

@@ -52,9 +52,10 @@ class ReviewSchedule {
   void SetLevelKeys(std::vector<std::string> keys);
   const std::string* LevelKey(int level) const;
 
-  // Gives every mastered flag of the level that has no card a card, due on
-  // one of the next kBackfillDays days (spread evenly, in entry order).
-  // False when the store refused them (nothing changed then).
+  // Gives every mastered entry of the selected level's list (words'
+  // current level; any other level is left as it is) that has no card a
+  // card, due on one of the next kBackfillDays days (spread evenly, in
+  // entry order). False when the store refused them (nothing changed then).
   bool Backfill(const WordData& words, int level);
   // The level's entries due today or earlier, the most overdue first (then
   // by entry number), at most `max`. Empty while not Active().
