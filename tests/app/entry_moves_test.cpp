@@ -25,21 +25,10 @@ namespace velmarind {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProgressWith;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// A progress file: slot 0 the count C, then one 32-bit flag per number.
-std::string ProgressWith(int32_t count, const std::set<int32_t>& mastered) {
-  std::string bytes(4 * (static_cast<size_t>(count) + 1), '\0');
-  auto put = [&bytes](size_t slot, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (size_t i = 0; i < 4; ++i) bytes[4 * slot + i] = static_cast<char>((u >> (8 * i)) & 0xff);
-  };
-  put(0, count);
-  for (int32_t n : mastered) put(static_cast<size_t>(n), 1);
-  return bytes;
-}
 
 std::set<int32_t> MasteredIn(const fs::path& file) {
   std::set<int32_t> mastered;

@@ -472,18 +472,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A progress file: slot 0 the count, then one 32-bit flag per number.
-std::string ProgressWith(int32_t count, const std::set<int32_t>& mastered) {
-  std::string bytes(4 * (static_cast<size_t>(count) + 1), '\0');
-  auto put = [&bytes](size_t slot, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (size_t i = 0; i < 4; ++i) bytes[4 * slot + i] = static_cast<char>((u >> (8 * i)) & 0xff);
-  };
-  put(0, count);
-  for (int32_t n : mastered) put(static_cast<size_t>(n), 1);
-  return bytes;
-}
-
 // One statement run on the file by a connection of the test's own.
 bool Exec(const fs::path& file, const char* sql) {
   sqlite3* db = nullptr;
@@ -568,7 +556,7 @@ TEST(SessionAfterAnUpdateTest, MovedEntriesArriveWithTheirCardsAndNothingElseCha
   }
   ASSERT_EQ(goesTo.size(), 6u);
   for (const auto& [n, set] : flags) {
-    testing::WriteBytes(folder.DatFile("WordK" + std::to_string(n) + ".dat"), ProgressWith(6000, set));
+    testing::WriteBytes(folder.DatFile("WordK" + std::to_string(n) + ".dat"), testing::ProgressWith(6000, set));
   }
   const fs::path storeFile = folder.root / kReviewStoreFile;
   {
