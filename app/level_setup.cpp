@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include <charconv>
 
@@ -66,6 +67,111 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
   }
   if (number != nullptr) *number = n;
   return AddLevelResult::kAdded;
+}
+
+namespace {
+
+// The word file from bytes (a file of the name already there is kept when
+// it holds them) or from produce (written in pieces; a file already there
+// is refused).
+NewLevelResult AddLevelWith(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                            const std::string_view* bytes, const PieceProducer* produce, NewLevel* added,
+                            const AppendLevelFn& append) {
+  if (!FitsAKey(name)) return NewLevelResult::kBadName;
+  if (!FitsAKey(file) || file.find(u'/') != TextView::npos || file == u"." || file == u"..") {
+    return NewLevelResult::kBadFile;
+  }
+  const std::vector<ListedLevel> levels = ListedLevels(settings);
+  for (const ListedLevel& level : levels) {
+    if (level.name == name) return NewLevelResult::kNameUsed;
+    if (level.file == file) return NewLevelResult::kFileUsed;
+  }
+  if (std::max<int32_t>(settings.GetInt(kWord, u"Count", 0), 0) >= kMaxLevels) return NewLevelResult::kFull;
+  const std::filesystem::path to = folder.DatFile(ToUtf8(file));
+  std::error_code ec;
+  bool wrote = false;
+  if (std::filesystem::exists(to, ec)) {
+    const std::optional<std::string> there = bytes != nullptr ? ReadWholeFile(to) : std::nullopt;
+    if (!there || *there != *bytes) return NewLevelResult::kFileExists;
+  } else {
+    if (!(bytes != nullptr ? WriteFileAtomically(to, *bytes) : WriteFileAtomicallyInPieces(to, *produce))) {
+      return NewLevelResult::kWriteFailed;
+    }
+    wrote = true;
+  }
+  // Count is read again: the level's number is the one AppendLevel gives.
+  const int n = std::max<int32_t>(settings.GetInt(kWord, u"Count", 0), 0) + 1;
+  NewLevel result;
+  const std::filesystem::path progress = ProgressFilePath(n - 1, folder.root);
+  std::filesystem::path aside = progress;
+  aside += ".old";
+  auto undo = [&] {
+    if (wrote) std::filesystem::remove(to, ec);
+    if (result.progressSetAside) std::filesystem::rename(aside, progress, ec);
+  };
+  if (std::filesystem::exists(progress, ec)) {
+    std::filesystem::rename(progress, aside, ec);
+    if (ec) {
+      undo();
+      return NewLevelResult::kWriteFailed;
+    }
+    result.progressSetAside = true;
+  }
+  int number = 0;
+  switch (append ? append(name, file, &number) : AppendLevel(settings, name, file, &number)) {
+    case AddLevelResult::kAdded: break;
+    case AddLevelResult::kBadName: undo(); return NewLevelResult::kBadName;
+    case AddLevelResult::kBadFile: undo(); return NewLevelResult::kBadFile;
+    case AddLevelResult::kAlreadyListed: undo(); return NewLevelResult::kFileUsed;
+    case AddLevelResult::kFull: undo(); return NewLevelResult::kFull;
+    case AddLevelResult::kWriteFailed: undo(); return NewLevelResult::kWriteFailed;
+  }
+  result.number = number;
+  if (added != nullptr) *added = result;
+  return NewLevelResult::kAdded;
+}
+
+}  // namespace
+
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                std::string_view bytes, NewLevel* added, const AppendLevelFn& append) {
+  return AddLevelWith(folder, settings, name, file, &bytes, nullptr, added, append);
+}
+
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                const PieceProducer& produce, NewLevel* added, const AppendLevelFn& append) {
+  return AddLevelWith(folder, settings, name, file, nullptr, &produce, added, append);
+}
+
+Text FreeWordFileName(const ProgramFolder& folder, const CProfile& settings, TextView stem) {
+  Text base(stem.substr(0, 200));
+  for (char16_t& c : base) {
+    if (c == u'/' || c == u'\\' || c < 0x20) c = u'_';
+  }
+  if (TrimView(base).empty() || base == u"." || base == u"..") base = u"imported";
+  std::set<Text> listed;
+  for (const ListedLevel& level : ListedLevels(settings)) listed.insert(level.file);
+  for (int n = 1;; ++n) {
+    Text name = base;
+    if (n > 1) name += FromUtf8("-" + std::to_string(n));
+    name += u".txt";
+    std::error_code ec;
+    if (listed.count(name) == 0 && !std::filesystem::exists(folder.DatFile(ToUtf8(name)), ec)) return name;
+  }
+}
+
+Text NewLevelProblem(NewLevelResult result, TextView name, TextView file) {
+  switch (result) {
+    case NewLevelResult::kAdded: return Text();
+    case NewLevelResult::kBadName: return u"级别名称须为 1 到 255 个字符, 不含换行, 首尾不留空格。";
+    case NewLevelResult::kBadFile: return u"词表文件名须为 1 到 255 个字符, 不含 \"/\"。";
+    case NewLevelResult::kNameUsed: return u"已有名为\"" + Text(name) + u"\"的级别, 请换一个名称。";
+    case NewLevelResult::kFileUsed: return u"词表文件 " + Text(file) + u" 已属于另一个级别, 请换一个名称。";
+    case NewLevelResult::kFileExists: return u"dat 文件夹中已有内容不同的 " + Text(file) + u", 请换一个名称。";
+    case NewLevelResult::kFull: return u"级别列表已满 (最多 256 个级别)。";
+    case NewLevelResult::kWriteFailed: break;
+  }
+  return u"无法写入词表或设置文件 (磁盘已满或没有写入权限?), 什么都没有改变。";
 }
 
 bool AddShippedLevels(const ProgramFolder& folder, std::vector<Text>* added) {

@@ -5,12 +5,15 @@
 // file (dat/WordK<n>.dat).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/entry_moves.h"
 #include "app/profile.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "platform/program_folder.h"
 
@@ -36,6 +39,39 @@ AddLevelResult AppendLevel(const CProfile& settings, TextView name, TextView fil
 // The checks of AppendLevel alone, nothing written: kAdded when it would add
 // the level (as level *number).
 AddLevelResult CheckNewLevel(const CProfile& settings, TextView name, TextView file, int* number = nullptr);
+
+// A level added with its word file: the file written into dat/ and the
+// level appended, together or not at all.
+struct NewLevel {
+  int number = 0;           // 1-based
+  bool progressSetAside = false;  // an old WordK<n>.dat of this number, renamed to WordK<n>.dat.old
+};
+enum class NewLevelResult { kAdded, kBadName, kBadFile, kNameUsed, kFileUsed, kFileExists, kFull, kWriteFailed };
+// Writes bytes as dat/<file> (a file of that name already there is kept
+// when it holds the same bytes, else refused), sets aside a progress file
+// left by an earlier level of the new number so that the level starts
+// with nothing mastered, and appends the level. When the level cannot be
+// appended, a word file written here is removed again. A name already
+// listed is refused too: the level list would show it twice. append lists
+// the level (and gives its number); by default AppendLevel on settings, in
+// the running program the session's AddLevel, which lists it at once.
+using AppendLevelFn = std::function<AddLevelResult(TextView name, TextView file, int* number)>;
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                std::string_view bytes, NewLevel* added = nullptr,
+                                const AppendLevelFn& append = nullptr);
+// The same with the word file written in pieces as produce makes them (a
+// large list is never whole in memory); a file of the name already there
+// is refused, and a false from produce is kWriteFailed with nothing left.
+NewLevelResult AddLevelWithFile(const ProgramFolder& folder, const CProfile& settings, TextView name, TextView file,
+                                const PieceProducer& produce, NewLevel* added = nullptr,
+                                const AppendLevelFn& append = nullptr);
+// A name for a new word file in dat/ from a file's stem: <stem>.txt, or
+// <stem>-2.txt ... when that is taken (by a file or a level); characters a
+// file name cannot hold become '_'.
+Text FreeWordFileName(const ProgramFolder& folder, const CProfile& settings, TextView stem);
+
+// A sentence for the user (Chinese) about a result other than kAdded.
+Text NewLevelProblem(NewLevelResult result, TextView name, TextView file);
 
 // What a start found new in the shipped data.
 struct ShippedUpdate {

@@ -1,6 +1,5 @@
 #include "app/profile.h"
 
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +12,14 @@
 #include <vector>
 
 #include "core/codec.h"
+#include "core/encoding.h"
 #include "core/files.h"
 
 namespace velmarind {
 namespace {
 
-enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be, kGb18030 };
+using Encoding = TextEncoding;
+using Converter = IconvConverter;
 
 // Simple case folding for name comparison: ASCII, Latin-1, Latin
 // Extended-A, Greek, Cyrillic and the fullwidth Latin letters.
@@ -53,59 +54,6 @@ bool HasLineBreak(TextView s) {
   return s.find_first_of(u"\r\n") != TextView::npos;
 }
 
-// One converter of glibc's iconv for the life of a call.
-class Converter {
- public:
-  // Opened at the first use: most settings files never need it.
-  Converter(const char* to, const char* from) : m_to(to), m_from(from) {}
-  ~Converter() {
-    if (m_opened && m_cd != kClosed) ::iconv_close(m_cd);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool Ok() {
-    if (!m_opened) {
-      m_cd = ::iconv_open(m_to, m_from);
-      m_opened = true;
-    }
-    return m_cd != kClosed;
-  }
-  // Converts all of in; false (output undefined) when any of it fails.
-  bool Convert(std::string_view in, char* out, size_t outSize, size_t* written) {
-    if (!Ok()) return false;
-    ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-    char* inPtr = const_cast<char*>(in.data());
-    size_t inLeft = in.size();
-    char* outPtr = out;
-    size_t outLeft = outSize;
-    if (::iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
-    *written = outSize - outLeft;
-    return true;
-  }
-
- private:
-  inline static const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
-  const char* m_to;
-  const char* m_from;
-  iconv_t m_cd = kClosed;
-  bool m_opened = false;
-};
-
-// Length of the GB18030 character at bytes[i]: 1, 2 or 4; 0 when the bytes
-// there form none.
-size_t Gb18030Length(std::string_view bytes, size_t i) {
-  auto at = [&](size_t k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
-  const unsigned b = at(i);
-  if (b < 0x80) return 1;
-  if (b == 0x80 || b == 0xFF) return 0;
-  const unsigned b2 = at(i + 1);
-  if (b2 >= 0x30 && b2 <= 0x39) {
-    const unsigned b3 = at(i + 2), b4 = at(i + 3);
-    return (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) ? 4 : 0;
-  }
-  return ((b2 >= 0x40 && b2 <= 0x7E) || (b2 >= 0x80 && b2 <= 0xFE)) ? 2 : 0;
-}
-
 // A file's bytes and how they read: the encoding, the byte-order mark
 // before the text, and the size of one code unit.
 struct FileImage {
@@ -126,70 +74,7 @@ struct FileImage {
   }
 };
 
-// A byte-order-mark-free UTF-16 file: settings text is mostly ASCII, so one
-// byte of most units is zero, and text in any 8-bit encoding has no zero
-// bytes at all.
-std::optional<Encoding> GuessUtf16(std::string_view bytes) {
-  const size_t n = std::min<size_t>(bytes.size(), 1 << 16) / 2 * 2;
-  if (n < 2) return std::nullopt;
-  size_t zeroEven = 0, zeroOdd = 0;
-  for (size_t i = 0; i < n; i += 2) {
-    zeroEven += bytes[i] == '\0';
-    zeroOdd += bytes[i + 1] == '\0';
-  }
-  const size_t units = n / 2;
-  if (zeroOdd * 4 >= units && zeroOdd >= 4 * zeroEven) return Encoding::kUtf16Le;
-  if (zeroEven * 4 >= units && zeroEven >= 4 * zeroOdd) return Encoding::kUtf16Be;
-  return std::nullopt;
-}
-
-// Whether bytes that are not all UTF-8 were written in the ANSI code page
-// (GB18030) rather than as UTF-8 with a few stray bytes: GBK text hardly
-// ever forms UTF-8 sequences, so it has far more malformed parts than
-// well-formed multi-byte sequences, and it reads as GB18030 with fewer
-// faults than as UTF-8. A UTF-8 file with a Latin-1 byte in a comment has
-// many good sequences (or reads no better as GB18030) and stays UTF-8.
-bool LooksLikeGb18030(std::string_view bytes, size_t start) {
-  size_t good = 0, bad = 0, gbBad = 0;
-  for (size_t i = start; i < bytes.size();) {
-    const Utf8Step step = DecodeUtf8Step(bytes, i);
-    if (!step.wellFormed) {
-      ++bad;
-    } else if (step.length > 1) {
-      ++good;
-    }
-    i += step.length;
-  }
-  for (size_t i = start; i < bytes.size();) {
-    const size_t len = Gb18030Length(bytes, i);
-    if (len == 0) ++gbBad;
-    i += len == 0 ? 1 : len;
-  }
-  return bad > good && gbBad < bad;
-}
-
-// How bytes read: the encoding and the size of the byte-order mark.
-Encoding Detect(std::string_view bytes, size_t* bomSize) {
-  auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  *bomSize = 0;
-  if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
-    *bomSize = 2;
-    return Encoding::kUtf16Le;
-  }
-  if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
-    *bomSize = 2;
-    return Encoding::kUtf16Be;
-  }
-  if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-    *bomSize = 3;
-    return Encoding::kUtf8Bom;
-  }
-  if (std::optional<Encoding> utf16 = GuessUtf16(bytes)) return *utf16;
-  if (!IsValidUtf8(bytes) && LooksLikeGb18030(bytes, 0)) return Encoding::kGb18030;
-  return Encoding::kUtf8;
-}
-
-void Classify(FileImage& image) { image.encoding = Detect(image.bytes, &image.bomSize); }
+void Classify(FileImage& image) { image.encoding = DetectTextEncoding(image.bytes, &image.bomSize); }
 
 // A stretch of the file decoded, with the byte of every code unit, so that
 // a change can be spliced into the original bytes and everything else stays
@@ -641,7 +526,7 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
   // bytes) may read otherwise after the write: that write is refused, as a
   // value that would not read back.
   size_t bomAfter = 0;
-  if (Detect(result, &bomAfter) != enc || bomAfter != image.bomSize) return refuse(EILSEQ);
+  if (DetectTextEncoding(result, &bomAfter) != enc || bomAfter != image.bomSize) return refuse(EILSEQ);
   if (!m_batch && !WriteFileAtomically(target, result)) return false;
   // What is kept in memory follows the file as this write left it (or as
   // the batch's end will write it).

@@ -24,9 +24,10 @@ constexpr char16_t kSetting[] = u"Setting";
 Session::Session(IBubbleHost& host, ISpeaker& speaker, ProgramFolder folder, const IClock* clock)
     : m_folder(std::move(folder)),
       m_speech(speaker),
-      // The fuzz of the intervals draws from the program's one generator.
       m_clock(clock ? *clock : m_systemClock),
-      m_reviews(m_clock, [] { return static_cast<double>(NextRandom()) / 2147483648.0; }),
+      // The fuzz of the intervals has a generator of its own, so that the
+      // entries are drawn in the same order with reviews or without.
+      m_reviews(m_clock, [this] { return static_cast<double>(m_fuzzRandom()) / 4294967296.0; }),
       m_cycle(host, m_words, m_batch, m_folder.root) {
   m_cycle.SetSpeech(&m_speech);
   m_cycle.SetReviews(&m_reviews);
@@ -47,20 +48,26 @@ int Session::Open() {
   m_autoRun = m_profile.GetInt(kSetting, u"AutoRun", 1) != 0;
   m_speech.SetEnabled(m_profile.GetInt(kSetting, u"Speak", 0) != 0);
   m_recall = m_profile.GetInt(kSetting, u"Recall", 0) != 0;
-  // Reviews: the option (absent: off, as the original program had it) and
-  // the store beside the settings.
+  // Reviews: the option (absent: off, as the original program had it); the
+  // store is opened by OpenReviewStore.
   m_reviews.SetOption(m_profile.GetInt(kSetting, u"Review", 0) != 0);
+  // Each start draws its entries in a new order (and spreads its intervals anew).
+  SeedRandom(TickCountMs());
+  m_fuzzRandom.seed(TickCountMs() ^ 0x5eedu);
+  return stale;
+}
+
+void Session::OpenReviewStore() {
+  if (m_reviews.HasStore()) return;
   const std::filesystem::path store = m_folder.root / kReviewStoreFile;
   OpenResult opened = ReviewStore::Open(store, m_clock.NowSeconds());
   m_reviewStoreSetAside = opened.setAside;
   if (opened.store) {
     m_reviews.SetStore(std::move(opened.store));
+    m_reviewStoreProblem.clear();
   } else {
     m_reviewStoreProblem = opened.reason.empty() ? "cannot open " + store.string() : opened.reason;
   }
-  // Each start draws its entries in a new order.
-  SeedRandom(TickCountMs());
-  return stale;
 }
 
 const std::vector<SessionLevel>& Session::LoadLevels() {
@@ -125,7 +132,7 @@ LevelSwitch Session::SelectLevel(int index) {
   // With reviews, the level's cards are read at the next Start (or drill),
   // which builds the batch anew with the due entries first: not on the way
   // to the dialog's first show.
-  if (m_reviews.Active()) m_batchLacksReviews = true;
+  if (m_reviews.Option()) m_batchLacksReviews = true;
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -94,14 +95,18 @@ class Session {
 
   // ---- start-up ----
   // Reads the settings file of the program folder: the numbers, run at
-  // log-on, speaking, the drill's recall box and reviewing; opens the review
-  // store beside it; removes what killed writes left in dat/ and seeds the
-  // random order of the entries. The number of leftovers removed.
+  // log-on, speaking, the drill's recall box and reviewing; removes what
+  // killed writes left in dat/ and seeds the random order of the entries.
+  // The number of leftovers removed.
   int Open();
-  // Why the review store could not be had at Open (empty: it could); the
-  // program goes on without reviews then.
+  // Opens the review store beside the settings file. The store's check of
+  // its file reads all of it, so the dialog calls this after its first
+  // show; nothing needs the store before a Start or a balloon's answer.
+  void OpenReviewStore();
+  // Why the review store could not be had (empty: it could, or it was not
+  // asked for yet); the program goes on without reviews then.
   const std::string& ReviewStoreProblem() const { return m_reviewStoreProblem; }
-  // Where a damaged store was set aside at Open (empty: none was).
+  // Where a damaged store was set aside (empty: none was).
   const std::filesystem::path& ReviewStoreSetAside() const { return m_reviewStoreSetAside; }
   // The level list of [Word] (at most kMaxLevels levels) and each level's
   // mastered flags.
@@ -215,6 +220,7 @@ class Session {
   WordSpeech m_speech;
   SystemClock m_systemClock;
   const IClock& m_clock;
+  std::mt19937 m_fuzzRandom;  // the intervals' fuzz (seeded by Open)
   ReviewSchedule m_reviews;  // made before the cycle, which is given it
   std::string m_reviewStoreProblem;
   std::filesystem::path m_reviewStoreSetAside;

@@ -64,12 +64,7 @@ void MakeLevel(WordData& words, const fs::path& folder, int32_t n, int32_t maste
   words.g_nLevelCount = 1;
   words.g_nCurLevel = 0;
   words.g_listWords.reserve(static_cast<size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) {
-    WordEntry e;
-    e.nNumber = i;
-    e.strWord = u"word";
-    words.g_listWords.push_back(std::move(e));
-  }
+  for (int32_t i = 1; i <= n; ++i) words.g_listWords.emplace_back().nNumber = i;
   words.g_pFlags[0].emplace(static_cast<size_t>(n) + 1, 0);
   words.g_nFlagCount[0] = n;
   std::vector<std::pair<CardKey, CardState>> cards;

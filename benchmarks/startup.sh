@@ -5,19 +5,22 @@
 # desktop (Xvfb, openbox, trayer, a session bus with dunst; with --road dbus
 # also a StatusNotifierWatcher with a host). The program runs on a program
 # folder of its own with the bundled word lists, not run at log-on. Prints
-# each pair, the medians and the ratio program/bare.
-#   bash benchmarks/startup.sh [-n pairs] [--road x11|dbus] <velmarind> <bare_dialog>
+# each pair, the medians and the ratio program/bare. With --reviews the
+# program folder's review store holds 20,000 cards of the first level and
+# 100,000 log rows.
+#   bash benchmarks/startup.sh [-n pairs] [--road x11|dbus] [--reviews] <velmarind> <bare_dialog>
 set -euo pipefail
 source "$(dirname "$0")/../tests/e2e/own_namespaces.sh" "$0" "$@"
-pairs=15 road=x11
+pairs=15 road=x11 reviews=0
 while [ $# -gt 2 ]; do
   case "$1" in
     -n) pairs=$2; shift 2 ;;
     --road) road=$2; shift 2 ;;
+    --reviews) reviews=1; shift ;;
     *) break ;;
   esac
 done
-[ $# -eq 2 ] || { echo "usage: $0 [-n pairs] [--road x11|dbus] <velmarind> <bare_dialog>" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 [-n pairs] [--road x11|dbus] [--reviews] <velmarind> <bare_dialog>" >&2; exit 2; }
 exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 bare="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,6 +45,18 @@ size=$(XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" "$E2E_APP/velmarind" >/dev/null 2>&1 & 
   win=$(wait_window "Tobrelunv1.3") && xwininfo -id "$win" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w, h}'
   kill "$pid"; wait "$pid" 2>/dev/null || true)
 [ -n "$size" ] || fail "the program's dialog did not show"
+if [ "$reviews" = 1 ]; then
+  # The first run made the store; its tables get a year of a heavy learner.
+  level=$(sed -n 's/^WB1=//p' "$E2E_APP/dat/Velmarind.ini" | tr -d '\r')
+  sqlite3 "$E2E_APP/dat/Velmarind.reviews.sqlite" "
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+    INSERT INTO review_log (time, day, level, entry, kind, rating, elapsed_days, scheduled_days, source)
+      SELECT 1735000000 + i * 300, 20000 + i / 300, '$level', 1 + i % 20000, 1, 3, 3, 7, 0 FROM n;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+    INSERT INTO cards SELECT '$level', i, 10.0, 5.0, 2, 20450 + i % 40, 20440, 10, 5, 0 FROM n;" \
+    || fail "could not fill the review store"
+  echo "review store: $(sqlite3 "$E2E_APP/dat/Velmarind.reviews.sqlite" 'SELECT count(*) FROM cards') cards, $(sqlite3 "$E2E_APP/dat/Velmarind.reviews.sqlite" 'SELECT count(*) FROM review_log') log rows"
+fi
 bare() { first_map bare_dialog "$bare" $size; }
 # One pair of each to warm the caches, not counted.
 program >/dev/null && bare >/dev/null

@@ -42,7 +42,7 @@ velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp)
 velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS Qt6::TextToSpeech)
 # The statistics window's charts are Qt's own.
 velmarind_ui_library(stats SOURCES qt/stats_dialog.cpp DEPENDS Qt6::Charts)
-velmarind_ui_library(app SOURCES qt/start_up.cpp qt/velmarind_dlg.cpp)
+velmarind_ui_library(app SOURCES qt/import_dialog.cpp qt/start_up.cpp qt/velmarind_dlg.cpp)
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
 target_link_libraries(velmarind PRIVATE velmarind_app_qt)
@@ -66,6 +66,8 @@ if(_ui_tests)
   find_package(Qt6 REQUIRED COMPONENTS Test)  # clicks and key presses on the real controls
   target_link_libraries(test_ui PRIVATE velmarind_app_qt GTest::gtest GTest::gmock ZLIB::ZLIB Qt6::Test)
   velmarind_target_options(test_ui)
+  # The import window test makes its Anki packages with the tests' script.
+  target_compile_definitions(test_ui PRIVATE VELMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(test_ui DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DISPLAY=unset:" LABELS ui)
   # The tests of the boss key's X11 grab need a real X server: they run again

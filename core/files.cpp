@@ -214,7 +214,11 @@ std::filesystem::path WriteTargetOf(const std::filesystem::path& path) {
 
 namespace {
 
-bool TryWriteAtomically(const std::filesystem::path& path, std::string_view bytes) {
+// The temporary file beside the target gets what write puts into it; bytes
+// (when given) serve the in-place write of a target whose folder admits no
+// temporary file.
+bool TryWriteAtomically(const std::filesystem::path& path, const std::string_view* bytes,
+                        const std::function<bool(int fd)>& write) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path target = WriteTargetOf(path);
   struct stat old {};
@@ -247,15 +251,15 @@ bool TryWriteAtomically(const std::filesystem::path& path, std::string_view byte
     // on a full disk (no block or no inode left): the in-place write would
     // fail too, and its first bytes would already be written.
     const int err = errno;
-    if (exists && (err == EACCES || err == EPERM || err == ENAMETOOLONG)) {
-      return WriteInPlace(target, bytes, true);
+    if (bytes != nullptr && exists && (err == EACCES || err == EPERM || err == ENAMETOOLONG)) {
+      return WriteInPlace(target, *bytes, true);
     }
     errno = err;
     return false;
   }
   bool ok = true;
   if (exists) ::fchmod(fd, old.st_mode & 07777);
-  ok = WriteAll(fd, bytes, 0, false);
+  ok = write(fd);
   if (ok) ok = Sync(fd);
   const int writeErr = errno;
   if (::close(fd) != 0) {
@@ -290,7 +294,22 @@ bool Noted(bool ok, const std::filesystem::path& path) {
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  return Noted(TryWriteAtomically(path, bytes), path);
+  return Noted(TryWriteAtomically(path, &bytes, [&](int fd) { return WriteAll(fd, bytes, 0, false); }), path);
+}
+
+bool WriteFileAtomicallyInPieces(const std::filesystem::path& path, const PieceProducer& produce) {
+  bool refused = false;  // the producer gave up: no write failed
+  const bool ok = TryWriteAtomically(path, nullptr, [&](int fd) {
+    bool writeFailed = false;
+    const bool made = produce([&](std::string_view piece) {
+      writeFailed = !WriteAll(fd, piece, 0, false);
+      return !writeFailed;
+    });
+    refused = !made && !writeFailed;
+    return made;
+  });
+  if (refused) return false;
+  return Noted(ok, path);
 }
 
 bool OverwriteFileHead(const std::filesystem::path& path, std::string_view bytes) {

@@ -55,6 +55,15 @@ uint64_t FileReadCount();
 // was.
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// A file written in pieces as they are made, whole or not at all like
+// WriteFileAtomically: produce gets a function that appends a piece (false
+// when the write failed) and returns whether it made the whole file; when it
+// returns false the temporary file is removed and nothing is noted as a
+// write failure unless a write failed. A folder without room for the
+// temporary file is a failure (no in-place write).
+using PieceWriter = std::function<bool(std::string_view piece)>;
+using PieceProducer = std::function<bool(const PieceWriter& write)>;
+[[nodiscard]] bool WriteFileAtomicallyInPieces(const std::filesystem::path& path, const PieceProducer& produce);
 // Writes bytes over the start of an existing regular file, leaving the rest
 // of it as it is, then flushes it. False when the file is missing or any step
 // fails.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/word_tool.h"
+#include "import/table_reader.h"
 
 using namespace velmarind;
 
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view s(reinterpret_cast<const char*>(data), size);
   const size_t expected = RowsByLineEnds(s);
 
-  std::vector<tool::Row> tsv;
+  std::vector<import::Row> tsv;
   std::vector<size_t> tsvLines;
-  tool::ParseTsv(s, tsv, tsvLines);
+  import::ParseTsv(s, tsv, tsvLines);
   // Quoted fields may hold line breaks: a row per line end at most, each
   // row starting on a later line than the one before.
   if (tsv.size() > expected || tsvLines.size() != tsv.size()) std::abort();
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  std::vector<tool::Row> csv;
+  std::vector<import::Row> csv;
   std::vector<size_t> csvLines;
   std::string error;
-  const bool ok = tool::ParseCsv(s, csv, csvLines, error);
+  const bool ok = import::ParseCsv(s, csv, csvLines, error);
   if (ok != error.empty()) std::abort();
   if (ok) {
     if (csvLines.size() != csv.size() || csv.size() > expected) std::abort();

@@ -127,25 +127,31 @@ int RebuildBatch(WordData& words, Batch& batch, uint32_t maxWord) {
 }
 
 int RebuildBatchWithReviews(WordData& words, Batch& batch, uint32_t maxWord, const std::vector<uint32_t>& due) {
-  const size_t reviews = std::min<size_t>(due.size(), maxWord);
-  const int mastered = RebuildBatch(words, batch, maxWord - static_cast<uint32_t>(reviews));
-  if (reviews == 0) return mastered;
-  // Where each wanted number lies in the list: one pass over it.
+  // Where each wanted number lies in the list (one pass over it); numbers
+  // the list no longer has leave their place to new entries.
   std::unordered_map<int32_t, size_t> wanted;
-  wanted.reserve(reviews);
-  for (size_t i = 0; i < reviews; ++i) {
+  wanted.reserve(std::min<size_t>(due.size(), maxWord));
+  for (size_t i = 0; i < due.size() && wanted.size() < maxWord; ++i) {
     if (due[i] <= static_cast<uint32_t>(INT32_MAX)) wanted.emplace(static_cast<int32_t>(due[i]), SIZE_MAX);
   }
-  size_t position = 0;
-  for (const WordEntry& e : words.g_listWords) {
-    if (auto it = wanted.find(e.nNumber); it != wanted.end() && it->second == SIZE_MAX) it->second = position;
-    ++position;
+  size_t found = 0;
+  if (!wanted.empty()) {
+    size_t position = 0;
+    for (const WordEntry& e : words.g_listWords) {
+      if (auto it = wanted.find(e.nNumber); it != wanted.end() && it->second == SIZE_MAX) {
+        it->second = position;
+        ++found;
+      }
+      ++position;
+    }
   }
+  const int mastered = RebuildBatch(words, batch, maxWord - static_cast<uint32_t>(found));
+  if (found == 0) return mastered;
   std::vector<WordEntry> fresh = std::move(batch.g_listPending);
   batch.g_listPending.clear();
-  batch.g_listPending.reserve(reviews + fresh.size());
-  for (size_t i = 0; i < reviews; ++i) {
-    const auto it = wanted.find(static_cast<int32_t>(due[i]));
+  batch.g_listPending.reserve(found + fresh.size());
+  for (uint32_t number : due) {
+    const auto it = wanted.find(static_cast<int32_t>(number));
     if (it == wanted.end() || it->second == SIZE_MAX || !batch.g_reviews.insert(it->first).second) continue;
     batch.g_listPending.push_back(words.g_listWords[it->second]);
   }

@@ -151,7 +151,9 @@ long BubbleCycle::OnMarkMastered() {
   const int level = m_words.g_nCurEntryLevel;
   if (m_reviews && IsPendingReview(m_words, m_batch)) {
     // A review still known: answered Good, out of this batch, no part 2.
-    (void)m_reviews->Answer(level, static_cast<uint32_t>(number), Rating::Good, AnswerSource::Bubble);
+    if (!m_reviews->Answer(level, static_cast<uint32_t>(number), Rating::Good, AnswerSource::Bubble)) {
+      m_host.SetTooltip(kUnsavedNotice);  // told as a failed save; it stays due
+    }
     m_batch.g_reviews.erase(number);
     m_words.g_curEntry.strWord.clear();
     m_host.ShowMasteredStatus(CountMastered(m_words));
@@ -162,8 +164,12 @@ long BubbleCycle::OnMarkMastered() {
   if (MarkCurrentMastered(m_words, mastered, m_programFolder)) {
     // The first review of the entry, rated Good (a click on an entry that
     // was mastered already changes nothing).
-    if (m_reviews && !wasMastered) (void)m_reviews->Mastered(level, static_cast<uint32_t>(number), AnswerSource::Bubble);
+    const bool logged = !m_reviews || wasMastered ||
+                        m_reviews->Mastered(level, static_cast<uint32_t>(number), AnswerSource::Bubble) ||
+                        !m_reviews->HasStore();
     m_host.ShowMasteredStatus(mastered);
+    // A review store that refused the row: told as a failed save.
+    if (!logged) m_host.SetTooltip(kUnsavedNotice);
     // The flag stays in memory and is written at the next save.
     if (HasUnsavedProgress(m_words)) m_host.SetTooltip(kUnsavedNotice);
   } else if (m_words.g_curEntry.nNumber > kMaxFlagCount && HasUnsavedProgress(m_words)) {
@@ -179,8 +185,10 @@ long BubbleCycle::OnRepeatEntry() {
   if (number == 0) return 0;
   if (m_reviews && IsPendingReview(m_words, m_batch) && m_againShown != number) {
     // Forgotten: answered Again; it stays in the batch until it is clicked.
-    (void)m_reviews->Answer(m_words.g_nCurEntryLevel, static_cast<uint32_t>(number), Rating::Again,
-                            AnswerSource::Bubble);
+    if (!m_reviews->Answer(m_words.g_nCurEntryLevel, static_cast<uint32_t>(number), Rating::Again,
+                           AnswerSource::Bubble)) {
+      m_host.SetTooltip(kUnsavedNotice);
+    }
     m_againShown = number;
   }
   m_state.g_nPartState = 0;

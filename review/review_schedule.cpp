@@ -42,17 +42,17 @@ ReviewSchedule::Cards* ReviewSchedule::LevelCards(int level) {
 
 ReviewLogRow ReviewSchedule::Row(const std::string& level, uint32_t entry, LogKind kind, int32_t rating,
                                  int32_t elapsed, int32_t scheduled, AnswerSource source) const {
-  ReviewLogRow row;
-  row.time = m_clock.NowSeconds();
-  row.day = LearningDayOf(m_clock, row.time);
-  row.level = level;
-  row.entry = entry;
-  row.kind = kind;
-  row.rating = rating;
-  row.elapsedDays = elapsed;
-  row.scheduledDays = scheduled;
-  row.source = source;
-  return row;
+  const int64_t now = m_clock.NowSeconds();
+  return ReviewLogRow{.id = 0,
+                      .time = now,
+                      .day = LearningDayOf(m_clock, now),
+                      .level = level,
+                      .entry = entry,
+                      .kind = kind,
+                      .rating = rating,
+                      .elapsedDays = elapsed,
+                      .scheduledDays = scheduled,
+                      .source = source};
 }
 
 bool ReviewSchedule::Backfill(const WordData& words, int level) {

@@ -33,8 +33,8 @@ constexpr int32_t kBackfillDays = 14;
 
 class ReviewSchedule {
  public:
-  // fuzz: a number in [0, 1) for each answer (the program's random
-  // generator); none gives the exact intervals.
+  // fuzz: a number in [0, 1) for each answer (the session's own generator,
+  // apart from the entry picker's); none gives the exact intervals.
   ReviewSchedule(const IClock& clock, std::function<double()> fuzz);
   ~ReviewSchedule();
 

@@ -17,7 +17,9 @@ build=$(realpath "$build")
 export VELMARIND_SHOTS_BUILD=$build
 out="$root/docs/screenshots"
 IM=${IM:-convert-im6.q16}
-[ -x "$build/program/velmarind" ] || bash "$root/scripts/build.sh" "$build" -DVELMARIND_BENCHMARKS=OFF
+# The history of the statistics window's picture is made by a program of
+# the benchmarks.
+[ -x "$build/program/velmarind" ] && [ -x "$build/benchmarks/make_history" ] || bash "$root/scripts/build.sh" "$build"
 # The end-to-end helpers: X server, window manager, tray host, program folder.
 source "$root/tests/e2e/lib.sh" "$build/program/velmarind" "$build/program"
 mkdir -p "$out"
@@ -101,6 +103,24 @@ capture_window "$about" about
 xdotool windowactivate --sync "$about" key Escape
 wait_until 30 no_window '关于 Velmarind' || fail "About box did not close"
 press_after_tabs "$win" 1
+wait_gone "$E2E_APP_PID" || fail "program did not end"
+
+# The statistics window over six weeks of a generated history of the first
+# level (its cards, log and flags), opened from the dialog's context menu,
+# where it is the last item.
+"$build/benchmarks/make_history" "$E2E_APP" 1 42 12 || fail "no history made"
+start_app
+win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear again"
+focus_window "$win"
+xdotool mousemove --window "$win" 60 60 click 3
+sleep 0.5
+xdotool key --clearmodifiers Up Return
+stats=$(wait_window "学习统计") || fail "学习统计 did not open"
+sleep 1
+capture_window "$stats" statistics
+xdotool windowactivate --sync "$stats" key Escape
+wait_until 30 no_window '学习统计' || fail "学习统计 did not close"
+kill -TERM "$E2E_APP_PID"
 wait_gone "$E2E_APP_PID" || fail "program did not end"
 
 for f in "$out"/*.png; do one_colour "$f" && fail "$(basename "$f") is of one colour"; done

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libsqlite3-dev sqlite3 faketime
+  libsqlite3-dev sqlite3 faketime libzip-dev libzstd-dev zstd
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libx11-dev libxcb1-dev zlib1g-dev libpng-dev qt6-charts-dev
   xvfb xauth openbox trayer xdotool x11-utils x11-xkb-utils x11-xserver-utils imagemagick

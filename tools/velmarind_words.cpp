@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/level_setup.h"
@@ -24,6 +25,8 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/program_folder.h"
+#include "import/anki_deck.h"
+#include "import/table_reader.h"
 #include "tools/word_tool.h"
 #include "words/levels.h"
 #include "words/progress.h"
@@ -34,7 +37,6 @@
 
 namespace fs = std::filesystem;
 using namespace velmarind;
-using velmarind::tool::Row;
 
 namespace {
 
@@ -48,22 +50,37 @@ void PrintHelp(FILE* out) {
       "       velmarind-words --help | --version\n"
       "\n"
       "Commands:\n"
-      "  import --input FILE --output FILE [--header] [--delimiter tab|comma]\n"
-      "         [--number-column N] [--word-column N] [--reading-column N]\n"
-      "         [--note-column N] [--pos-column N]\n"
-      "      Turns a UTF-8 table (TSV, or CSV with RFC 4180 quotes) into a plain\n"
-      "      word file: UTF-16LE with a byte-order mark, one entry per line, each\n"
-      "      line ending with a line feed, columns separated by TAB:\n"
+      "  import --input FILE --output FILE [--header] [--delimiter tab|comma|plain]\n"
+      "         [--encoding NAME] [--deck NAME] [--number-column N] [--word-column N]\n"
+      "         [--reading-column N] [--note-column N] [--pos-column N]\n"
+      "      Turns a table (TSV, CSV with RFC 4180 quotes, or plain text) or an Anki\n"
+      "      package (.apkg, .colpkg) into a plain word file: UTF-16LE with a\n"
+      "      byte-order mark, one entry per line, each line ending with a line feed,\n"
+      "      columns separated by TAB:\n"
       "        number, word, reading, note[, part of speech]\n"
+      "      The table's encoding is detected: UTF-8 with or without a byte-order\n"
+      "      mark, UTF-16LE/BE with one (Excel's \"Unicode text\"), UTF-16 without\n"
+      "      one told by its zero bytes, and GBK/GB18030 (Chinese Windows' ANSI);\n"
+      "      --encoding NAME (utf-8, utf-16le, utf-16be, gbk, big5, shift_jis or\n"
+      "      any name iconv knows) overrides it. The kind: .csv is CSV, .tsv TSV,\n"
+      "      any other name by its lines (TABs: TSV; the same commas on most: CSV;\n"
+      "      else plain text, whose fields are separated by two or more spaces or\n"
+      "      an ideographic space); --delimiter overrides it.\n"
       "      Columns are counted from 1. Defaults: number 0 (none: entries are\n"
       "      numbered 1..N in input order), word 1, reading 2, note 3, pos 4;\n"
-      "      0 means no such column. --header skips the first input line.\n"
-      "      The delimiter is guessed from the extension when not given: .csv is\n"
-      "      comma, anything else tab. TABs and line breaks inside a field become\n"
+      "      0 means no such column. A header row naming its columns (单词, 读音,\n"
+      "      释义, 词性, word, reading, meaning ...) is recognised, skipped and\n"
+      "      maps the columns unless columns are given; --header skips the first\n"
+      "      line in any case. TABs and line breaks inside a field become\n"
       "      spaces. Blank input lines are skipped. Rows end at LF, CR LF or a\n"
       "      lone CR. An output name ending in .dat is written scrambled, as the\n"
       "      program reads such names. Warns about entry numbers that would make\n"
       "      a large progress file or can never be saved.\n"
+      "      Anki packages: every note's fields by its note type's field names\n"
+      "      (Front/Back, Expression/Reading/Meaning, 单词/读音/释义 ...; else the\n"
+      "      first field is the word and the second the meaning), HTML and cloze\n"
+      "      markup stripped; all decks into one list, or --deck NAME. Media files\n"
+      "      are not imported.\n"
       "  scramble --input PLAIN --output FILE.dat\n"
       "      Writes the scrambled form of a plain word file.\n"
       "  unscramble --input FILE.dat --output PLAIN\n"
@@ -75,19 +92,24 @@ void PrintHelp(FILE* out) {
       "      line feed (ignored by the program), part-of-speech codes without a\n"
       "      name and, with a progress file, the mastered count and the entries\n"
       "      its flags do not cover.\n"
-      "  add-level --name NAME --input WORDFILE [--folder DIR]\n"
+      "  add-level --name NAME --input FILE [--folder DIR] [import's options]\n"
       "      Adds a level to the settings (dat/Velmarind.ini) of the program folder\n"
       "      Velmarind uses: DIR when given (a portable folder: the one holding the\n"
       "      executable and its dat/), else the folder this tool's own copy of the\n"
       "      program uses (the per-user folder ~/.local/share/velmarind for an\n"
       "      installed copy, filled from the shipped data first when new). The word\n"
       "      file is copied into its dat/ under the same name and appended to the\n"
-      "      [Word] list as the last level; no other level changes its number. The\n"
+      "      [Word] list as the last level. A table or an Anki package is imported\n"
+      "      first (as import reads it) and written to dat/ as <its name>.txt.\n"
+      "      The level starts with nothing mastered (an old progress file of its\n"
+      "      number is renamed to WordK<n>.dat.old). A level name already listed\n"
+      "      is refused. No other level changes its number. The\n"
       "      name is shown in the level list and chooses the labels of the display\n"
       "      boxes: a name containing 英语, 法语, 德语 or 韩语 (checked in that\n"
       "      order) gets English, French, German or Korean labels, any other name\n"
       "      the Japanese ones (日文, 假名). Safe while Velmarind runs; it lists the\n"
-      "      new level from its next start.\n"
+      "      new level from its next start; its window \"导入词表...\" (the dialog's\n"
+      "      context menu) does the same and lists the level at once.\n"
       "\n"
       "Exit status: 0 success, 1 bad or unreadable input, 2 usage error.\n"
       "An output never replaces an input file.\n"
@@ -126,7 +148,10 @@ struct Options {
   std::string delimiter;
   std::string name;
   std::string folder;
+  std::string encoding;
+  std::string deck;
   bool header = false;
+  bool columnsGiven = false;
   int numberColumn = 0;
   int wordColumn = 1;
   int readingColumn = 2;
@@ -162,16 +187,19 @@ Options ParseOptions(const std::string& command, int argc, char** argv) {
       return argv[++i];
     };
     const bool isImport = command == "import";
+    const bool reads = isImport || command == "add-level";
     if (a == "--input") o.input = next();
     else if (a == "--output" && command != "check" && command != "add-level") o.output = next();
     else if (a == "--progress" && command == "check") o.progress = next();
-    else if (a == "--header" && isImport) o.header = true;
-    else if (a == "--delimiter" && isImport) o.delimiter = next();
-    else if (a == "--number-column" && isImport) o.numberColumn = ParseColumn(a, next());
-    else if (a == "--word-column" && isImport) o.wordColumn = ParseColumn(a, next());
-    else if (a == "--reading-column" && isImport) o.readingColumn = ParseColumn(a, next());
-    else if (a == "--note-column" && isImport) o.noteColumn = ParseColumn(a, next());
-    else if (a == "--pos-column" && isImport) o.posColumn = ParseColumn(a, next());
+    else if (a == "--header" && reads) o.header = true;
+    else if (a == "--delimiter" && reads) o.delimiter = next();
+    else if (a == "--encoding" && reads) o.encoding = next();
+    else if (a == "--deck" && reads) o.deck = next();
+    else if (a == "--number-column" && reads) o.numberColumn = ParseColumn(a, next()), o.columnsGiven = true;
+    else if (a == "--word-column" && reads) o.wordColumn = ParseColumn(a, next()), o.columnsGiven = true;
+    else if (a == "--reading-column" && reads) o.readingColumn = ParseColumn(a, next()), o.columnsGiven = true;
+    else if (a == "--note-column" && reads) o.noteColumn = ParseColumn(a, next()), o.columnsGiven = true;
+    else if (a == "--pos-column" && reads) o.posColumn = ParseColumn(a, next()), o.columnsGiven = true;
     else if (a == "--name" && command == "add-level") o.name = next();
     else if (a == "--folder" && command == "add-level") o.folder = next();
     else UsageError("unknown option for " + command + ": " + argv[i]);
@@ -228,7 +256,8 @@ bool InUsersProgramFolder(const fs::path& p) {
   return !ec && !rel.empty() && *rel.begin() != "..";
 }
 
-int WriteOutput(const std::string& path, const std::string& bytes) {
+// The folder an output goes to, made when missing.
+void PrepareOutputFolder(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
   std::error_code ec;
   // The program's per-user folder is the user's alone, whoever makes it.
@@ -238,6 +267,10 @@ int WriteOutput(const std::string& path, const std::string& bytes) {
   } else if (!parent.empty()) {
     fs::create_directories(parent, ec);
   }
+}
+
+int WriteOutput(const std::string& path, const std::string& bytes) {
+  PrepareOutputFolder(path);
   if (!WriteFileAtomically(path, bytes)) return Fail("cannot write '" + path + "'");
   return kExitOk;
 }
@@ -245,132 +278,108 @@ int WriteOutput(const std::string& path, const std::string& bytes) {
 
 // ---- import ---------------------------------------------------------------
 
-
-// Field text for a word file: no TAB or line break may survive in it.
-Text CleanField(const Row& row, int column) {
-  if (column <= 0 || static_cast<size_t>(column) > row.size()) return Text();
-  Text t = FromUtf8(row[static_cast<size_t>(column) - 1]);
-  for (char16_t& c : t) {
-    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-  }
-  return Trim(t);
+// The kind --delimiter names, or none (detected).
+std::optional<import::TableKind> KindOption(const Options& o) {
+  if (o.delimiter.empty()) return std::nullopt;
+  if (o.delimiter == "comma" || o.delimiter == ",") return import::TableKind::kCsv;
+  if (o.delimiter == "tab" || o.delimiter == "\\t" || o.delimiter == "\t") return import::TableKind::kTsv;
+  if (o.delimiter == "plain" || o.delimiter == "none") return import::TableKind::kPlain;
+  UsageError("--delimiter must be tab, comma or plain, not '" + o.delimiter + "'");
 }
 
-bool BlankRow(const Row& row) {
-  for (const std::string& f : row) {
-    if (!TrimView(FromUtf8(f)).empty()) return false;
-  }
-  return true;
+void PrintWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) std::fprintf(stderr, "velmarind-words: warning: %s\n", w.c_str());
 }
 
-// Whether the input's fields are separated by commas (else by TABs): as
-// --delimiter says, or by the input's extension.
-bool CommaSeparated(const Options& o) {
-  if (o.delimiter.empty()) {
-    std::string ext = fs::path(o.input).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".csv";
+// The word file's bytes made from o.input, a table or an Anki package; what
+// it was read as goes to stderr.
+// With a sink the bytes go there in pieces as they are made, and bytes stays
+// empty.
+int MakeWordBytes(const Options& o, std::string& bytes, size_t& entries, const PieceWriter& sink = nullptr) {
+  if (o.wordColumn == 0) UsageError("--word-column must be 1 or more");
+  const std::optional<import::TableKind> kind = KindOption(o);
+  {
+    // A stat first: a FIFO or a folder is refused before any open.
+    std::error_code ec;
+    const fs::file_status st = fs::status(o.input, ec);
+    if (fs::is_directory(st)) return Fail("'" + o.input + "' is a folder, not a file");
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+      return Fail("'" + o.input + "' is not a regular file (a FIFO, socket or device); refusing to read it");
+    }
+    if (!fs::exists(st)) return Fail("cannot read '" + o.input + "'");
   }
-  if (o.delimiter == "comma" || o.delimiter == ",") return true;
-  if (o.delimiter == "tab" || o.delimiter == "\\t" || o.delimiter == "\t") return false;
-  UsageError("--delimiter must be tab or comma, not '" + o.delimiter + "'");
-}
-
-// The rows of the UTF-8 input and the line each starts on.
-int ReadRows(const Options& o, bool comma, std::vector<Row>& rows, std::vector<size_t>& lines) {
-  int rc = kExitOk;
-  std::optional<std::string> bytes = ReadInput(o.input, rc);
-  if (!bytes) return rc;
-  std::string_view s = *bytes;
-  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
-  if (s.substr(0, 2) == "\xFF\xFE" || s.substr(0, 2) == "\xFE\xFF") {
-    return Fail("'" + o.input + "' looks like UTF-16; import reads UTF-8 (use check on word files)");
+  std::string error;
+  if (import::IsAnkiPackageName(o.input)) {
+    import::AnkiPackage deck;
+    if (!import::ReadAnkiPackage(o.input, deck, error)) return Fail("'" + o.input + "' " + error);
+    int64_t chosen = 0;
+    for (const import::AnkiDeck& d : deck.decks) {
+      if (!o.deck.empty() && d.name == o.deck) chosen = d.id;
+    }
+    if (!o.deck.empty() && chosen == 0) {
+      std::string names;
+      for (const import::AnkiDeck& d : deck.decks) names += "\n  " + d.name;
+      return Fail("'" + o.input + "' has no deck named '" + o.deck + "'; its decks:" + names);
+    }
+    std::fprintf(stderr, "velmarind-words: %s: Anki package (%s), %zu notes in %zu decks\n", o.input.c_str(),
+                 deck.collection.c_str(), deck.notes.size(), deck.decks.size());
+    if (o.deck.empty() && deck.decks.size() > 1) {
+      std::fprintf(stderr, "velmarind-words: all decks go into one list; --deck NAME takes one of them\n");
+    }
+    if (deck.mediaFiles > 0) {
+      std::fprintf(stderr, "velmarind-words: %zu media files (pictures, sounds) are not imported\n", deck.mediaFiles);
+    }
+    std::vector<std::string> warnings;
+    const bool built = import::BuildAnkiWordFile(deck, chosen, o.input, bytes, entries, warnings, error);
+    PrintWarnings(warnings);
+    if (!built) return Fail("'" + o.input + "' " + error);
+    if (sink && !sink(std::exchange(bytes, std::string()))) return Fail("cannot write '" + o.output + "'");
+    return kExitOk;
   }
-  if (!IsValidUtf8(s)) return Fail("'" + o.input + "' is not valid UTF-8");
-  if (comma) {
-    std::string error;
-    if (!tool::ParseCsv(s, rows, lines, error)) return Fail(o.input + ": " + error);
-  } else {
-    tool::ParseTsv(s, rows, lines);
+  import::Table table;
+  if (!import::OpenTable(o.input, o.encoding, kind, 1, table, error)) return Fail("'" + o.input + "' " + error);
+  std::fprintf(stderr, "velmarind-words: %s: %s, %s%s\n", o.input.c_str(), table.text.Description().c_str(),
+               import::KindName(table.kind), table.header && !o.header ? ", header row recognised" : "");
+  if (table.text.replaced > 0) {
+    std::fprintf(stderr, "velmarind-words: warning: %zu bytes could not be read as %s (first on line %zu); "
+                 "each became U+FFFD\n", table.text.replaced, table.text.encoding.c_str(), table.text.firstBadLine);
+  }
+  import::ColumnMap map{o.numberColumn, o.wordColumn, o.readingColumn, o.noteColumn, o.posColumn};
+  if (table.header && !o.columnsGiven) map = *table.header;
+  const bool skipFirst = o.header || table.header.has_value();
+  std::vector<std::string> warnings;
+  const bool built = import::BuildTableWordFile(table, map, skipFirst, o.input, bytes, entries, warnings, error, sink);
+  PrintWarnings(warnings);
+  if (!built) {
+    // A quote error names its line after the file's name, as before.
+    return Fail(error.rfind("line ", 0) == 0 ? o.input + ": " + error : "'" + o.input + "' " + error);
   }
   return kExitOk;
 }
 
-// The number of the count-th entry, from row (on line of the input): its
-// number column, or count when there is none. Warns about numbers the
-// program cannot use well.
-Text EntryNumber(const Options& o, const Row& row, size_t line, size_t count) {
-  if (o.numberColumn > 0) {
-    Text number = CleanField(row, o.numberColumn);
-    const int32_t value = ParseDecimalInt(number);
-    if (value <= 0) {
-      std::fprintf(stderr, "velmarind-words: warning: %s line %zu: number '%s' is not a positive number; "
-                   "the entry can never be mastered\n",
-                   o.input.c_str(), line, ToUtf8(number).c_str());
-    } else if (const std::string w = tool::EntryNumberWarning(value); !w.empty()) {
-      std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), line, w.c_str());
-    }
-    return number;
-  }
-  const std::string n = std::to_string(count);
-  // Numbered in order: only the row that crosses a bound is worth a word.
-  if (count == static_cast<size_t>(kLargeEntryNumber) + 1 || count == static_cast<size_t>(kMaxFlagCount) + 1) {
-    std::fprintf(stderr, "velmarind-words: warning: %s line %zu: %s\n", o.input.c_str(), line,
-                 tool::EntryNumberWarning(static_cast<int32_t>(count)).c_str());
-  }
-  return Text(n.begin(), n.end());
-}
-
-// Appends the word-file line of row (the count-th entry, on line of the
-// input) to text; counts a part of speech the program cuts in longPos.
-void AppendEntry(const Options& o, const Row& row, size_t line, size_t count, Text& text, size_t& longPos) {
-  const Text number = EntryNumber(o, row, line, count);
-  const Text word = CleanField(row, o.wordColumn);
-  if (word.empty()) {
-    std::fprintf(stderr, "velmarind-words: warning: %s line %zu: empty word\n", o.input.c_str(), line);
-  }
-  text += number;
-  text += u'\t';
-  text += word;
-  text += u'\t';
-  text += CleanField(row, o.readingColumn);
-  text += u'\t';
-  text += CleanField(row, o.noteColumn);
-  if (o.posColumn > 0) {
-    const Text pos = CleanField(row, o.posColumn);
-    if (pos.size() > kPosUnits) ++longPos;
-    text += u'\t';
-    text += pos;
-  }
-  text += u'\n';
-}
-
 int Import(const Options& o) {
-  if (o.wordColumn == 0) UsageError("--word-column must be 1 or more");
-  const bool comma = CommaSeparated(o);
   if (SameFile(o.input, o.output)) return Fail("output '" + o.output + "' is the input file; refusing to overwrite it");
-  std::vector<Row> rows;
-  std::vector<size_t> lines;
-  if (const int rc = ReadRows(o, comma, rows, lines); rc != kExitOk) return rc;
-
-  Text text;
+  std::string plain;
   size_t count = 0;
-  size_t longPos = 0;
-  for (size_t r = o.header ? 1 : 0; r < rows.size(); ++r) {
-    if (BlankRow(rows[r])) continue;
-    AppendEntry(o, rows[r], lines[r], ++count, text, longPos);
-  }
-  if (text.find(char16_t(0)) != Text::npos) {
-    return Fail("'" + o.input + "' holds a NUL character, which would end the word file early");
-  }
-  if (longPos > 0) {
-    std::fprintf(stderr, "velmarind-words: warning: %zu part-of-speech fields are longer than %zu characters; "
-                 "the program shows their first %zu\n", longPos, kPosUnits, kPosUnits);
-  }
   // The program reads a name ending in .dat as a scrambled file.
   const bool scrambled = IsScrambledWordFileName(o.output);
-  const std::string plain = ToUtf16Bytes(text, ByteOrder::kLittleEndian, true);
-  const int rc = WriteOutput(o.output, scrambled ? ScrambleWordBytes(plain) : plain);
+  int rc = kExitOk;
+  if (scrambled) {
+    // The scrambling depends on the whole length: made in memory.
+    if (rc = MakeWordBytes(o, plain, count); rc != kExitOk) return rc;
+    rc = WriteOutput(o.output, ScrambleWordBytes(plain));
+  } else {
+    // A plain file is written as it is made: a large list is never all in
+    // memory twice.
+    PrepareOutputFolder(o.output);
+    int made = kExitOk;
+    const bool written = WriteFileAtomicallyInPieces(o.output, [&](const PieceWriter& write) {
+      made = MakeWordBytes(o, plain, count, write);
+      return made == kExitOk;
+    });
+    if (made != kExitOk) return made;
+    if (!written) rc = Fail("cannot write '" + o.output + "'");
+  }
   if (rc == kExitOk) std::printf("%s: %zu entries%s\n", o.output.c_str(), count, scrambled ? " (scrambled)" : "");
   return rc;
 }
@@ -512,7 +521,7 @@ void PrintEntryProblems(const EntryProblems& p) {
     PrintLines("lines whose number can never be saved", p.neverSaved);
   }
   if (!p.largeNumber.empty()) {
-    std::printf("warning: %s\n", tool::EntryNumberWarning(p.largest).c_str());
+    std::printf("warning: %s\n", import::EntryNumberWarning(p.largest).c_str());
     PrintLines("lines whose number makes a large progress file", p.largeNumber);
   }
 }
@@ -567,6 +576,23 @@ int Check(const Options& o) {
 
 // ---- add-level ----------------------------------------------------------------
 
+// Whether the input is a plain word file (a byte-order mark FF FE, and each
+// line's first field an entry number) rather than a table to import; text
+// gets its text.
+bool IsWordFile(const Options& o, const std::string& bytes, Text& text) {
+  if (import::IsAnkiPackageName(o.input) || !o.encoding.empty() || !o.delimiter.empty() || o.columnsGiven) {
+    return false;
+  }
+  // A line end with CR is a spreadsheet's (Excel's Unicode text), never ours.
+  if (!DecodePlainWordBytes(bytes, text) || text.find(u'\r') != Text::npos) return false;
+  for (const TextView line : tool::WordFileLines(text)) {
+    const TextView first = TrimView(line.substr(0, line.find(u'\t')));
+    if (first.empty() && TrimView(line).empty()) continue;
+    if (first.empty() || first.find_first_not_of(u"0123456789") != TextView::npos) return false;
+  }
+  return true;
+}
+
 int AddLevel(const Options& o) {
   const Text name = FromUtf8(o.name);
   if (!IsValidUtf8(o.name)) UsageError("--name is not valid UTF-8");
@@ -581,22 +607,27 @@ int AddLevel(const Options& o) {
     folder = ChooseProgramFolder(ExecutablePath());
   }
   int rc = kExitOk;
-  const std::optional<std::string> bytes = ReadInput(o.input, rc);
+  std::optional<std::string> bytes = ReadInput(o.input, rc);
   if (!bytes) return rc;
   Text text;
   const bool scrambled = IsScrambledWordFileName(o.input);
-  if (!(scrambled ? DecodeScrambledWordBytes(*bytes, text, nullptr) : DecodePlainWordBytes(*bytes, text))) {
-    return Fail("'" + o.input + "' is not a " + (scrambled ? "scrambled" : "plain") +
-                " word file; make one with: velmarind-words import");
-  }
+  std::string fileName = fs::path(o.input).filename().string();
   size_t entries = 0;
-  {
+  if (!scrambled && !IsWordFile(o, *bytes, text)) {
+    // A table or a deck: imported first, as <name>.txt in dat/.
+    std::string plain;
+    if (const int made = MakeWordBytes(o, plain, entries); made != kExitOk) return made;
+    bytes = std::move(plain);
+    fileName = fs::path(o.input).stem().string() + ".txt";
+  } else {
+    if (scrambled && !DecodeScrambledWordBytes(*bytes, text, nullptr)) {
+      return Fail("'" + o.input + "' is not a scrambled word file; make one with: velmarind-words import");
+    }
     WordList list;
     SplitWordText(list, text);
     entries = list.size();
   }
   if (entries == 0) return Fail("'" + o.input + "' holds no entries");
-  const std::string fileName = fs::path(o.input).filename().string();
   const Text file = FromUtf8(fileName);
   const fs::path ini = folder.DatFile("Velmarind.ini");
   // Why a level cannot be added; every check is made before anything is
@@ -637,26 +668,28 @@ int AddLevel(const Options& o) {
                   ") of " + ini.string());
     }
   }
-  if (const AddLevelResult r = CheckNewLevel(settings, name, file, &number); r != AddLevelResult::kAdded) {
-    return refused(r, number);
-  }
+  // The word file given may already lie in dat/.
   const fs::path to = folder.DatFile(fileName);
   std::error_code ec;
-  bool copied = false;
-  if (fs::exists(to, ec)) {
-    const std::optional<std::string> there = ReadWholeFile(to);
-    if (!SameFile(o.input, to.string()) && (!there || *there != *bytes)) {
-      return Fail(to.string() + " already exists with other content; give your word file another name");
-    }
-  } else if (!WriteFileAtomically(to, *bytes)) {
-    return Fail("cannot write '" + to.string() + "'");
-  } else {
-    copied = true;
+  if (fs::exists(to, ec) && SameFile(o.input, to.string())) {
+    if (const std::optional<std::string> there = ReadWholeFile(to)) bytes = *there;
   }
-  if (const AddLevelResult r = AppendLevel(settings, name, file, &number); r != AddLevelResult::kAdded) {
-    // The copy made for a level that is not listed goes again.
-    if (copied) fs::remove(to, ec);
-    return refused(r, number);
+  NewLevel added;
+  switch (AddLevelWithFile(folder, settings, name, file, *bytes, &added)) {
+    case NewLevelResult::kAdded: break;
+    case NewLevelResult::kBadName:
+      UsageError("--name must be 1 to 255 characters, without line breaks or blanks at its ends");
+    case NewLevelResult::kBadFile: return Fail("the word file's name must be 1 to 255 characters");
+    case NewLevelResult::kNameUsed: return Fail("a level named '" + o.name + "' is already in " + ini.string());
+    case NewLevelResult::kFileUsed: return Fail(fileName + " is already a level of " + ini.string());
+    case NewLevelResult::kFileExists:
+      return Fail(to.string() + " already exists with other content; give your word file another name");
+    case NewLevelResult::kFull: return Fail(ini.string() + " already lists " + std::to_string(kMaxLevels) + " levels");
+    case NewLevelResult::kWriteFailed: return Fail("cannot write '" + to.string() + "' or '" + ini.string() + "'");
+  }
+  number = added.number;
+  if (added.progressSetAside) {
+    std::printf("an old progress file of level %d was renamed to WordK%d.dat.old\n", number, number);
   }
   const LevelLabels labels = LabelsForLevelName(name);
   std::printf("level %d \"%s\": %s, %zu entries, in %s\n", number, o.name.c_str(), fileName.c_str(), entries,

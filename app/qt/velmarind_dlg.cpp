@@ -23,6 +23,7 @@
 #include "about/qt/about_dialog.h"
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
+#include "app/qt/import_dialog.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
 #include "platform/qt/app_icon.h"
@@ -343,9 +344,11 @@ void CVelmarindDlg::contextMenuEvent(QContextMenuEvent* event) {
   showState();
   m_speaker->Open();
   if (m_qtSpeaker) connect(m_qtSpeaker.get(), &QtSpeaker::ServiceChanged, speak, showState);
+  QAction* import = menu.addAction(QStringLiteral("导入词表(&I)..."));
   AddReviewActions(menu);
   QAction* chosen = menu.exec(event->globalPos());
-  if (chosen == about) OnSysCommand(kAboutCommand);
+  if (chosen == import) OnImport();
+  else if (chosen == about) OnSysCommand(kAboutCommand);
   else if (chosen == speak) OnSpeak(speak->isChecked());
 }
 
@@ -494,6 +497,8 @@ bool CVelmarindDlg::CompleteStartUp() {
   // the dialog back.
   const bool iconAdded = m_tray->Create(WM_ICON_NOTIFY, u"Tobrelun", 128, 129, false, nullptr, nullptr, 0, 10);
   m_startUpComplete = true;
+  // The review store after the first show: its check reads the whole file.
+  m_session->OpenReviewStore();
   TellReviewStoreOnce();
   // From here on the icon's messages come to this dialog.
   m_tray->SetNotifyTarget(this);
@@ -594,6 +599,25 @@ void CVelmarindDlg::OnLevelChosen() {
 void CVelmarindDlg::LoadLevelList() {
   auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
   for (const SessionLevel& level : m_session->LoadLevels()) combo->addItem(Q(level.name));
+}
+
+void CVelmarindDlg::OnImport() {
+  ImportDialog dialog(
+      m_session->Folder(), m_session->Profile(),
+      [this](TextView name, TextView file, int* number) {
+        const AddedLevel added = AddLevel(name, file);
+        if (number != nullptr) *number = added.index + 1;
+        return added.result;
+      },
+      [this](int number) { ChooseLevel(number - 1); }, this);
+  dialog.exec();
+}
+
+void CVelmarindDlg::ChooseLevel(int index) {
+  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
+  if (index < 0 || index >= combo->count()) return;
+  combo->setCurrentIndex(index);
+  OnLevelChosen();
 }
 
 void CVelmarindDlg::SelectStartLevel() {

@@ -128,6 +128,11 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   void OnResetMastered();
   void OnTyping();
   void OnAutoRun();
+  // "导入词表..." of the context menu: the import window; a level it adds is
+  // listed at once (AddLevel) and the last one chosen (ChooseLevel).
+  void OnImport();
+  // Selects a level of the list as the user's choice would.
+  void ChooseLevel(int index);
   // The option "朗读单词" of the context menu was ticked or unticked.
   void OnSpeak(bool on);
   // The option "复习已掌握的单词" (Review=1) was ticked or unticked.

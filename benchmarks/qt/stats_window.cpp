@@ -1,16 +1,19 @@
 // How long the statistics window takes to open, fully drawn, over a long
-// history: 100,000 log rows over a year and 20,000 cards, the mastered list
-// of a level of 20,000 entries. Each run reads the history, builds the
-// report, makes the window, shows it and draws it whole (grab), as a user
-// opening it would wait for.
+// history: a review database of 100,000 log rows over a year and 20,000
+// cards (on disk, in a temporary folder), the mastered list of a level of
+// 20,000 entries. Each run reads the whole log and every card from the
+// database, builds the report, makes the window, shows it and draws it
+// whole (grab), as a user opening it would wait for.
 //   stats_window [runs]      (QT_QPA_PLATFORM=offscreen or an X display)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "schedule/review_store.h"
 #include "stats/qt/stats_dialog.h"
 
 namespace {
@@ -23,7 +26,7 @@ constexpr uint32_t kRows = 100000;
 
 class GeneratedHistory : public IStatsSource {
  public:
-  GeneratedHistory() {
+  explicit GeneratedHistory(ReviewStore& store) : m_store(store) {
     uint64_t state = 12345;
     auto next = [&state] {
       state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -47,13 +50,13 @@ class GeneratedHistory : public IStatsSource {
       m_cards.push_back({CardKey{levels[0], i}, card});
       m_entries.push_back({i, u"abandon", u"/əˈbændən/", u"放弃；抛弃；离弃"});
     }
+    m_filled = m_store.RecordMany(m_cards, m_rows);
   }
+  bool Filled() const { return m_filled; }
   bool ReviewsOn() const override { return true; }
   LearningDay Today() const override { return kToday; }
   bool ReadHistory(std::vector<ReviewLogRow>& rows, std::vector<std::pair<CardKey, CardState>>& cards, Text&) override {
-    rows = m_rows;
-    cards = m_cards;
-    return true;
+    return m_store.WholeLog(rows) && m_store.AllCards(cards);
   }
   std::vector<LevelCount> Levels() override {
     return {{"EnglishCET4.txt", u"英语四级", 24000, 20000}, {"EnglishCET6.txt", u"英语六级", 2000, 0},
@@ -65,6 +68,8 @@ class GeneratedHistory : public IStatsSource {
   bool Unmaster(size_t, std::span<const uint32_t>, Text&) override { return false; }
 
  private:
+  ReviewStore& m_store;
+  bool m_filled = false;
   std::vector<ReviewLogRow> m_rows;
   std::vector<std::pair<CardKey, CardState>> m_cards;
   std::vector<MasteredEntry> m_entries;
@@ -75,7 +80,11 @@ class GeneratedHistory : public IStatsSource {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  GeneratedHistory history;
+  QTemporaryDir folder;
+  OpenResult opened = ReviewStore::Open(folder.filePath("reviews.sqlite").toStdString(), 0);
+  if (!opened.store) return 1;
+  GeneratedHistory history(*opened.store);
+  if (!history.Filled()) return 1;
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer timer;

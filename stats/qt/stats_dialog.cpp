@@ -55,10 +55,12 @@ void ClearChart(QChart* chart) {
 void AttachAxes(QChart* chart, QAbstractSeries* series, const QStringList& categories, int32_t highest) {
   auto* x = new QBarCategoryAxis;
   x->append(categories);
+  // A day's number fits under its bar even where Qt would shorten it.
+  x->setTruncateLabels(false);
   auto* y = new QValueAxis;
   y->setRange(0, std::max(highest, 1));
   y->setLabelFormat("%d");
-  y->setTickCount(std::min(std::max(highest, 1), 5) + 1);
+  y->setTickCount(std::min(std::max(highest, 1), 4) + 1);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
@@ -127,7 +129,7 @@ CStatsDlg::CStatsDlg(IStatsSource& source, QWidget* parent) : QDialog(parent), m
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_notice);
   layout->addWidget(m_pages);
-  resize(760, 640);
+  resize(800, 760);
   Refresh();
 }
 
@@ -159,7 +161,7 @@ QWidget* CStatsDlg::BuildOverview() {
   m_forecastChart->setTitle(QStringLiteral("今后14天待复习"));
   m_forecastChart->legend()->hide();
   m_forecastView = new QChartView(m_forecastChart);
-  m_forecastView->setMinimumHeight(160);
+  m_forecastView->setMinimumHeight(200);
   layout->addWidget(m_forecastView, 1);
 
   m_levelTable = new QTableWidget(0, 4);

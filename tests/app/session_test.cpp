@@ -15,6 +15,7 @@
 #include "app/session.h"
 #include "app/session_stats.h"
 #include "core/files.h"
+#include "core/random.h"
 #include "review/fake_speaker.h"
 #include "support/fake_bubble_host.h"
 #include "support/fixed_clock.h"
@@ -50,13 +51,19 @@ class SessionTest : public ::testing::Test {
   std::filesystem::path Dat(const char* name) const { return dir.path() / "dat" / name; }
   std::string Settings() const { return ReadBytes(Dat("Velmarind.ini")); }
 
-  // The start-up as the dialog runs it; the level chosen.
-  int StartUp(Session& session) {
+  // The start-up as the dialog runs it; the level chosen. Its first half
+  // (before the first show), then the review store.
+  int FirstHalf(Session& session) {
     session.Open();
     session.LoadLevels();
     boxes = session.ReadDisplayBoxes();
     const int level = session.StartLevel();
     session.SelectLevel(level);
+    return level;
+  }
+  int StartUp(Session& session) {
+    const int level = FirstHalf(session);
+    session.OpenReviewStore();
     return level;
   }
 
@@ -331,7 +338,9 @@ TEST_F(SessionTest, ReviewsComeIntoTheBatchAtStartAndGoWithTheReset) {
   testing::FixedClock clock(kDay0Noon);
   {
     Session session(host, speaker, folder, &clock);
-    StartUp(session);
+    FirstHalf(session);
+    EXPECT_FALSE(session.Reviews().HasStore());  // not on the way to the first show
+    session.OpenReviewStore();
     EXPECT_TRUE(session.Reviews().Active());
     EXPECT_TRUE(session.ReviewStoreProblem().empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / kReviewStoreFile));
@@ -374,6 +383,41 @@ TEST_F(SessionTest, WithoutTheKeyReviewsAreOffAndAStoreThatCannotBeOpenedIsRepor
   EXPECT_FALSE(session.ReviewStoreProblem().empty());
   session.PrepareRun();
   EXPECT_TRUE(session.CurrentBatch().g_reviews.empty());
+}
+
+// With reviews off the entries come in the same order whether a store logs
+// the masterings or not: the intervals' fuzz draws from a generator of its own.
+TEST_F(SessionTest, LoggingMasteringsLeavesTheOrderOfTheEntriesAlone) {
+  std::string settings = kTwoLevels;
+  settings.replace(settings.find("MaxWord=2"), 9, "MaxWord=3");
+  auto run = [&](bool withStore) {
+    TempDir other;
+    ProgramFolder f;
+    f.root = other.path();
+    WriteBytes(other.path() / "dat/ja.txt", ReadBytes(Dat("ja.txt")));
+    WriteBytes(other.path() / "dat/en.txt", ReadBytes(Dat("en.txt")));
+    WriteBytes(other.path() / "dat/Velmarind.ini", settings);
+    if (!withStore) std::filesystem::create_directories(other.path() / kReviewStoreFile);  // none can be had
+    FakeBubbleHost h;
+    h.twoParts = false;
+    Session session(h, speaker, f);
+    StartUp(session);
+    EXPECT_EQ(session.Reviews().HasStore(), withStore);
+    SeedRandom(77);
+    session.CurrentBatch().g_bBatchOver = true;
+    session.PrepareRun();
+    std::vector<Text> shown;
+    for (int i = 0; i < 8; ++i) {
+      h.calls.clear();
+      session.Tick();
+      for (const auto& c : h.Of(FakeBubbleHost::Kind::Balloon)) shown.push_back(c.text);
+      if (i % 2 == 0) session.MarkCurrentMastered();
+    }
+    return shown;
+  };
+  const std::vector<Text> logged = run(true);
+  EXPECT_FALSE(logged.empty());
+  EXPECT_EQ(logged, run(false));
 }
 
 }  // namespace

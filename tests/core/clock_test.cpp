@@ -25,25 +25,54 @@ LearningDay Date(int y, unsigned m, unsigned d) {
   return static_cast<LearningDay>(sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count());
 }
 
-struct DayCase {
-  const char* what;
-  int64_t at;
-  LearningDay day;
-};
+// Central European time: the clocks go from 2:00 to 3:00 on 2027-03-28
+// (01:00 UTC), and from 3:00 back to 2:00 on 2027-10-31 (01:00 UTC).
+FixedClock Berlin() {
+  FixedClock clock(0, 3600);
+  clock.SwitchOffsetAt(Utc(2027, 3, 28, 1), 7200);
+  clock.SwitchOffsetAt(Utc(2027, 10, 31, 1), 3600);
+  return clock;
+}
 
-// Beijing time (+8): the day ends at 4:00 local time, not at midnight.
-TEST(LearningDay, EndsAtFourInTheMorningLocalTime) {
-  const FixedClock clock(0, 8 * 3600);
-  const DayCase cases[] = {
-      {"03:59:59 local belongs to the evening before", Utc(2027, 1, 3, 19, 59, 59), Date(2027, 1, 3)},
-      {"04:00:00 local starts the day", Utc(2027, 1, 3, 20, 0, 0), Date(2027, 1, 4)},
-      {"23:59:59 local", Utc(2027, 1, 4, 15, 59, 59), Date(2027, 1, 4)},
-      {"midnight local is still the day before", Utc(2027, 1, 4, 16, 0, 0), Date(2027, 1, 4)},
-      {"01:00 local is still the day before", Utc(2027, 1, 4, 17, 0, 0), Date(2027, 1, 4)},
-      {"noon local", Utc(2027, 1, 4, 4, 0, 0), Date(2027, 1, 4)},
-      {"the UTC date is not the local one", Utc(2027, 1, 4, 22, 0, 0), Date(2027, 1, 5)},
+// Each moment's learning day, in Beijing time (+8, no daylight saving) and
+// in Berlin time through both changes of the clocks: the day ends when the
+// local clock reads 4:00, not at midnight, whatever the offset did that
+// night.
+TEST(LearningDay, EndsAtFourOnTheLocalClockThroughDaylightSavingChanges) {
+  const FixedClock beijing(0, 8 * 3600);
+  const FixedClock berlin = Berlin();
+  struct Case {
+    const char* what;
+    const FixedClock& clock;
+    int64_t at;
+    LearningDay day;
+  } const cases[] = {
+      {"03:59:59 local belongs to the evening before", beijing, Utc(2027, 1, 3, 19, 59, 59), Date(2027, 1, 3)},
+      {"04:00:00 local starts the day", beijing, Utc(2027, 1, 3, 20, 0, 0), Date(2027, 1, 4)},
+      {"23:59:59 local", beijing, Utc(2027, 1, 4, 15, 59, 59), Date(2027, 1, 4)},
+      {"midnight local still belongs to the day before", beijing, Utc(2027, 1, 4, 16, 0, 0), Date(2027, 1, 4)},
+      {"01:00 local too", beijing, Utc(2027, 1, 4, 17, 0, 0), Date(2027, 1, 4)},
+      {"noon local", beijing, Utc(2027, 1, 4, 4, 0, 0), Date(2027, 1, 4)},
+      {"the UTC date is not the local one", beijing, Utc(2027, 1, 4, 22, 0, 0), Date(2027, 1, 5)},
+      // Spring forward: the night is an hour shorter.
+      {"01:59:59 CET, before the switch", berlin, Utc(2027, 3, 28, 0, 59, 59), Date(2027, 3, 27)},
+      {"03:00 CEST, just after the switch", berlin, Utc(2027, 3, 28, 1, 0, 0), Date(2027, 3, 27)},
+      {"03:59:59 CEST", berlin, Utc(2027, 3, 28, 1, 59, 59), Date(2027, 3, 27)},
+      {"04:00 CEST starts the day, an hour earlier in UTC", berlin, Utc(2027, 3, 28, 2, 0, 0), Date(2027, 3, 28)},
+      {"03:59:59 CEST the day after", berlin, Utc(2027, 3, 29, 1, 59, 59), Date(2027, 3, 28)},
+      {"04:00 CEST the day after", berlin, Utc(2027, 3, 29, 2, 0, 0), Date(2027, 3, 29)},
+      // Fall back: the night is an hour longer; the repeated hour stays in the evening.
+      {"02:30 CEST, the first time", berlin, Utc(2027, 10, 31, 0, 30), Date(2027, 10, 30)},
+      {"02:30 CET, the second time", berlin, Utc(2027, 10, 31, 1, 30), Date(2027, 10, 30)},
+      {"03:59:59 CET", berlin, Utc(2027, 10, 31, 2, 59, 59), Date(2027, 10, 30)},
+      {"04:00 CET starts the day, an hour later in UTC", berlin, Utc(2027, 10, 31, 3, 0, 0), Date(2027, 10, 31)},
+      {"03:59:59 CEST the day before", berlin, Utc(2027, 10, 30, 1, 59, 59), Date(2027, 10, 29)},
+      {"04:00 CEST the day before", berlin, Utc(2027, 10, 30, 2, 0, 0), Date(2027, 10, 30)},
   };
-  for (const DayCase& c : cases) EXPECT_EQ(LearningDayOf(clock, c.at), c.day) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(LearningDayOf(c.clock, c.at), c.day) << c.what;
+  // The learning day of March 27 lasts 23 hours, from 03:00 UTC to 02:00 UTC.
+  EXPECT_EQ(LearningDayOf(berlin, Utc(2027, 3, 27, 2, 59, 59)), Date(2027, 3, 26));
+  EXPECT_EQ(LearningDayOf(berlin, Utc(2027, 3, 27, 3)), Date(2027, 3, 27));
 }
 
 // West of Greenwich and before 1970 the division still rounds down.
@@ -56,45 +85,6 @@ TEST(LearningDay, NegativeOffsetsAndTimesBefore1970RoundDown) {
   EXPECT_EQ(LearningDayOf(utc, 4 * 3600), 0);
   EXPECT_EQ(LearningDayOf(utc, Utc(1969, 12, 30, 12)), Date(1969, 12, 30));
   EXPECT_EQ(Date(1969, 12, 30), -2);
-}
-
-// Central European time: the clocks go from 2:00 to 3:00 on 2027-03-28
-// (01:00 UTC), and from 3:00 back to 2:00 on 2027-10-31 (01:00 UTC).
-FixedClock Berlin() {
-  FixedClock clock(0, 3600);
-  clock.SwitchOffsetAt(Utc(2027, 3, 28, 1), 7200);
-  clock.SwitchOffsetAt(Utc(2027, 10, 31, 1), 3600);
-  return clock;
-}
-
-TEST(LearningDay, SpringForwardShortensTheNightButTheDayStillEndsAtFour) {
-  const FixedClock clock = Berlin();
-  const DayCase cases[] = {
-      {"01:59:59 CET, before the switch", Utc(2027, 3, 28, 0, 59, 59), Date(2027, 3, 27)},
-      {"03:00 CEST, just after the switch", Utc(2027, 3, 28, 1, 0, 0), Date(2027, 3, 27)},
-      {"03:59:59 CEST", Utc(2027, 3, 28, 1, 59, 59), Date(2027, 3, 27)},
-      {"04:00 CEST starts the day, one hour earlier in UTC", Utc(2027, 3, 28, 2, 0, 0), Date(2027, 3, 28)},
-      {"04:00 CEST the day after", Utc(2027, 3, 29, 2, 0, 0), Date(2027, 3, 29)},
-      {"03:59:59 CEST the day after", Utc(2027, 3, 29, 1, 59, 59), Date(2027, 3, 28)},
-  };
-  for (const DayCase& c : cases) EXPECT_EQ(LearningDayOf(clock, c.at), c.day) << c.what;
-  // The learning day of March 27 lasts 23 hours.
-  EXPECT_EQ(Utc(2027, 3, 28, 2) - Utc(2027, 3, 27, 3), 23 * 3600);
-  EXPECT_EQ(LearningDayOf(clock, Utc(2027, 3, 27, 3)), Date(2027, 3, 27));
-  EXPECT_EQ(LearningDayOf(clock, Utc(2027, 3, 27, 2, 59, 59)), Date(2027, 3, 26));
-}
-
-TEST(LearningDay, FallBackLengthensTheNightAndTheRepeatedHourStaysInTheEvening) {
-  const FixedClock clock = Berlin();
-  const DayCase cases[] = {
-      {"02:30 CEST, the first time", Utc(2027, 10, 31, 0, 30), Date(2027, 10, 30)},
-      {"02:30 CET, the second time", Utc(2027, 10, 31, 1, 30), Date(2027, 10, 30)},
-      {"03:59:59 CET", Utc(2027, 10, 31, 2, 59, 59), Date(2027, 10, 30)},
-      {"04:00 CET starts the day, one hour later in UTC", Utc(2027, 10, 31, 3, 0, 0), Date(2027, 10, 31)},
-      {"03:59:59 CEST the day before", Utc(2027, 10, 30, 1, 59, 59), Date(2027, 10, 29)},
-      {"04:00 CEST the day before", Utc(2027, 10, 30, 2, 0, 0), Date(2027, 10, 30)},
-  };
-  for (const DayCase& c : cases) EXPECT_EQ(LearningDayOf(clock, c.at), c.day) << c.what;
 }
 
 TEST(LearningDay, TodayReadsTheClocksNow) {

@@ -111,8 +111,9 @@ click_panel_icon 3
 menu=""
 wait_until 100 eval 'menu=$(menu_window)' || { screenshot no-menu; fail "a right click on the icon opened no menu"; }
 read -r mx my mw mh <<<"$(geometry "$menu")"
-# The first of its two items: in the upper half.
-xdotool mousemove $((mx + mw / 2)) $((my + mh / 4)) sleep 0.2
+# Its first item, whatever the items after it: the middle of the topmost
+# one (menus draw a few pixels of frame, then items of a line's height).
+xdotool mousemove $((mx + mw / 2)) $((my + 14)) sleep 0.2
 # The entry on screen when the item is clicked is the one to come again.
 shown=$(notify_calls)
 xdotool click 1

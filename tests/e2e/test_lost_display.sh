@@ -40,6 +40,10 @@ kill -TERM "$xvfb"
 wait_gone "$E2E_APP_PID" || fail "the program outlived its display"
 wait "$E2E_APP_PID" 2>/dev/null || true
 all_stored || fail "settings lost with the display: $(cat "$ini")"
-[ -z "$(ls "$E2E_APP/dat" | grep -v -e '^A.txt$' -e '^B.txt$' -e '^Velmarind.ini$')" ] \
+# Nothing half-written is left: only the word files, the settings, the
+# folder's version note and the review database (whose journal SQLite
+# replays at the next opening).
+[ -z "$(ls "$E2E_APP/dat" | grep -v -e '^A.txt$' -e '^B.txt$' -e '^Velmarind.ini$' -e '^Velmarind.version$' \
+  -e '^Velmarind.reviews.sqlite\(-wal\|-shm\)\?$')" ] \
   || fail "files left in dat: $(ls "$E2E_APP/dat")"
 pass "the settings outlived the display"

@@ -311,5 +311,25 @@ TEST_F(BatchTest, AFreshBatchIsEmptyAndTwoBatchesKeepTheirOwnEntries) {
   EXPECT_TRUE(m_batch.g_bBatchOver);
 }
 
+// Due entries lead the batch in the order given; a number the list no
+// longer has (its word file changed) leaves its place to a new entry.
+TEST_F(BatchTest, DueEntriesLeadAndAMissingOneLeavesItsPlaceToANewEntry) {
+  MakeWords(10);
+  Master({2, 5, 7}, 10);
+  SeedRandom(3);
+  EXPECT_EQ(RebuildBatchWithReviews(m_words, m_batch, 4, {5, 99, 2, 7}), 3);
+  const std::vector<int32_t> got = Numbers(m_batch.g_listPending);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(std::vector<int32_t>(got.begin(), got.begin() + 3), (std::vector<int32_t>{5, 2, 7}));
+  EXPECT_FALSE(IsMastered(m_words, 0, got[3]));
+  EXPECT_EQ(m_batch.g_reviews, (std::unordered_set<int32_t>{2, 5, 7}));
+  // At most the batch size of them; a new batch forgets the old reviews.
+  EXPECT_EQ(RebuildBatchWithReviews(m_words, m_batch, 2, {7, 5, 2}), 3);
+  EXPECT_EQ(Numbers(m_batch.g_listPending), (std::vector<int32_t>{7, 5}));
+  EXPECT_EQ(m_batch.g_reviews, (std::unordered_set<int32_t>{5, 7}));
+  RebuildBatch(m_words, m_batch, 30);
+  EXPECT_TRUE(m_batch.g_reviews.empty());
+}
+
 }  // namespace
 }  // namespace velmarind

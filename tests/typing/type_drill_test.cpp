@@ -12,6 +12,10 @@
 #include "core/codec.h"
 #include "core/random.h"
 #include "review/batch.h"
+#include "review/bubble_cycle.h"
+#include "review/review_schedule.h"
+#include "schedule/review_store.h"
+#include "support/fixed_clock.h"
 #include "review/fake_speaker.h"
 #include "review/speech.h"
 #include "support/test_support.h"
@@ -625,6 +629,80 @@ TEST_F(TypeDrillTest, AJapaneseEntryIsSaidByItsReadingAndNothingOnceThePracticeR
   m_view.input = u"x";
   drill.OnCheckInput();  // judged against an empty word line: no entry to say
   EXPECT_EQ(speaker.calls, std::vector<FakeSpeaker::Call>{FakeSpeaker::Said(u"ねこ", LevelLanguage::kJapanese)});
+}
+
+// Reviews in the drill: the first judged answer to a review grades it
+// (right: Good, wrong: Again), once a showing; a mastering in the drill is
+// logged as the drill's.
+TEST_F(TypeDrillTest, TheFirstJudgedAnswerToAReviewGradesItOnce) {
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> inputs;
+    int32_t rating;
+  } const cases[] = {
+      {"right at once", {u"cat"}, 3},
+      {"wrong, then right", {u"cax", u"cay", u"cat"}, 1},
+      {"wrong and a space", {u"cax ", u"cat"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    m_view = FakeTypeView{};
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "dat");
+    testing::FixedClock clock(int64_t{20458} * 86400 + 43200);
+    ReviewSchedule reviews(clock, nullptr);
+    OpenResult opened = ReviewStore::Open(dir.path() / kReviewStoreFile, clock.NowSeconds());
+    ASSERT_TRUE(opened.store);
+    reviews.SetStore(std::move(opened.store));
+    reviews.SetLevelKeys({"lv.txt"});
+    reviews.SetOption(true);
+    SetMastered(3);
+    ASSERT_TRUE(reviews.Mastered(0, 3, AnswerSource::Bubble));
+    clock.Advance(3 * 86400);  // due
+    BuildBatch(m_s->words, m_s->batch, 1, &reviews);
+    ASSERT_EQ(m_s->batch.g_reviews, (std::unordered_set<int32_t>{3}));
+
+    TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 1, dir.path());
+    drill.SetReviews(&reviews);
+    drill.Open();
+    ASSERT_EQ(m_view.word, u"cat");
+    for (const char16_t* input : c.inputs) {
+      m_view.input = input;
+      drill.OnCheckInput();
+    }
+    std::vector<ReviewLogRow> rows;
+    ASSERT_TRUE(reviews.Store()->LogBetween(20458, 20470, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].kind, LogKind::Review);
+    EXPECT_EQ(rows[1].rating, c.rating);
+    EXPECT_EQ(rows[1].source, AnswerSource::Drill);
+    EXPECT_EQ(reviews.Card(0, 3)->reps, 2);
+    EXPECT_TRUE(IsMastered(m_s->words, 0, 3));
+  }
+}
+
+TEST_F(TypeDrillTest, AMasteringInTheDrillIsLoggedAsTheDrills) {
+  testing::FixedClock clock(int64_t{20458} * 86400 + 43200);
+  ReviewSchedule reviews(clock, nullptr);
+  std::filesystem::create_directories(m_dir.path() / "dat");
+  OpenResult opened = ReviewStore::Open(m_dir.path() / kReviewStoreFile, clock.NowSeconds());
+  ASSERT_TRUE(opened.store);
+  reviews.SetStore(std::move(opened.store));
+  reviews.SetLevelKeys({"lv.txt"});
+  TypeDrill drill(m_view, m_s->words, m_s->batch, m_s->typing, 30, m_dir.path());
+  drill.SetReviews(&reviews);
+  drill.Open();
+  const int32_t n = EntryOf(m_view.word).nNumber;
+  m_view.input = m_view.word + u" ";
+  drill.OnCheckInput();
+  EXPECT_TRUE(IsMastered(m_s->words, 0, n));
+  std::vector<ReviewLogRow> rows;
+  ASSERT_TRUE(reviews.Store()->LogBetween(20458, 20458, rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].entry, static_cast<uint32_t>(n));
+  EXPECT_EQ(rows[0].kind, LogKind::FirstMastered);
+  EXPECT_EQ(rows[0].source, AnswerSource::Drill);
 }
 
 }  // namespace

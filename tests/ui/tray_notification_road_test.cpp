@@ -164,6 +164,35 @@ TEST_F(NotificationRoadTest, TheIconsMenuAndTheMiddleButtonShowTheEntryAgain) {
   EXPECT_EQ(target.log, (std::vector<std::string>{"send 2009", "animate", "stop1", "send 2009", "send 2009"}));
 }
 
+// The program's own items join the shell's two, also in a menu made before
+// the program asked for them; a review's bubble carries the two
+// answers, and they come back as a click and as the repeat.
+TEST_F(NotificationRoadTest, TheProgramsItemsJoinTheMenuAndTheAnswersArriveAsClickAndRepeat) {
+  ASSERT_EQ(Create(), 1);
+  int added = 0;
+  shell.SetMenuExtension([&added](QMenu& menu) {
+    menu.addAction(QStringLiteral("复习已掌握的单词"));
+    ++added;
+  });
+  ASSERT_NE(shell.IconMenu(), nullptr);
+  ASSERT_EQ(shell.IconMenu()->actions().size(), 3);
+  EXPECT_EQ(shell.IconMenu()->actions()[2]->text(), QStringLiteral("复习已掌握的单词"));
+  EXPECT_EQ(added, 1);
+
+  shell.SetBubbleAnswers(true);
+  tray.ShowBalloonTip(u"【复习】\nw01", nullptr, 0, 10);
+  shell.OnNotifyAnswered(true, 3);
+  EXPECT_TRUE(server.Last().content.answerActions);
+  events.clear();
+  shell.OnNotificationAction(3, QStringLiteral("remembered"));
+  shell.OnNotificationAction(3, QStringLiteral("forgot"));
+  shell.OnNotificationAction(4, QStringLiteral("forgot"));  // not ours
+  EXPECT_EQ(events, (std::vector<Event>{{129, NIN_BALLOONUSERCLICK}, {129, WM_RBUTTONDOWN}}));
+  shell.SetBubbleAnswers(false);
+  tray.ShowBalloonTip(u"w02", nullptr, 0, 10);
+  EXPECT_FALSE(server.Last().content.answerActions);
+}
+
 TEST(BalloonRoad, QtBalloonsAndTheirClicksAsBefore) {
   FakeNotificationServer server;
   QtTrayShell shell(RedIcon(), BubbleRoad::TrayBalloon, &server);

@@ -365,6 +365,7 @@ TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
   WriteBytes(At("p/dat/Other.txt"), "someone else's list");
   WriteBytes(At("Other.txt"), ReadBytes(At("Mine.txt")));
   WriteBytes(At("nodat/velmarind"), "program");
+  WriteBytes(At("latin1.tsv"), "caf\xE9\tx\n");
   struct Case {
     std::string args;
     int status;
@@ -373,7 +374,7 @@ TEST_F(AddLevelTest, RefusesWhatWouldNotMakeAWorkingLevelAndChangesNothing) {
       {"add-level --name 'a\rb' --input Mine.txt --folder p", 2, "--name must be"},
       {"add-level --name " + std::string(300, 'n') + " --input Mine.txt --folder p", 2, "--name must be"},
       {"add-level --name ' x' --input Mine.txt --folder p", 2, "--name must be"},
-      {"add-level --name x --input words.tsv --folder p", 1, "not a plain word file"},
+      {"add-level --name x --input latin1.tsv --folder p", 1, "not valid UTF-8"},
       {"add-level --name x --input Mine.dat --folder p", 1, "cannot read"},
       {"add-level --name x --input empty.txt --folder p", 1, "holds no entries"},
       {"add-level --name x --input Mine.txt --folder nodat", 1, "not a program folder"},
@@ -443,6 +444,102 @@ TEST_F(ToolTest, ImportMakesThePerUserFolderPrivate) {
   EXPECT_EQ(ModeOf(data / "velmarind"), 0700u);
   EXPECT_EQ(ModeOf(data / "velmarind/dat"), 0700u);
   EXPECT_EQ(ModeOf(At("out/sub")), 0755u);
+}
+
+}  // namespace
+}  // namespace velmarind
+
+namespace velmarind {
+namespace {
+
+// Both roads read every encoding and kind through one reader: what import
+// writes from each file a learner brings.
+TEST_F(ToolTest, ImportReadsEveryEncodingAndKindAndSaysWhatItFound) {
+  const Text fourColumns = u"1\tcat\tkæt\t猫\t\n2\tsea\tsiː\t海\t\n";
+  const Text threeColumns = u"1\tcat\tkæt\t猫\n2\tsea\tsiː\t海\n";  // a header naming no part of speech
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* says;
+    const Text& expected;
+  } cases[] = {
+      {"excel.txt", ToUtf16Bytes(u"cat\tkæt\t猫\r\nsea\tsiː\t海\r\n", ByteOrder::kLittleEndian, true),
+       "UTF-16LE (byte-order mark), TSV", fourColumns},
+      {"nobom.txt", ToUtf16Bytes(u"cat\tkæt\t猫\nsea\tsiː\t海\n", ByteOrder::kLittleEndian, false),
+       "UTF-16LE (no byte-order mark)", fourColumns},
+      {"header.csv", "\xEF\xBB\xBF" "单词,读音,释义\r\ncat,kæt,猫\r\nsea,siː,海\r\n",
+       "UTF-8 (byte-order mark), CSV, header row recognised", threeColumns},
+      {"reordered.tsv", "meaning\tword\treading\n猫\tcat\tkæt\n海\tsea\tsiː\n", "header row recognised", threeColumns},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteBytes(At(c.file), c.bytes);
+    const ToolRun r = Tool(std::string("import --input ") + c.file + " --output out.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(At("out.txt")), Utf16LeWithBom(c.expected));
+  }
+  // Latin-1 is neither UTF-8 nor GBK: refused with a way out, read when named.
+  WriteBytes(At("latin1.txt"), "caf\xE9\tcoffee\n");
+  ToolRun r = Tool("import --input latin1.txt --output out.txt");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("give its encoding"), std::string::npos) << r.out;
+  r = Tool("import --input latin1.txt --output out.txt --encoding windows-1252");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes(At("out.txt")), Utf16LeWithBom(u"1\tcafé\tcoffee\t\t\n"));
+  // A GBK export with a stray byte: read, the byte told.
+  WriteBytes(At("gbk.txt"), "cat\t\xC6\xBB\xB9\xFB\xFF\n");
+  const ToolRun gbk = Tool("import --input gbk.txt --output out.txt");
+  ASSERT_EQ(gbk.status, 0) << gbk.out;
+  EXPECT_NE(gbk.out.find("1 bytes could not be read as GB18030 (first on line 1)"), std::string::npos) << gbk.out;
+  EXPECT_EQ(ReadBytes(At("out.txt")), Utf16LeWithBom(u"1\tcat\t苹果\uFFFD\t\t\n"));
+}
+
+TEST_F(ToolTest, ImportsAnAnkiPackageWholeOrOneDeck) {
+  const std::string make = std::string("python3 '") + VELMARIND_SOURCE_DIR + "/tests/import/make_decks.py' '" +
+                           dir.path().string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  ToolRun r = Tool("import --input old.apkg --output all.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("2 media files (pictures, sounds) are not imported"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes(At("all.txt")),
+            Utf16LeWithBom(u"1\t猫\tねこ\t猫; cat\t\n2\t犬\tいぬ\t狗 & dog\t\n3\tParis is the capital of France\t\t巴黎\t\n"));
+  r = Tool("import --input new.colpkg --output n5.txt --deck 日语::N5");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes(At("n5.txt")), Utf16LeWithBom(u"1\t猫\tねこ\t猫; cat\t\n2\t犬\tいぬ\t狗 & dog\t\n"));
+  r = Tool("import --input new.colpkg --output x.txt --deck Nope");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("no deck named 'Nope'; its decks:\n  Default\n  日语::N5"), std::string::npos) << r.out;
+  r = Tool("import --input bomb.apkg --output x.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("largest read is 512 MiB"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(At("x.txt")));
+}
+
+// add-level takes a table or a deck itself: imported, written to dat/, listed.
+TEST_F(AddLevelTest, ImportsATableOrADeckAndStartsItsProgressEmpty) {
+  WriteBytes(At("excel.txt"), ToUtf16Bytes(u"单词\t释义\r\ncat\t猫\r\n", ByteOrder::kLittleEndian, true));
+  // An old progress file of level 3 (a level removed by hand) is set aside.
+  WriteBytes(At("p/dat/WordK3.dat"), std::string("\1\0\0\0\1\0\0\0", 8));
+  ToolRun r = Tool("add-level --name 我的英语 --input excel.txt --folder p");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes(At("p/dat/excel.txt")), Utf16LeWithBom(u"1\tcat\t\t猫\n"));
+  EXPECT_EQ(CProfile(At(kIni)).GetString(u"Word", u"WB3", u""), u"excel.txt");
+  EXPECT_FALSE(std::filesystem::exists(At("p/dat/WordK3.dat")));
+  EXPECT_EQ(ReadBytes(At("p/dat/WordK3.dat.old")), std::string("\1\0\0\0\1\0\0\0", 8));
+  EXPECT_NE(r.out.find("renamed to WordK3.dat.old"), std::string::npos) << r.out;
+  // Excel's Unicode text with numbers first (CR LF line ends) is a table too.
+  WriteBytes(At("numbered.txt"), ToUtf16Bytes(u"1\tdog\t\t狗\r\n", ByteOrder::kLittleEndian, true));
+  r = Tool("add-level --name 编号 --input numbered.txt --folder p");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadBytes(At("p/dat/numbered.txt")), Utf16LeWithBom(u"1\t1\tdog\t\t狗\n"));
+  // A name already listed is refused, and nothing is written.
+  WriteBytes(At("more.tsv"), "dog\t狗\n");
+  r = Tool("add-level --name 我的英语 --input more.tsv --folder p");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("a level named '我的英语' is already"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(At("p/dat/more.txt")));
+  EXPECT_EQ(CProfile(At(kIni)).GetInt(u"Word", u"Count", 0), 4);
 }
 
 }  // namespace

@@ -157,6 +157,11 @@ std::optional<Rect> QtTrayShell::IconRect() const {
   return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
+void QtTrayShell::SetMenuExtension(std::function<void(QMenu&)> extend) {
+  m_extendMenu = std::move(extend);
+  if (m_menu && m_extendMenu) m_extendMenu(*m_menu);
+}
+
 void QtTrayShell::UseRoad(BubbleRoad road, INotificationServer* server) {
   qCDebug(lcBubbles) << "bubbles go out"
                      << (road == BubbleRoad::DesktopNotification ? "as desktop notifications" : "as tray balloons");

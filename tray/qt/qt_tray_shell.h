@@ -65,7 +65,8 @@ class QtTrayShell : public QObject, public ITrayShell {
   void SetHostReadyCallback(std::function<void()> callback) { m_hostReady = std::move(callback); }
   // Adds the program's own items to the icon's menu on the D-Bus tray,
   // below the shell's two, when that menu is made.
-  void SetMenuExtension(std::function<void(QMenu&)> extend) { m_extendMenu = std::move(extend); }
+  // A menu made already gets them at once.
+  void SetMenuExtension(std::function<void(QMenu&)> extend);
   // The bubbles from now on are answered "记得" or "忘了" (a review's):
   // where the notification server shows actions, they carry the two.
   void SetBubbleAnswers(bool on) { m_answers = on; }
