@@ -65,6 +65,7 @@ void Session::OpenReviewStore() {
   if (opened.store) {
     m_reviews.SetStore(std::move(opened.store));
     m_reviewStoreProblem.clear();
+    FollowMovedCards();
   } else {
     m_reviewStoreProblem = opened.reason.empty() ? "cannot open " + store.string() : opened.reason;
   }
@@ -81,12 +82,15 @@ const std::vector<SessionLevel>& Session::LoadLevels() {
     LoadProgressFile(m_words, ProgressFilePath(level.number - 1, m_folder.root), level.number - 1);
   }
   SetLevelKeys();
+  m_levelsRead = true;
   FollowMovedCards();
   return m_levels;
 }
 
 void Session::FollowMovedCards() {
-  if (!m_reviews.HasStore()) return;  // the moves wait for a start that has the store
+  // Both the store and the flags are needed: the moves wait for them (for
+  // a later start when the store cannot be had).
+  if (!m_reviews.HasStore() || !m_levelsRead) return;
   const CardMoves todo = CardMovesToDo(m_folder);
   if (todo.through == 0) return;
   std::map<std::string, int> levels;  // word file -> level index

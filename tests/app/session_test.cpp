@@ -649,15 +649,35 @@ TEST(SessionAfterAnUpdateTest, MovedEntriesArriveWithTheirCardsAndNothingElseCha
     Session session(host, speaker, folder, &clock);
     session.Open();
     session.LoadLevels();
+    session.OpenReviewStore();
     EXPECT_FALSE(session.Reviews().HasStore());
   }
   ASSERT_TRUE(Exec(storeFile, "PRAGMA user_version = 1"));
   EXPECT_NE(AllCardsOf(storeFile), want);
 
+  // As the dialog starts: the flags read, then the store opened after the
+  // first show (in a copy of the folder).
+  {
+    const fs::path copy = dir.path() / "copy";
+    fs::create_directories(copy);
+    fs::copy(folder.root, copy / "user", fs::copy_options::recursive);
+    const ProgramFolder copied{copy / "user", folder.shipped};
+    const fs::path copiedStore = copied.root / kReviewStoreFile;
+    Session session(host, speaker, copied, &clock);
+    session.Open();
+    session.LoadLevels();
+    EXPECT_NE(AllCardsOf(copiedStore), want);
+    session.OpenReviewStore();
+    EXPECT_EQ(AllCardsOf(copiedStore), want);
+  }
+  // The store opened before the flags are read: the cards wait for the
+  // flags.
   Session session(host, speaker, folder, &clock);
   session.Open();
-  session.LoadLevels();
+  session.OpenReviewStore();
   ASSERT_TRUE(session.Reviews().HasStore());
+  EXPECT_NE(AllCardsOf(storeFile), want);
+  session.LoadLevels();
   EXPECT_EQ(AllCardsOf(storeFile), want);
   // The flags arrived too.
   for (const auto& [from, to] : goesTo) {
@@ -715,6 +735,7 @@ TEST(SessionAfterAnUpdateTest, MovedEntriesArriveWithTheirCardsAndNothingElseCha
   Session again(host, speaker, folder, &clock);
   again.Open();
   again.LoadLevels();
+  again.OpenReviewStore();
   EXPECT_EQ(AllCardsOf(storeFile), afterBackfill);
   EXPECT_EQ(LogOf(storeFile).size(), rows);
 }
