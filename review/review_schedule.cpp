@@ -16,6 +16,7 @@ ReviewSchedule::~ReviewSchedule() = default;
 void ReviewSchedule::SetStore(std::unique_ptr<ReviewStore> store) {
   m_store = std::move(store);
   m_cards.clear();
+  m_movesPending = false;
 }
 
 void ReviewSchedule::SetLevelKeys(std::vector<std::string> keys) { m_levelKeys = std::move(keys); }
@@ -57,7 +58,7 @@ ReviewLogRow ReviewSchedule::Row(const std::string& level, uint32_t entry, LogKi
 
 bool ReviewSchedule::Backfill(const WordData& words, int level) {
   Cards* cards = LevelCards(level);
-  if (!cards || level < 0 || level >= kMaxLevels) return false;
+  if (!cards || m_movesPending || level < 0 || level >= kMaxLevels) return false;
   const auto& flags = words.g_pFlags[static_cast<size_t>(level)];
   if (!flags || level != words.g_nCurLevel) return true;
   // Only entries the list holds: a flag left at a number the list gave up
@@ -102,7 +103,8 @@ bool ReviewSchedule::FollowMoves(const std::vector<std::pair<CardKey, CardKey>>&
   if (moved != nullptr) *moved = 0;
   if (!m_store) return false;
   if (moves.empty()) return true;
-  if (!m_store->MoveCards(moves, Row({}, 0, LogKind::MovedFrom, 0, 0, 0, AnswerSource::Update), moved)) return false;
+  m_movesPending = !m_store->MoveCards(moves, Row({}, 0, LogKind::MovedFrom, 0, 0, 0, AnswerSource::Update), moved);
+  if (m_movesPending) return false;
   // The levels read before are read again at their next use.
   for (const auto& [from, to] : moves) {
     m_cards.erase(from.level);
