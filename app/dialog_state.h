@@ -30,7 +30,7 @@ void PackFlags(const DisplayBoxes& boxes, int32_t& flag1, int32_t& flag2);
 
 // The message of the exit when mastered flags or settings could not be
 // saved, naming the cause: error is the errno of the first failed write
-// (FirstWriteFailure; 0 when none was noted).
+// (WriteFailures::First; 0 when none was noted).
 Text SaveFailedMessage(int error);
 
 // The message when unticking "开机运行" leaves an entry behind: entry is

@@ -440,34 +440,60 @@ int32_t CProfile::GetInt(TextView section, TextView key, int32_t def) const {
   return ParseProfileInt(StripQuotes(*value));
 }
 
-bool CProfile::WriteString(TextView section, TextView key, TextView value) const {
-  section = TrimView(section);
-  key = TrimView(key);
-  // Names and values that would not read back as the same section, key and
-  // value (or would add lines of their own) are refused.
-  if (m_szFile.empty() || section.empty() || key.empty() || HasLineBreak(section) ||
-      HasLineBreak(key) || HasLineBreak(value) || key.find(u'=') != TextView::npos ||
-      key.front() == u'[' || key.front() == u';') {
-    return false;
-  }
+namespace {
 
-  // A symlinked settings file stays a link: its target is read and written.
-  const std::filesystem::path target = WriteTargetOf(m_szFile);
-  auto refuse = [&target](int error) {
-    NoteWriteFailure(error, target);
-    return false;
+// Names and values that read back as the same section, key and value (and
+// add no lines of their own).
+bool WritableKey(TextView section, TextView key, TextView value) {
+  return !section.empty() && !key.empty() && !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
+         key.find(u'=') == TextView::npos && key.front() != u'[' && key.front() != u';';
+}
+
+// The file's bytes with the key's value in section set to value: the value
+// replaced where the key is, a new key after the section's last key (or
+// its header line), or a new section at the end.
+std::string WithValue(const FileImage& image, TextView section, TextView key, TextView value) {
+  const Encoding enc = image.encoding;
+  const std::string& bytes = image.bytes;
+  const Lookup r = Find(image, section, key);
+  std::string result;
+  auto splice = [&](size_t from, size_t to, const std::string& with) {
+    result.reserve(bytes.size() - (to - from) + with.size());
+    result.append(bytes, 0, from);
+    result += with;
+    result.append(bytes, to, std::string::npos);
   };
-
-  struct ::stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    // A read-only file stays as it is, like the classic write.
-    if (IsReadOnlyFile(target)) return refuse(EACCES);
-  } else if (errno != ENOENT) {
-    return refuse(errno);
+  if (r.keyFound) {
+    splice(r.valueFrom, r.valueTo, Encode(value, enc));
+  } else if (r.sectionFound) {
+    splice(r.insertAt, r.insertAt, Encode(LineEndOf(image) + Text(key) + u"=" + Text(value), enc));
+  } else {
+    const Text eol = LineEndOf(image);
+    Text added;
+    const size_t end = image.TextEnd();
+    if (end > image.bomSize) {
+      const char16_t last = image.UnitAt(end - image.Unit());
+      if (last != u'\n' && last != u'\r') added += eol;
+    }
+    added += u"[" + Text(section) + u"]" + eol + Text(key) + u"=" + Text(value) + eol;
+    // Bytes that are not whole code units (an odd last byte) stay at the end.
+    splice(end, end, Encode(added, enc));
   }
+  return result;
+}
 
+}  // namespace
+
+int CProfile::ImageForWrite(const std::filesystem::path& target, bool& exists) const {
+  struct ::stat st {};
+  exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    // A read-only file stays as it is, like the classic write.
+    if (IsReadOnlyFile(target)) return EACCES;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
   // The file as it is on disk now: what is kept from the last read or write
   // while the file is still that one, else read again (never replace a file
   // whose contents we cannot keep).
@@ -482,7 +508,7 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
     index.sections.clear();
   } else if (!SameFile(index.seen, st)) {
     std::optional<std::string> old = ReadWholeFile(target);
-    if (!old) return refuse(errno);
+    if (!old) return errno;
     ++m_nDiskReads;
     index.image.bytes = std::move(*old);
     index.seen = st;
@@ -490,43 +516,34 @@ bool CProfile::WriteString(TextView section, TextView key, TextView value) const
     index.built = false;
     index.sections.clear();
   }
-  FileImage& image = index.image;
-  const Encoding enc = image.encoding;
-  const std::string& bytes = image.bytes;
-  const Lookup r = Find(image, section, key);
+  return 0;
+}
 
-  std::string result;
-  auto splice = [&](size_t from, size_t to, const std::string& with) {
-    result.reserve(bytes.size() - (to - from) + with.size());
-    result.append(bytes, 0, from);
-    result += with;
-    result.append(bytes, to, std::string::npos);
+bool CProfile::WriteString(TextView section, TextView key, TextView value) const {
+  section = TrimView(section);
+  key = TrimView(key);
+  // Names and values that would not read back the same are refused.
+  if (m_szFile.empty() || !WritableKey(section, key, value)) return false;
+
+  // A symlinked settings file stays a link: its target is read and written.
+  const std::filesystem::path target = WriteTargetOf(m_szFile);
+  auto refuse = [&target](int error) {
+    NoteWriteFailure(error, target);
+    return false;
   };
-  if (r.keyFound) {
-    splice(r.valueFrom, r.valueTo, Encode(value, enc));
-  } else if (r.sectionFound) {
-    // A new key goes after the section's last key (or its header line).
-    splice(r.insertAt, r.insertAt, Encode(LineEndOf(image) + Text(key) + u"=" + Text(value), enc));
-  } else {
-    const Text eol = LineEndOf(image);
-    Text added;
-    const size_t end = image.TextEnd();
-    if (end > image.bomSize) {
-      const char16_t last = image.UnitAt(end - image.Unit());
-      if (last != u'\n' && last != u'\r') added += eol;
-    }
-    added += u"[" + Text(section) + u"]" + eol + Text(key) + u"=" + Text(value) + eol;
-    // Bytes that are not whole code units (an odd last byte) stay at the end.
-    splice(end, end, Encode(added, enc));
-  }
+  bool exists = false;
+  if (const int error = ImageForWrite(target, exists); error != 0) return refuse(error);
+  Index& index = *m_index;
+  FileImage& image = index.image;
+  std::string result = WithValue(image, section, key, value);
 
-  if ((exists || m_pending) && result == bytes) return true;
+  if ((exists || m_pending) && result == image.bytes) return true;
   // A file without a byte-order mark is told by its bytes; bytes that are
   // no real text (zero bytes that a spliced line shifts, a mix of stray
   // bytes) may read otherwise after the write: that write is refused, as a
   // value that would not read back.
   size_t bomAfter = 0;
-  if (DetectTextEncoding(result, &bomAfter) != enc || bomAfter != image.bomSize) return refuse(EILSEQ);
+  if (DetectTextEncoding(result, &bomAfter) != image.encoding || bomAfter != image.bomSize) return refuse(EILSEQ);
   if (!m_batch && !WriteFileAtomically(target, result)) return false;
   // What is kept in memory follows the file as this write left it (or as
   // the batch's end will write it).

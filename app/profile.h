@@ -72,6 +72,10 @@ class CProfile {
  private:
   struct Index;
   const Index& Loaded() const;
+  // Before a write: the file on disk checked (a regular file this user may
+  // write, or none yet) and what is kept brought up to it. 0, or the errno
+  // the write is refused with; exists tells whether the file is there.
+  int ImageForWrite(const std::filesystem::path& target, bool& exists) const;
 
   std::filesystem::path m_szFile;
   mutable std::unique_ptr<Index> m_index;  // null until the first read

@@ -289,10 +289,10 @@ SaveResult Session::SaveEverything(const DisplayBoxes& boxes) {
   // Before the settings were read there is nothing of the user's to store.
   if (!m_opened) return {};
   // The result names the first cause of this save that failed.
-  ClearWriteFailure();
+  const WriteFailures failures;
   bool saved = StoreAllSettings(boxes);
   saved = SaveAllProgress(m_words, m_words.g_nLevelCount, m_folder.root) && saved;
-  return {saved, saved ? 0 : FirstWriteFailure()};
+  return {saved, saved ? 0 : failures.First()};
 }
 
 SaveResult Session::SaveForCommit(const DisplayBoxes& boxes) {

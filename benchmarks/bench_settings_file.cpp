@@ -61,11 +61,10 @@ void BM_LargeSettingsStartAndExit(benchmark::State& state) {
   const std::filesystem::path& file = LargeFile();
   uint64_t reads = 0;
   for (auto _ : state) {
-    const uint64_t before = FileReadCount();
     CProfile p(file);
     Start(p);
     Exit(p);
-    reads += FileReadCount() - before;
+    reads += static_cast<uint64_t>(p.DiskReads());
   }
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);

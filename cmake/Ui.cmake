@@ -22,27 +22,30 @@ function(velmarind_ui_library name)
   velmarind_target_options(velmarind_${name}_qt)
 endfunction()
 
-# Every X11 call of the program is in platform/x11 (scripts/check_layers.py
-# keeps it there); the windows reach it through platform/qt/qt_desktop.h.
-velmarind_ui_library(platform
-  SOURCES qt/app_icon.cpp qt/boss_key_filter.cpp qt/dialog_units.cpp qt/log.cpp qt/portal_boss_key.cpp qt/qt_desktop.cpp
-          qt/qt_message_box.cpp qt/qt_translation.cpp
-          qt/window_visibility.cpp x11/boss_key.cpp x11/display_probe.cpp x11/x11_desktop.cpp x11/x_error_trap.cpp
-  DEPENDS X11::X11 X11::xcb Qt6::DBus)
-velmarind_ui_library(tray
-  SOURCES qt/dbus_notifications.cpp qt/qt_tray_shell.cpp qt/tray_animation.cpp qt/tray_desktop.cpp
-  DEPENDS Qt6::DBus)
+# Every folder of layers.txt with a qt/ folder has its window library, from
+# its qt/*.cpp (and, for the platform, x11/*.cpp; every X11 call of the
+# program is there, scripts/check_layers.py keeps it so, and the windows
+# reach it through platform/qt/qt_desktop.h). A qt/main.cpp is a program's,
+# not the library's. A folder given its library by a velmarind_ui_library
+# call above this loop keeps it. What a folder links beyond the layers
+# below it:
+set(VELMARIND_UI_DEPENDS_platform X11::X11 X11::xcb Qt6::DBus)
+set(VELMARIND_UI_DEPENDS_tray Qt6::DBus)
 find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
-velmarind_ui_library(skins
-  SOURCES qt/png_scaled.cpp qt/skin_background.cpp qt/skin_picture.cpp
-  DEPENDS PNG::PNG)
-velmarind_ui_library(about SOURCES qt/about_dialog.cpp)
-velmarind_ui_library(typing SOURCES qt/type_dialog.cpp qt/typing_skin.cpp)
+set(VELMARIND_UI_DEPENDS_skins PNG::PNG)
 # The words are spoken by the desktop's speech service (speech-dispatcher).
-velmarind_ui_library(review SOURCES qt/qt_speaker.cpp DEPENDS Qt6::TextToSpeech)
+set(VELMARIND_UI_DEPENDS_review Qt6::TextToSpeech)
 # The statistics window's charts are Qt's own.
-velmarind_ui_library(stats SOURCES qt/stats_dialog.cpp DEPENDS Qt6::Charts)
-velmarind_ui_library(app SOURCES qt/import_dialog.cpp qt/start_up.cpp qt/velmarind_dlg.cpp)
+set(VELMARIND_UI_DEPENDS_stats Qt6::Charts)
+foreach(_folder IN LISTS VELMARIND_LAYERS)
+  if(TARGET velmarind_${_folder}_qt OR NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${_folder}/qt)
+    continue()
+  endif()
+  file(GLOB _sources RELATIVE ${CMAKE_SOURCE_DIR}/${_folder} CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${_folder}/qt/*.cpp ${CMAKE_SOURCE_DIR}/${_folder}/x11/*.cpp)
+  list(FILTER _sources EXCLUDE REGEX "^qt/main\\.cpp$")
+  velmarind_ui_library(${_folder} SOURCES ${_sources} DEPENDS ${VELMARIND_UI_DEPENDS_${_folder}})
+endforeach()
 
 add_executable(velmarind ${CMAKE_SOURCE_DIR}/app/qt/main.cpp ${CMAKE_SOURCE_DIR}/resources/velmarind.qrc)
 target_link_libraries(velmarind PRIVATE velmarind_app_qt)

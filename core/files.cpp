@@ -16,8 +16,8 @@ namespace velmarind {
 
 namespace {
 
-std::atomic<int> g_firstFailure{0};
-std::atomic<uint64_t> g_fileReads{0};
+// The innermost WriteFailures of this thread.
+thread_local WriteFailures* t_failures = nullptr;
 std::atomic<WriteStep> g_faultStep{WriteStep::kNone};
 std::atomic<int> g_faultErrno{0};
 std::atomic<FileFailureLog> g_failureLog{nullptr};
@@ -99,18 +99,19 @@ bool WriteInPlace(const std::filesystem::path& target, std::string_view bytes, b
 
 }  // namespace
 
-int FirstWriteFailure() { return g_firstFailure.load(); }
+WriteFailures::WriteFailures() : m_outer(t_failures) { t_failures = this; }
+
+WriteFailures::~WriteFailures() { t_failures = m_outer; }
 
 void NoteWriteFailure(int error, const std::filesystem::path& path) {
   if (error == 0) error = EIO;
-  int none = 0;
-  g_firstFailure.compare_exchange_strong(none, error);
+  for (WriteFailures* f = t_failures; f != nullptr; f = f->m_outer) {
+    if (f->m_first == 0) f->m_first = error;
+  }
   TellFailure(FileAction::kWrite, path, error);
 }
 
 void SetFileFailureLog(FileFailureLog log) { g_failureLog.store(log); }
-
-void ClearWriteFailure() { g_firstFailure.store(0); }
 
 void SetWriteFault(WriteStep step, int error) {
   g_faultErrno.store(error);
@@ -131,8 +132,6 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
-
-uint64_t FileReadCount() { return g_fileReads.load(); }
 
 namespace {
 
@@ -168,7 +167,6 @@ std::optional<std::string> ReadBounded(const std::filesystem::path& path, uint64
                                        uint64_t* fileSize) {
   int fd = OpenRegularFileForReading(path);
   if (fd < 0) return std::nullopt;
-  ++g_fileReads;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);

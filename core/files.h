@@ -38,10 +38,6 @@ inline constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
 [[nodiscard]] std::optional<std::string> ReadFileHead(const std::filesystem::path& path, uint64_t maxBytes,
                                                       uint64_t* fileSize);
 
-// How many files ReadFileHead and ReadWholeFile have read in this process
-// (the tests count the reads of a large file).
-uint64_t FileReadCount();
-
 // Writes bytes to path through a temporary file and rename. A symlink is
 // written through: its target gets the new bytes and the link stays. An
 // existing file keeps its permission bits. When no temporary file can be
@@ -90,13 +86,27 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
 // left) or may not write. Such a file is never replaced.
 bool IsReadOnlyFile(const std::filesystem::path& path);
 
-// Why saving failed, for the message that tells it: the errno of the first
-// failed write (WriteFileAtomically, OverwriteFileHead, or a writer that
-// refused a file and noted it) since ClearWriteFailure(); 0 when none failed.
-// NoteWriteFailure also tells the failure log (below) which file failed.
-int FirstWriteFailure();
+// Why a save failed, for the message that tells it: while a WriteFailures
+// lives, it keeps the errno of the first write that failed on its thread
+// (WriteFileAtomically, OverwriteFileHead, or a writer that refused a file
+// and noted it); 0 while none failed. A save makes one for itself; an outer
+// one sees the failures of an inner one too.
+class WriteFailures {
+ public:
+  WriteFailures();
+  ~WriteFailures();
+  WriteFailures(const WriteFailures&) = delete;
+  WriteFailures& operator=(const WriteFailures&) = delete;
+  int First() const { return m_first; }
+
+ private:
+  friend void NoteWriteFailure(int error, const std::filesystem::path& path);
+  int m_first = 0;
+  WriteFailures* m_outer;
+};
+// Notes a failed write (EIO for an error of 0) for the WriteFailures that
+// live, and tells the failure log (below) which file failed.
 void NoteWriteFailure(int error, const std::filesystem::path& path = {});
-void ClearWriteFailure();
 
 // Where failed file operations are told: every write noted above and every
 // stale temporary file RemoveStaleTemporaryFiles could not remove, with the

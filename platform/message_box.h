@@ -1,6 +1,7 @@
 // Message boxes, behind a small interface so that the logic can ask the
-// user without a display. The Qt program installs a QMessageBox-backed
-// implementation; tests install a recording fake.
+// user without a display. main hands a QMessageBox-backed one to the main
+// dialog (AppEnvironment), which hands it on; tests hand in a recording
+// fake.
 #pragma once
 
 #include "core/text.h"
@@ -19,9 +20,11 @@ class IMessageBox {
                              MessageButtons buttons) = 0;
 };
 
-// The program-wide message box service. Without one installed, boxes are
-// dropped and answer Ok / No.
-IMessageBox& MessageBoxes();
-void SetMessageBoxes(IMessageBox* service);
+// Boxes dropped: each answers Ok, or No to a question. For a window given
+// no boxes.
+class SilentMessageBox final : public IMessageBox {
+ public:
+  MessageAnswer Show(TextView text, TextView caption, MessageIcon icon, MessageButtons buttons) override;
+};
 
 }  // namespace velmarind

@@ -14,7 +14,10 @@ The rules:
     graph: never a sibling, never a folder above it. The graph is read from
     layers.txt in the source root, the file CMakeLists.txt links the
     libraries by.
-Tests, fuzzers and benchmarks may include anything.
+Tests, fuzzers and benchmarks may include anything. But every test is
+built: the test binaries are made for the folders of layers.txt (one per
+tests/<folder>), so a tests/<folder> holding sources must be a folder of
+layers.txt, or one of the test folders built otherwise (TESTS_BUILT_OTHERWISE).
 """
 
 import os
@@ -25,6 +28,9 @@ LAYER_LINE = re.compile(r"^([a-z0-9_]+):([a-z0-9_ \t]*)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^(Q[A-Za-z0-9]*|Qt[A-Za-z0-9]*/.*)$")
 X11_HEADER = re.compile(r"^(X11|xcb)/")
+# Test folders that are no folder of the graph: the window tests
+# (cmake/Ui.cmake) and the helpers compiled into every test binary.
+TESTS_BUILT_OTHERWISE = ("ui", "support")
 
 
 class GraphError(Exception):
@@ -105,6 +111,24 @@ def check_file(graph, root, rel):
     return problems
 
 
+def unbuilt_tests(graph, root):
+    """The test sources in a tests/<folder> that no test binary is made for."""
+    problems = []
+    tests = os.path.join(root, "tests")
+    if not os.path.isdir(tests):
+        return problems
+    for folder in sorted(os.listdir(tests)):
+        if folder in graph or folder in TESTS_BUILT_OTHERWISE:
+            continue
+        base = os.path.join(tests, folder)
+        if not os.path.isdir(base):
+            continue
+        for name in sorted(os.listdir(base)):
+            if name.endswith(".cpp"):
+                problems.append(f"tests/{folder}/{name}: never built: {folder} has no line in layers.txt")
+    return problems
+
+
 def main(argv):
     if len(argv) > 2 or (len(argv) == 2 and argv[1] in ("-h", "--help")):
         print(__doc__.strip())
@@ -127,10 +151,14 @@ def main(argv):
                     rel = os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
                     problems.extend(check_file(graph, root, rel))
                     checked += 1
-    for p in problems:
+    unbuilt = unbuilt_tests(graph, root)
+    for p in problems + unbuilt:
         print(p, file=sys.stderr)
     if problems:
         print(f"check_layers: {len(problems)} include(s) against the layers", file=sys.stderr)
+    if unbuilt:
+        print(f"check_layers: {len(unbuilt)} test file(s) that no test binary builds", file=sys.stderr)
+    if problems or unbuilt:
         return 1
     print(f"check_layers: {checked} files keep to their layers")
     return 0

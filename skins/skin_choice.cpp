@@ -15,12 +15,6 @@ constexpr std::size_t kPathBufferUnits = 128;  // including the terminating zero
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
-std::mutex g_failedMutex;
-std::set<std::filesystem::path>& FailedPictures() {
-  static std::set<std::filesystem::path> failed;
-  return failed;
-}
-
 // Failed pictures are kept by absolute path.
 std::filesystem::path Key(const std::filesystem::path& path) {
   std::error_code ec;
@@ -28,20 +22,16 @@ std::filesystem::path Key(const std::filesystem::path& path) {
   return (ec ? path : abs).lexically_normal();
 }
 
-bool HasFailed(const std::filesystem::path& path) {
-  std::lock_guard<std::mutex> lock(g_failedMutex);
-  return FailedPictures().count(Key(path)) != 0;
-}
 }  // namespace
 
-bool MarkPictureFailed(const std::filesystem::path& path) {
-  std::lock_guard<std::mutex> lock(g_failedMutex);
-  return FailedPictures().insert(Key(path)).second;
+bool PictureFailures::Has(const std::filesystem::path& path) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_failed.count(Key(path)) != 0;
 }
 
-void ForgetFailedPictures() {
-  std::lock_guard<std::mutex> lock(g_failedMutex);
-  FailedPictures().clear();
+bool PictureFailures::Mark(const std::filesystem::path& path) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_failed.insert(Key(path)).second;
 }
 
 std::size_t SkinNameLimit(std::string_view folder) {
@@ -62,7 +52,7 @@ bool IsSkinCandidateName(TextView name, std::size_t maxUnits) {
   return true;
 }
 
-std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder) {
+std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder, const PictureFailures& failures) {
   std::vector<std::string> out;
   // The limit counts the folder's own name, wherever the folder lies.
   std::filesystem::path folderName = folder.filename();
@@ -78,7 +68,7 @@ std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder)
     if (!it->is_regular_file(typeEc)) continue;
     std::string entry = it->path().filename().native();
     if (!IsSkinCandidateName(FromUtf8(entry), limit)) continue;
-    if (HasFailed(folder / entry)) continue;
+    if (failures.Has(folder / entry)) continue;
     out.push_back(std::move(entry));
   }
   return out;
@@ -100,23 +90,23 @@ std::vector<TileOrigin> SkinTileOrigins(int surfaceWidth, int surfaceHeight, int
   return out;
 }
 
-SkinChoice ChooseBackground(std::string_view folder,
+SkinChoice ChooseBackground(std::string_view folder, PictureFailures& failures,
                             const std::function<bool(const std::filesystem::path&)>& load,
                             std::filesystem::path* failedPath) {
   const std::filesystem::path dir(folder);
-  const std::vector<std::string> names = ListSkinCandidates(dir);
+  const std::vector<std::string> names = ListSkinCandidates(dir, failures);
   const std::optional<std::size_t> index = ChooseSkinIndex(names.size());
   if (!index) return SkinChoice::NoCandidate;
   const std::filesystem::path chosen = dir / names[*index];
   if (load(chosen)) return SkinChoice::Loaded;
   if (failedPath) *failedPath = chosen;
-  MarkPictureFailed(chosen);
+  failures.Mark(chosen);
   return SkinChoice::LoadFailed;
 }
 
-void ReportPictureError() {
+void ReportPictureError(IMessageBox& boxes) {
   // An OK box without an icon of its own gets the exclamation mark.
-  MessageBoxes().Show(kPictureErrorText, u"", MessageIcon::Warning, MessageButtons::Ok);
+  boxes.Show(kPictureErrorText, u"", MessageIcon::Warning, MessageButtons::Ok);
 }
 
 }  // namespace velmarind

@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/text.h"
+#include "platform/message_box.h"
 
 namespace velmarind {
 
@@ -40,10 +43,11 @@ bool IsSkinCandidateName(TextView name, std::size_t maxUnits);
 // whatever their encoding), in the order the file system lists them. Only
 // regular files (also through a link) are candidates: folders, FIFOs,
 // sockets and devices are skipped, and so is every picture that failed to
-// load earlier in this run (MarkPictureFailed). A missing or unreadable
-// folder gives no candidates. The name limit is SkinNameLimit of the
-// folder's own name ("bkpic"), also for a folder given by its full path.
-std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder);
+// load earlier in this run (failures). A missing or unreadable folder gives
+// no candidates. The name limit is SkinNameLimit of the folder's own name
+// ("bkpic"), also for a folder given by its full path.
+class PictureFailures;
+std::vector<std::string> ListSkinCandidates(const std::filesystem::path& folder, const PictureFailures& failures);
 
 // Re-seeds the program's generator with the tick count and draws one index
 // below count. With no candidates the generator is still re-seeded and
@@ -71,20 +75,34 @@ enum class SkinChoice {
   LoadFailed,   // the file is left out from now on; report it once and choose again
 };
 // failedPath (when given) gets the path of a picture that failed to load; it
-// is marked failed (MarkPictureFailed) before this returns.
-SkinChoice ChooseBackground(std::string_view folder,
+// is marked in failures before this returns.
+SkinChoice ChooseBackground(std::string_view folder, PictureFailures& failures,
                             const std::function<bool(const std::filesystem::path&)>& load,
                             std::filesystem::path* failedPath = nullptr);
 
-// A picture that could not be read stays out of the candidates for the rest
-// of the run. True the first time a path is marked (the time to tell the user).
-bool MarkPictureFailed(const std::filesystem::path& path);
-// Forgets every failed picture (the tests).
-void ForgetFailedPictures();
+// The pictures that could not be read in a run, by absolute path: each stays
+// out of the candidates from then on. The main dialog keeps the program's
+// and hands it to every window with a skin; tests make their own.
+class PictureFailures {
+ public:
+  // True the first time a path is marked (the time to tell the user).
+  bool Mark(const std::filesystem::path& path);
+  bool Has(const std::filesystem::path& path) const;
 
+ private:
+  mutable std::mutex m_mutex;
+  std::set<std::filesystem::path> m_failed;
+};
+
+// What a window's skin is handed: the run's failed pictures and where a
+// picture that cannot be read is told.
+struct SkinServices {
+  PictureFailures& failures;
+  IMessageBox& boxes;
+};
 
 // The OK box "读图片出错!\n---Quenmarl" (exclamation icon, the program's name
 // as caption).
-void ReportPictureError();
+void ReportPictureError(IMessageBox& boxes);
 
 }  // namespace velmarind

@@ -11,9 +11,9 @@ tmp=$(mktemp -d /tmp/velmarind-layers.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
 
-tree() {  # a minimal tree that keeps to the layers
+tree() {  # a minimal tree that keeps to the layers, with the graph's folders
   rm -rf "$tmp/src"
-  for d in $(sed -n 's/^\([a-z0-9_]*\):.*/\1/p' "$graph"); do mkdir -p "$tmp/src/$d/qt"; done
+  for d in $(grep -oE '^[a-z0-9_]+' "$graph"); do mkdir -p "$tmp/src/$d/qt" "$tmp/src/tests/$d"; done
   mkdir -p "$tmp/src/platform/x11"
   cp "$graph" "$tmp/src/layers.txt"
   echo '#include "core/text.h"' >"$tmp/src/words/w.cpp"
@@ -21,12 +21,17 @@ tree() {  # a minimal tree that keeps to the layers
   echo '#include "skins/qt/s.h"' >>"$tmp/src/typing/qt/t.cpp"
   echo '#include <X11/Xlib.h>' >"$tmp/src/platform/x11/x.cpp"
   echo '#include "platform/x11/x.h"' >"$tmp/src/platform/qt/p.cpp"
+  mkdir -p "$tmp/src/tests/ui" "$tmp/src/tests/support" "$tmp/src/tests/e2e"
+  echo '#include <QWidget>' >"$tmp/src/tests/ui/u_test.cpp"
+  echo '#include "typing/qt/t.h"' >"$tmp/src/tests/words/w_test.cpp"
+  echo '#include "core/text.h"' >"$tmp/src/tests/support/s.cpp"
+  echo 'true' >"$tmp/src/tests/e2e/test_x.sh"
 }
 
 expect() {  # expect <0|1|2> <what> [file line...]
   local want=$1 what=$2; shift 2
   if [ "${keep_tree:-}" != 1 ]; then tree; fi
-  if [ $# -gt 0 ]; then echo "$2" >>"$tmp/src/$1"; fi
+  if [ $# -gt 0 ]; then mkdir -p "$(dirname "$tmp/src/$1")"; echo "$2" >>"$tmp/src/$1"; fi
   local rc=0
   python3 "$check" "$tmp/src" >"$tmp/out" 2>&1 || rc=$?
   if [ "$rc" -ne "$want" ]; then
@@ -45,6 +50,8 @@ expect 1 "logic includes a window" review/r.cpp '#include "review/qt/r.h"'
 expect 1 "a lower folder includes a higher one" skins/qt/s.cpp '#include "typing/qt/t.h"'
 expect 1 "a sibling" tray/t.cpp '#include "skins/skin_choice.h"'
 expect 1 "Qt in X11 code" platform/x11/y.cpp '#include <QObject>'
+# Tests of a folder that has no line, which no test binary would build.
+expect 1 "tests of a folder not in the graph" tests/sound/s_test.cpp '#include "core/text.h"'
 
 # The graph is the tree's: a folder built on a sibling may include it; a
 # graph that is missing, malformed or names a folder without a line stops
@@ -61,6 +68,7 @@ graph_case 1 "the tree's graph no longer lets typing include skins" 's/^typing: 
   typing/t.cpp '#include "skins/skin_choice.h"'
 graph_case 2 "a folder built on one without a line" 's/^tray: platform$/tray: platform sound/'
 graph_case 2 "a line that is no layer line" 's/^tray: platform$/tray platform/'
+graph_case 1 "tests of a folder whose line went" '/^tools: /d' tests/tools/t_test.cpp '#include "core/text.h"'
 tree
 rm "$tmp/src/layers.txt"
 keep_tree=1 expect 2 "no layer graph"

@@ -92,6 +92,98 @@ bool ChooseWindowSystem(const velmarind::CommandLine& line) {
   return true;
 }
 
+// The application's names, icon and translation, and the log of failed
+// writes; the executable's path.
+std::filesystem::path SetUpApplication() {
+  // Every failed write of a file is logged (velmarind.files).
+  velmarind::LogFileFailures();
+  // Message boxes are captioned with the executable's name.
+  const std::filesystem::path exe = velmarind::ExecutablePath();
+  QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(velmarind::AppIcon());
+  // The menu entry's name: docks and task bars match the window to it
+  // (and to its icon) through this and the WM_CLASS it gives.
+  QGuiApplication::setDesktopFileName(QStringLiteral("velmarind"));
+  // Qt's own texts (standard buttons, the edits' menu) in Chinese too.
+  velmarind::InstallQtTranslation();
+  return exe;
+}
+
+// The program folder: beside the executable when its dat/ is writable, else
+// the user's own folder, filled from the shipped data at the first start and
+// brought newer shipped word lists and levels at later ones (update gets
+// what came). A failure here leaves the program running on whatever the
+// folder holds.
+velmarind::ProgramFolder PrepareFolder(const std::filesystem::path& exe, velmarind::IMessageBox& boxes,
+                                       velmarind::ShippedUpdate& update) {
+  velmarind::ProgramFolder folder = velmarind::ChooseProgramFolder(exe);
+  std::error_code ec;
+  const bool firstStart = folder.PerUser() && !std::filesystem::exists(folder.DatFile("Velmarind.ini"), ec);
+  if (!velmarind::UpdateFromShipped(folder, &update)) {
+    qCWarning(lcFiles).noquote() << "the program folder" << velmarind::LogPath(folder.root)
+                                 << "was not fully prepared from the shipped data";
+  }
+  // A portable copy that cannot keep its progress beside it says once, at
+  // the start that fills the user's own folder, where the progress goes.
+  if (firstStart && velmarind::ReplacesReadOnlyPortable(folder, exe)) {
+    boxes.Show(velmarind::MovedProgressNotice(folder), u"", velmarind::MessageIcon::Information,
+               velmarind::MessageButtons::Ok);
+  }
+  return folder;
+}
+
+// The end of the session: a termination signal (read from signalFd), the
+// session manager; and the program ends with the dialog. The notifier of
+// the signals, which must live as long as the event loop runs.
+std::unique_ptr<QSocketNotifier> EndWithTheSession(QApplication& app, velmarind::CVelmarindDlg& dlg, int signalFd) {
+  std::unique_ptr<QSocketNotifier> signalNotifier;
+  if (signalFd >= 0) {
+    signalNotifier = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
+    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
+      if (velmarind::SignalPipe::Next() != 0) dlg.OnEndSession();
+    });
+  }
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &dlg,
+                   [&dlg](QSessionManager&) { dlg.OnCommitData(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &dlg, [&dlg] { dlg.OnEndSession(); });
+  QObject::connect(&dlg, &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
+  return signalNotifier;
+}
+
+// The requests of later starts (velmarind --toggle and --show), answered
+// while the event loop runs; the notifier that reads them.
+std::unique_ptr<QSocketNotifier> AnswerLaterStarts(velmarind::InstanceLock& lock, velmarind::CVelmarindDlg& dlg) {
+  // Served as they arrive, never waited for: a peer that says nothing
+  // cannot hold the window up.
+  if (lock.RequestFd() < 0) return nullptr;
+  auto requestNotifier = std::make_unique<QSocketNotifier>(lock.RequestFd(), QSocketNotifier::Read);
+  QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg, &lock] {
+    lock.AnswerRequest([&dlg](std::string_view request) {
+      if (request == velmarind::RequestFor(velmarind::CommandAction::Toggle)) {
+        dlg.OnHotKey();
+      } else if (request == velmarind::RequestFor(velmarind::CommandAction::Show)) {
+        dlg.OnShowRequest();
+      } else {
+        return false;
+      }
+      return true;
+    });
+  });
+  return requestNotifier;
+}
+
+// What this start updated, said once, over the dialog, and on stderr.
+void TellShippedUpdate(const velmarind::ShippedUpdate& update, velmarind::CVelmarindDlg& dlg,
+                       velmarind::IMessageBox& boxes) {
+  const velmarind::Text notice = velmarind::ShippedUpdateNotice(update);
+  if (notice.empty()) return;
+  std::fprintf(stderr, "velmarind: %s\n", velmarind::ToUtf8(notice).c_str());
+  QTimer::singleShot(0, &dlg, [&boxes, notice] {
+    boxes.Show(notice, u"词表更新", velmarind::MessageIcon::Information, velmarind::MessageButtons::Ok);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,21 +197,8 @@ int main(int argc, char** argv) {
   const int signalFd = velmarind::SignalPipe::Install({SIGTERM, SIGINT, SIGHUP});
 
   QApplication app(argc, argv);
-  // Every failed write of a file is logged (velmarind.files).
-  velmarind::LogFileFailures();
-  // Message boxes are captioned with the executable's name.
-  const std::filesystem::path exe = velmarind::ExecutablePath();
-  QApplication::setApplicationName(QFileInfo(QString::fromStdString(exe.string())).completeBaseName());
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(velmarind::AppIcon());
-  // The menu entry's name: docks and task bars match the window to it
-  // (and to its icon) through this and the WM_CLASS it gives.
-  QGuiApplication::setDesktopFileName(QStringLiteral("velmarind"));
-  // Qt's own texts (standard buttons, the edits' menu) in Chinese too.
-  velmarind::InstallQtTranslation();
-
+  const std::filesystem::path exe = SetUpApplication();
   velmarind::QtMessageBox messageBoxes;
-  velmarind::SetMessageBoxes(&messageBoxes);
 
   // The lock is held until the process ends, however it ends.
   velmarind::InstanceLock lock;
@@ -135,73 +214,19 @@ int main(int argc, char** argv) {
 
   velmarind::AppEnvironment env;
   env.executable = exe;
-  // Beside the executable when its dat/ is writable, else the user's own
-  // folder, filled from the shipped data at the first start. A failure here
-  // leaves the program running on whatever the folder holds.
-  env.folder = velmarind::ChooseProgramFolder(exe);
-  std::error_code ec;
-  const bool firstStart = env.folder.PerUser() && !std::filesystem::exists(env.folder.DatFile("Velmarind.ini"), ec);
-  // Later starts bring newer shipped word lists and levels into it.
+  env.messageBoxes = &messageBoxes;
   velmarind::ShippedUpdate update;
-  if (!velmarind::UpdateFromShipped(env.folder, &update)) {
-    qCWarning(lcFiles).noquote() << "the program folder" << velmarind::LogPath(env.folder.root)
-                                 << "was not fully prepared from the shipped data";
-  }
-  // A portable copy that cannot keep its progress beside it says once, at
-  // the start that fills the user's own folder, where the progress goes.
-  if (firstStart && velmarind::ReplacesReadOnlyPortable(env.folder, exe)) {
-    messageBoxes.Show(velmarind::MovedProgressNotice(env.folder), u"", velmarind::MessageIcon::Information,
-                      velmarind::MessageButtons::Ok);
-  }
+  env.folder = PrepareFolder(exe, messageBoxes, update);
   velmarind::CVelmarindDlg dlg(env);
   messageBoxes.SetParent(&dlg);
-
-  // The end of the session: a termination signal, or the session manager.
-  std::unique_ptr<QSocketNotifier> signalNotifier;
-  if (signalFd >= 0) {
-    signalNotifier = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
-    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
-      if (velmarind::SignalPipe::Next() != 0) dlg.OnEndSession();
-    });
-  }
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, &dlg,
-                   [&dlg](QSessionManager&) { dlg.OnCommitData(); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &dlg, [&dlg] { dlg.OnEndSession(); });
-  // The program ends with the dialog.
-  QObject::connect(&dlg, &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
-
-  // Requests of later starts: velmarind --toggle and --show.
-  std::unique_ptr<QSocketNotifier> requestNotifier;
-  // Served as they arrive, never waited for: a peer that says nothing
-  // cannot hold the window up.
-  if (lock.RequestFd() >= 0) {
-    requestNotifier = std::make_unique<QSocketNotifier>(lock.RequestFd(), QSocketNotifier::Read);
-    QObject::connect(requestNotifier.get(), &QSocketNotifier::activated, &dlg, [&dlg, &lock] {
-      lock.AnswerRequest([&dlg](std::string_view request) {
-        if (request == velmarind::RequestFor(velmarind::CommandAction::Toggle)) {
-          dlg.OnHotKey();
-        } else if (request == velmarind::RequestFor(velmarind::CommandAction::Show)) {
-          dlg.OnShowRequest();
-        } else {
-          return false;
-        }
-        return true;
-      });
-    });
-  }
+  const std::unique_ptr<QSocketNotifier> signalNotifier = EndWithTheSession(app, dlg, signalFd);
+  const std::unique_ptr<QSocketNotifier> requestNotifier = AnswerLaterStarts(lock, dlg);
 
   // What the dialog shows is read before it shows; the rest of the
   // start-up (the tray icon and its questions on the session bus, the boss
   // key, run at log-on) waits until the dialog is on the screen and painted.
   velmarind::StartUp(dlg);
-  // What this start updated, said once, over the dialog.
-  if (const velmarind::Text notice = velmarind::ShippedUpdateNotice(update); !notice.empty()) {
-    std::fprintf(stderr, "velmarind: %s\n", velmarind::ToUtf8(notice).c_str());
-    QTimer::singleShot(0, &dlg, [&messageBoxes, notice] {
-      messageBoxes.Show(notice, u"词表更新", velmarind::MessageIcon::Information, velmarind::MessageButtons::Ok);
-    });
-  }
+  TellShippedUpdate(update, dlg, messageBoxes);
   app.exec();
-  velmarind::SetMessageBoxes(nullptr);
   return 0;
 }

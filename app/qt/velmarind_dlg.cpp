@@ -29,6 +29,7 @@
 #include "platform/qt/app_icon.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/log.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/window_visibility.h"
 #include "core/files.h"
@@ -121,7 +122,10 @@ void LogSettingNotStored(const CProfile& profile, TextView key) {
 }  // namespace
 
 CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
-    : QDialog(parent), m_env(std::move(env)) {
+    : QDialog(parent),
+      m_env(std::move(env)),
+      m_boxes(m_env.messageBoxes != nullptr ? *m_env.messageBoxes : m_silentBoxes),
+      m_desktop(m_env.desktop != nullptr ? *m_env.desktop : ApplicationDesktop()) {
   setWindowTitle(QStringLiteral("Tobrelunv1.3"));
   // A fixed-size dialog with a caption and a system menu, no minimise or
   // maximise boxes.
@@ -132,10 +136,10 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
   BuildControls();
   ITrayShell* shell = m_env.trayShell;
   if (!shell) {
-    m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon());
+    m_qtTrayShell = std::make_unique<QtTrayShell>(AppIcon(), m_desktop);
     // The shell's callback message 32778 goes to the tray object's handler.
     m_qtTrayShell->SetEventCallback([this](uint32_t wParam, uint32_t lParam) { OnIconNotify(wParam, lParam); });
-    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); });
+    m_trayHostWatcher = std::make_unique<TrayHostWatcher>([this] { OnTrayHostAppeared(); }, &m_desktop);
     // The shell reports the hosts that the X11 tray's announcement does not
     // (a StatusNotifierWatcher's host, the end of its grace).
     m_qtTrayShell->SetHostReadyCallback([this] { OnTrayHostAppeared(); });
@@ -153,7 +157,8 @@ CVelmarindDlg::CVelmarindDlg(AppEnvironment env, QWidget* parent)
   if (m_qtTrayShell) m_qtTrayShell->SetMenuExtension([this](QMenu& menu) { AddReviewActions(menu); });
   m_timer1.setTimerType(Qt::CoarseTimer);
   connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(); });
-  m_background = std::make_unique<SkinBackground>(m_session->Folder().PictureFolder(kMainPictureFolder).string());
+  m_background = std::make_unique<SkinBackground>(SkinServices{m_pictureFailures, m_boxes},
+                                                  m_session->Folder().PictureFolder(kMainPictureFolder).string());
   m_storeTimer.setSingleShot(true);
   m_storeTimer.setInterval(kStoreDelayMs);
   connect(&m_storeTimer, &QTimer::timeout, this, [this] { StoreNow(); });
@@ -256,29 +261,43 @@ void CVelmarindDlg::BuildControls() {
   }
   // Groups were created after some of the controls they frame: keep them
   // behind everything else.
-  for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) Control(id)->lower();
+  for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) Typed<QGroupBox>(id)->lower();
 
-  auto button = [this](int id) { return qobject_cast<QPushButton*>(Control(id)); };
-  connect(button(IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
-  connect(button(IDCANCEL), &QPushButton::clicked, this, [this] { OnOK(); });
-  connect(button(IDC_EXIT), &QPushButton::clicked, this, [this] { OnExit(); });
-  connect(button(IDC_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
-  connect(button(IDC_RELEARN), &QPushButton::clicked, this, [this] { OnResetMastered(); });
-  connect(button(IDC_TYPING), &QPushButton::clicked, this, [this] { OnTyping(); });
-  connect(qobject_cast<QCheckBox*>(Control(IDC_TWO_PARTS)), &QCheckBox::clicked, this,
-          [this] { OnTwoParts(); });
-  connect(qobject_cast<QCheckBox*>(Control(IDC_AUTORUN)), &QCheckBox::clicked, this,
-          [this] { OnAutoRun(); });
-  connect(qobject_cast<QComboBox*>(Control(IDC_LEVEL)), QOverload<int>::of(&QComboBox::activated),
-          this, [this](int) { OnLevelChosen(); });
+  m_ui.start = Typed<QPushButton>(IDOK);
+  m_ui.edits = {Typed<QLineEdit>(IDC_TIME1), Typed<QLineEdit>(IDC_TIME2), Typed<QLineEdit>(IDC_MAXWORD)};
+  m_ui.twoParts = Typed<QCheckBox>(IDC_TWO_PARTS);
+  m_ui.autoRun = Typed<QCheckBox>(IDC_AUTORUN);
+  m_ui.part1 = {Typed<QCheckBox>(IDC_P1_WORD), Typed<QCheckBox>(IDC_P1_READING), Typed<QCheckBox>(IDC_P1_NOTE),
+                Typed<QCheckBox>(IDC_P1_POS)};
+  m_ui.part2 = {Typed<QCheckBox>(IDC_P2_WORD), Typed<QCheckBox>(IDC_P2_READING), Typed<QCheckBox>(IDC_P2_NOTE),
+                Typed<QCheckBox>(IDC_P2_POS)};
+  m_ui.level = Typed<QComboBox>(IDC_LEVEL);
+  m_ui.status = Typed<QLabel>(IDC_STATUS);
+
+  connect(m_ui.start, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(Typed<QPushButton>(IDCANCEL), &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(Typed<QPushButton>(IDC_EXIT), &QPushButton::clicked, this, [this] { OnExit(); });
+  connect(Typed<QPushButton>(IDC_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
+  connect(Typed<QPushButton>(IDC_RELEARN), &QPushButton::clicked, this, [this] { OnResetMastered(); });
+  connect(Typed<QPushButton>(IDC_TYPING), &QPushButton::clicked, this, [this] { OnTyping(); });
+  connect(m_ui.twoParts, &QCheckBox::clicked, this, [this] { OnTwoParts(); });
+  connect(m_ui.autoRun, &QCheckBox::clicked, this, [this] { OnAutoRun(); });
+  connect(m_ui.level, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnLevelChosen(); });
   // What the user changes is stored soon after the change.
-  for (int id : {IDC_TIME1, IDC_TIME2, IDC_MAXWORD}) {
-    connect(qobject_cast<QLineEdit*>(Control(id)), &QLineEdit::textEdited, this, [this, id] { OnEditChanged(id); });
+  for (size_t i = 0; i < m_ui.edits.size(); ++i) {
+    connect(m_ui.edits[i], &QLineEdit::textEdited, this, [this, i] { OnEditChanged(i); });
   }
-  for (int id : {IDC_TWO_PARTS, IDC_P1_WORD, IDC_P1_READING, IDC_P1_NOTE, IDC_P1_POS, IDC_P2_WORD, IDC_P2_READING,
-                 IDC_P2_NOTE, IDC_P2_POS}) {
-    connect(qobject_cast<QCheckBox*>(Control(id)), &QCheckBox::clicked, this, [this] { OnDisplayBoxChanged(); });
+  connect(m_ui.twoParts, &QCheckBox::clicked, this, [this] { OnDisplayBoxChanged(); });
+  for (const auto& part : {m_ui.part1, m_ui.part2}) {
+    for (QCheckBox* box : part) connect(box, &QCheckBox::clicked, this, [this] { OnDisplayBoxChanged(); });
   }
+}
+
+template <typename T>
+T* CVelmarindDlg::Typed(int id) const {
+  T* control = qobject_cast<T*>(Control(id));
+  if (control == nullptr) qFatal("dialog template 102 has no control %d of the kind the dialog uses", id);
+  return control;
 }
 
 QWidget* CVelmarindDlg::Control(int id) const {
@@ -286,33 +305,33 @@ QWidget* CVelmarindDlg::Control(int id) const {
   return it == m_controls.end() ? nullptr : it->second;
 }
 
-bool CVelmarindDlg::IsChecked(int id) const {
-  auto* cb = qobject_cast<QCheckBox*>(Control(id));
-  return cb && cb->isChecked();
-}
+bool CVelmarindDlg::IsChecked(int id) const { return Typed<QCheckBox>(id)->isChecked(); }
 
-void CVelmarindDlg::SetChecked(int id, bool on) {
-  if (auto* cb = qobject_cast<QCheckBox*>(Control(id))) cb->setChecked(on);
+void CVelmarindDlg::SetChecked(int id, bool on) { Typed<QCheckBox>(id)->setChecked(on); }
+
+void CVelmarindDlg::SetBoxes(const std::array<QCheckBox*, 4>& boxes, const PartBoxes& on) {
+  boxes[0]->setChecked(on.word);
+  boxes[1]->setChecked(on.reading);
+  boxes[2]->setChecked(on.note);
+  boxes[3]->setChecked(on.pos);
 }
 
 bool CVelmarindDlg::UpdateData(bool saveAndValidate) {
-  auto edit = [this](int id) { return qobject_cast<QLineEdit*>(Control(id)); };
-  const int ids[3] = {IDC_TIME1, IDC_TIME2, IDC_MAXWORD};
   SessionNumbers& numbers = m_session->Numbers();
   if (!saveAndValidate) {
-    edit(IDC_TIME1)->setText(QString::number(numbers.time1));
-    edit(IDC_TIME2)->setText(QString::number(numbers.time2));
-    edit(IDC_MAXWORD)->setText(QString::number(numbers.maxWord));
+    m_ui.edits[0]->setText(QString::number(numbers.time1));
+    m_ui.edits[1]->setText(QString::number(numbers.time2));
+    m_ui.edits[2]->setText(QString::number(numbers.maxWord));
     // A value wider than its narrow edit shows from its start.
-    for (int id : ids) edit(id)->setCursorPosition(0);
+    for (QLineEdit* edit : m_ui.edits) edit->setCursorPosition(0);
     return true;
   }
   std::array<Text, 3> texts;
-  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = T(edit(ids[i])->text());
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = T(m_ui.edits[i]->text());
   ExchangeResult result = ReadEdits(texts, numbers.time1, numbers.time2, numbers.maxWord);
   if (result.ok) return true;
-  MessageBoxes().Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);
-  QLineEdit* failed = edit(ids[result.failedIndex]);
+  m_boxes.Show(result.message, u"", MessageIcon::Warning, MessageButtons::Ok);
+  QLineEdit* failed = m_ui.edits[static_cast<size_t>(result.failedIndex)];
   failed->setFocus();
   failed->selectAll();
   return false;
@@ -403,7 +422,7 @@ void CVelmarindDlg::TellReviewStoreOnce() {
   qCWarning(lcFiles).noquote() << "no reviews this run:" << QString::fromStdString(problem);
   // Told once, and only to someone who asked for reviews.
   if (!m_session->Reviews().Option()) return;
-  MessageBoxes().Show(u"复习记录无法打开,本次运行不安排复习。\n" + T(QString::fromStdString(problem)), u"",
+  m_boxes.Show(u"复习记录无法打开,本次运行不安排复习。\n" + T(QString::fromStdString(problem)), u"",
                       MessageIcon::Warning, MessageButtons::Ok);
 }
 
@@ -422,22 +441,21 @@ void CVelmarindDlg::OnSysCommand(int command) {
 }
 
 void CVelmarindDlg::OnTwoParts() {
-  const bool on = IsChecked(IDC_TWO_PARTS);
-  for (int id : {IDC_P2_WORD, IDC_P2_READING, IDC_P2_NOTE, IDC_P2_POS}) Control(id)->setEnabled(on);
+  const bool on = m_ui.twoParts->isChecked();
+  for (QCheckBox* box : m_ui.part2) box->setEnabled(on);
 }
 
 void CVelmarindDlg::OnExit() {
   if (!UpdateData(true)) return;
   OnDestroy();  // saves every level again: the retry of a failed save
   if (!m_exitSave.ok) {
-    MessageBoxes().Show(SaveFailedMessage(m_exitSave.firstFailure), u"", MessageIcon::Warning, MessageButtons::Ok);
+    m_boxes.Show(SaveFailedMessage(m_exitSave.firstFailure), u"", MessageIcon::Warning, MessageButtons::Ok);
   }
   accept();
 }
 
 void CVelmarindDlg::ReadEditsQuietly() {
-  auto edit = [this](int id) { return qobject_cast<QLineEdit*>(Control(id)); };
-  std::array<Text, 3> texts = {T(edit(IDC_TIME1)->text()), T(edit(IDC_TIME2)->text()), T(edit(IDC_MAXWORD)->text())};
+  std::array<Text, 3> texts = {T(m_ui.edits[0]->text()), T(m_ui.edits[1]->text()), T(m_ui.edits[2]->text())};
   SessionNumbers read = m_session->Numbers();
   if (ReadEdits(texts, read.time1, read.time2, read.maxWord).ok) m_session->Numbers() = read;
 }
@@ -479,13 +497,13 @@ void CVelmarindDlg::PrepareFirstShow() {
   // Speaking the words: the speech service starts on a thread of its own,
   // so the first show does not wait for it.
   if (m_session->Speech().Enabled()) m_speaker->Open();
-  SetChecked(IDC_AUTORUN, m_session->AutoRun());
+  m_ui.autoRun->setChecked(m_session->AutoRun());
   // The levels, their mastered flags and the level the user had chosen.
   LoadLevelList();
   LoadFlags();
   SelectStartLevel();
   // Focus on the first control in tab order, "开始".
-  Control(IDOK)->setFocus();
+  m_ui.start->setFocus();
 }
 
 bool CVelmarindDlg::CompleteStartUp() {
@@ -532,21 +550,15 @@ void CVelmarindDlg::OnDestroy() {
 
 void CVelmarindDlg::LoadFlags() {
   const DisplayBoxes b = m_session->ReadDisplayBoxes();
-  SetChecked(IDC_TWO_PARTS, b.twoParts);
-  SetChecked(IDC_P1_WORD, b.part1.word);
-  SetChecked(IDC_P1_READING, b.part1.reading);
-  SetChecked(IDC_P1_NOTE, b.part1.note);
-  SetChecked(IDC_P1_POS, b.part1.pos);
-  SetChecked(IDC_P2_WORD, b.part2.word);
-  SetChecked(IDC_P2_READING, b.part2.reading);
-  SetChecked(IDC_P2_NOTE, b.part2.note);
-  SetChecked(IDC_P2_POS, b.part2.pos);
+  m_ui.twoParts->setChecked(b.twoParts);
+  SetBoxes(m_ui.part1, b.part1);
+  SetBoxes(m_ui.part2, b.part2);
   OnTwoParts();
 }
 
 DisplayBoxes CVelmarindDlg::BoxesNow() const {
   DisplayBoxes b;
-  b.twoParts = IsChecked(IDC_TWO_PARTS);
+  b.twoParts = m_ui.twoParts->isChecked();
   b.part1 = Part1();
   b.part2 = Part2();
   return b;
@@ -569,16 +581,15 @@ void CVelmarindDlg::StoreNow() {
   }
 }
 
-void CVelmarindDlg::OnEditChanged(int id) {
+void CVelmarindDlg::OnEditChanged(size_t edit) {
   // Stored as Exit stores it, but quietly: a text that is no number (yet),
   // or a batch size out of its range, is not stored and not reported.
-  auto* edit = qobject_cast<QLineEdit*>(Control(id));
-  const std::optional<uint32_t> value = ReadUnsignedLikeScanf(T(edit->text()));
+  const std::optional<uint32_t> value = ReadUnsignedLikeScanf(T(m_ui.edits[edit]->text()));
   if (!value) return;
   const auto stored = static_cast<int32_t>(*value);
-  if (id == IDC_TIME1) StoreSoon({{u"Time1", stored}});
-  if (id == IDC_TIME2) StoreSoon({{u"Time2", stored}});
-  if (id == IDC_MAXWORD && *value >= kMaxWordMin && *value <= kMaxWordMax) StoreSoon({{u"MaxWord", stored}});
+  if (edit == 0) StoreSoon({{u"Time1", stored}});
+  if (edit == 1) StoreSoon({{u"Time2", stored}});
+  if (edit == 2 && *value >= kMaxWordMin && *value <= kMaxWordMax) StoreSoon({{u"MaxWord", stored}});
 }
 
 void CVelmarindDlg::OnDisplayBoxChanged() {
@@ -597,8 +608,7 @@ void CVelmarindDlg::OnLevelChosen() {
 // ---- levels --------------------------------------------------------------
 
 void CVelmarindDlg::LoadLevelList() {
-  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
-  for (const SessionLevel& level : m_session->LoadLevels()) combo->addItem(Q(level.name));
+  for (const SessionLevel& level : m_session->LoadLevels()) m_ui.level->addItem(Q(level.name));
 }
 
 void CVelmarindDlg::OnImport() {
@@ -621,59 +631,51 @@ void CVelmarindDlg::ChooseLevel(int index) {
 }
 
 void CVelmarindDlg::SelectStartLevel() {
-  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
   const int index = m_session->StartLevel();
-  combo->setCurrentIndex(index);
+  m_ui.level->setCurrentIndex(index);
   ShowLevelSwitch(m_session->SelectLevel(index));
 }
 
 AddedLevel CVelmarindDlg::AddLevel(TextView name, TextView file) {
   const AddedLevel added = m_session->AddLevel(name, file);
   if (added.result == AddLevelResult::kAdded) {
-    auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
     const std::vector<SessionLevel>& levels = m_session->Levels();
-    for (auto i = static_cast<size_t>(combo->count()); i < levels.size(); ++i) combo->addItem(Q(levels[i].name));
+    for (auto i = static_cast<size_t>(m_ui.level->count()); i < levels.size(); ++i) {
+      m_ui.level->addItem(Q(levels[i].name));
+    }
   }
   return added;
 }
 
 void CVelmarindDlg::RelabelLevel(TextView levelName) {
   const LevelLabels labels = LabelsForLevelName(levelName);
-  auto set = [this](int id, const char16_t* text) {
-    if (auto* cb = qobject_cast<QCheckBox*>(Control(id))) cb->setText(Q(text));
-  };
-  set(IDC_P1_WORD, labels.word);
-  set(IDC_P2_WORD, labels.word);
-  set(IDC_P1_READING, labels.reading);
-  set(IDC_P2_READING, labels.reading);
-  set(IDC_P1_NOTE, labels.note);
-  set(IDC_P2_NOTE, labels.note);
-  set(IDC_P1_POS, labels.pos);
-  set(IDC_P2_POS, labels.pos);
+  for (const auto& part : {m_ui.part1, m_ui.part2}) {
+    part[0]->setText(Q(labels.word));
+    part[1]->setText(Q(labels.reading));
+    part[2]->setText(Q(labels.note));
+    part[3]->setText(Q(labels.pos));
+  }
 }
 
 void CVelmarindDlg::OnSelchangeLevel() {
-  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
-  ShowLevelSwitch(m_session->SelectLevel(combo->currentIndex()));
+  ShowLevelSwitch(m_session->SelectLevel(m_ui.level->currentIndex()));
 }
 
 void CVelmarindDlg::ShowLevelSwitch(const LevelSwitch& change) {
   if (!change.switched) return;
   const int level = m_session->Words().g_nCurLevel;
   RelabelLevel(m_session->Levels()[static_cast<size_t>(level)].name);
-  if (change.refused) MessageBoxes().Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
+  if (change.refused) m_boxes.Show(kMissingFileText, kMissingFileText, MessageIcon::None, MessageButtons::Ok);
   ShowMasteredStatus(change.mastered);
 }
 
 void CVelmarindDlg::ShowMasteredStatus(int mastered) {
-  if (auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS))) {
-    status->setText(Q(MasteredStatusText(m_session->Words(), mastered)));
-  }
+  m_ui.status->setText(Q(MasteredStatusText(m_session->Words(), mastered)));
   update();  // the skinned background is repainted under the text
 }
 
 void CVelmarindDlg::OnResetMastered() {
-  if (MessageBoxes().Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) !=
+  if (m_boxes.Show(u"是否要清除你已掌握的单词?", u"", MessageIcon::Question, MessageButtons::YesNo) !=
       MessageAnswer::Yes) {
     ShowMasteredStatus(m_session->MasteredCount());
     return;
@@ -713,14 +715,16 @@ void CVelmarindDlg::OnTimer() {
   m_session->Tick();
 }
 
-bool CVelmarindDlg::TwoParts() const { return IsChecked(IDC_TWO_PARTS); }
+bool CVelmarindDlg::TwoParts() const { return m_ui.twoParts->isChecked(); }
 
 PartBoxes CVelmarindDlg::Part1() const {
-  return {IsChecked(IDC_P1_WORD), IsChecked(IDC_P1_READING), IsChecked(IDC_P1_NOTE), IsChecked(IDC_P1_POS)};
+  return {m_ui.part1[0]->isChecked(), m_ui.part1[1]->isChecked(), m_ui.part1[2]->isChecked(),
+          m_ui.part1[3]->isChecked()};
 }
 
 PartBoxes CVelmarindDlg::Part2() const {
-  return {IsChecked(IDC_P2_WORD), IsChecked(IDC_P2_READING), IsChecked(IDC_P2_NOTE), IsChecked(IDC_P2_POS)};
+  return {m_ui.part2[0]->isChecked(), m_ui.part2[1]->isChecked(), m_ui.part2[2]->isChecked(),
+          m_ui.part2[3]->isChecked()};
 }
 
 void CVelmarindDlg::ArmTimer1(uint32_t seconds) {
@@ -771,11 +775,11 @@ void CVelmarindDlg::AnimateFromTray() {
 }
 
 Rect CVelmarindDlg::NotifyAreaRect() {
-  return NotifyAreaRectNow(m_qtTrayShell && m_qtTrayShell->IconWithoutTrayWindow());
+  return NotifyAreaRectNow(m_qtTrayShell && m_qtTrayShell->IconWithoutTrayWindow(), m_desktop);
 }
 
 void CVelmarindDlg::RegisterBossKey() {
-  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); });
+  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); }, &m_desktop);
   m_bossKey->Register();  // a refused grab leaves the boss key doing nothing (logged)
 }
 
@@ -788,7 +792,7 @@ void CVelmarindDlg::TellNoTrayOnce() {
   // it is not due).
   if (m_noTrayTold || !m_tray->IconDeleted() || !m_tray->ReinsertDue()) return;
   m_noTrayTold = true;
-  MessageBoxes().Show(
+  m_boxes.Show(
       u"没有找到系统托盘,窗口隐藏后不会有托盘图标。\n"
       u"单词泡泡照样以桌面通知出现,点一下通知就算掌握了这个单词。\n\n"
       u"要让窗口回来:连按两次老板键Shift+~ (Esc下面那个键),"
@@ -827,7 +831,7 @@ long CVelmarindDlg::OnHotKey() {
 }
 
 void CVelmarindDlg::OnAutoRun() {
-  const bool on = IsChecked(IDC_AUTORUN);
+  const bool on = m_ui.autoRun->isChecked();
   // The box and the setting follow the click whatever the entries allow.
   // Without the right to write the entry the log tells it; an entry that
   // stays after unticking, the user is told.
@@ -843,7 +847,7 @@ void CVelmarindDlg::OnAutoRun() {
                                      << LogError(failure.error);
     // Stored before the box waits for the user.
     if (!m_session->SetAutoRun(false)) LogSettingNotStored(m_session->Profile(), u"AutoRun");
-    MessageBoxes().Show(AutostartStaysMessage(hidden, failure.path, failure.error), u"",
+    m_boxes.Show(AutostartStaysMessage(hidden, failure.path, failure.error), u"",
                         hidden ? MessageIcon::Information : MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
@@ -853,7 +857,7 @@ void CVelmarindDlg::OnAutoRun() {
 void CVelmarindDlg::OnTyping() {
   PrepareBatchForRun();
   CTypeDlg dlg(nullptr, m_session->Words(), m_session->CurrentBatch(), m_session->Typing(),
-               m_session->Numbers().maxWord, m_session->Folder());
+               m_session->Numbers().maxWord, m_session->Folder(), SkinServices{m_pictureFailures, m_boxes});
   dlg.SetSpeech(&m_session->Speech());
   // The recall box as the user left it, stored soon after each click.
   dlg.SetRecall(m_session->Recall());

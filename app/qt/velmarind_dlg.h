@@ -21,7 +21,9 @@
 #include "stats/qt/stats_dialog.h"
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
+#include "platform/message_box.h"
 #include "review/speech.h"
+#include "skins/skin_choice.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/system_tray.h"
 
@@ -34,6 +36,7 @@ class QMenu;
 
 namespace velmarind {
 
+class IDesktop;
 class QtSpeaker;
 class QtTrayShell;
 class TrayHostWatcher;
@@ -48,6 +51,8 @@ struct AppEnvironment {
   ProgramFolder folder;
   ITrayShell* trayShell = nullptr;   // none: the desktop's tray (QSystemTrayIcon)
   ISpeaker* speaker = nullptr;       // none: the desktop's speech service (QtSpeaker)
+  IMessageBox* messageBoxes = nullptr;  // none: every box dropped (SilentMessageBox)
+  IDesktop* desktop = nullptr;       // none: the application's (ApplicationDesktop)
   bool enableBossKey = true;
   // How long a second of the waiting times lasts on timer 1, in
   // milliseconds: 1000, shorter in the window tests.
@@ -200,7 +205,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   DisplayBoxes BoxesNow() const;
   // The user changed an edit's text, a display box or the level: the value
   // is stored soon (an edit's only when it reads as a valid number).
-  void OnEditChanged(int id);
+  void OnEditChanged(size_t edit);
   void OnDisplayBoxChanged();
   void OnLevelChosen();
   void StoreNow();
@@ -229,6 +234,13 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   // The environment; its program folder went to the session, whose
   // Folder() every path is built from.
   AppEnvironment m_env;
+  // Where the dialog and the windows it opens ask the user.
+  SilentMessageBox m_silentBoxes;
+  IMessageBox& m_boxes;
+  // Where the tray host is looked for and the boss key grabbed.
+  IDesktop& m_desktop;
+  // The pictures that could not be read in this run, for every skin.
+  PictureFailures m_pictureFailures;
   std::unique_ptr<QtTrayShell> m_qtTrayShell;
   std::unique_ptr<TrayHostWatcher> m_trayHostWatcher;
   std::unique_ptr<CSystemTray> m_tray;
@@ -247,7 +259,24 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   QTimer m_timer1;
   // The single-shot wait before the changes the session noted are stored.
   QTimer m_storeTimer;
+  // Every control of the template with an id, by id (Control), and those
+  // the dialog works with, typed, found once when they are made.
   std::map<int, QWidget*> m_controls;
+  struct Controls {
+    QPushButton* start = nullptr;
+    std::array<QLineEdit*, 3> edits{};  // Time1, Time2, MaxWord
+    QCheckBox* twoParts = nullptr;
+    QCheckBox* autoRun = nullptr;
+    std::array<QCheckBox*, 4> part1{};  // word, reading, note, part of speech
+    std::array<QCheckBox*, 4> part2{};
+    QComboBox* level = nullptr;
+    QLabel* status = nullptr;
+  } m_ui;
+  // The control id of the template as a T; a missing id, or a control of
+  // another kind, ends the program (the template and the code disagree).
+  template <typename T>
+  T* Typed(int id) const;
+  void SetBoxes(const std::array<QCheckBox*, 4>& boxes, const PartBoxes& on);
   bool m_startUpComplete = false;  // the icon was asked for and the timers may run
   bool m_iconAddedAtStartUp = false;
   // What the exit's save (OnDestroy) did.

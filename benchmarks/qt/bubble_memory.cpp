@@ -112,7 +112,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QuietBoxes boxes;
-  velmarind::SetMessageBoxes(&boxes);
 
   char tmpl[] = "/tmp/velmarind-bubble-memory.XXXXXX";
   const std::filesystem::path dir = mkdtemp(tmpl);
@@ -127,6 +126,7 @@ int main(int argc, char** argv) {
     env.executable = dir / "velmarind";
     env.folder.root = dir;
     env.enableBossKey = false;
+    env.messageBoxes = &boxes;
     velmarind::CVelmarindDlg dlg(env);
     // Started as the program starts it: the second half after the first
     // expose.
@@ -169,7 +169,6 @@ int main(int argc, char** argv) {
     }
     dlg.OnDestroy();
   }
-  velmarind::SetMessageBoxes(nullptr);
   std::filesystem::remove_all(dir);
   return rc;
 }

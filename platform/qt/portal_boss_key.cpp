@@ -5,6 +5,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+
+#include "platform/qt/dbus_call.h"
 #include <QDBusPendingReply>
 #include <QList>
 #include <cstdlib>
@@ -114,14 +116,11 @@ void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args,
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   args.push_back(options);
   call.setArguments(args);
-  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-    w->deleteLater();
-    const QDBusPendingReply<QDBusObjectPath> reply = *w;
+  CallWithoutWaiting<QDBusObjectPath>(m_bus, call, this, [this](const QDBusPendingReply<QDBusObjectPath>& reply) {
     if (reply.isError()) {
       // No portal, or one without global shortcuts: the command stays.
-      qCWarning(lcKeys).noquote() << "the desktop portal's global shortcuts are not there:" << reply.error().name()
-                                  << reply.error().message();
+      qCWarning(lcKeys).noquote() << "the desktop portal's global shortcuts are not there:"
+                                  << DBusErrorText(reply.error());
       m_step = Step::Failed;
       return;
     }

@@ -9,8 +9,9 @@
 
 namespace velmarind {
 
-SkinBackground::SkinBackground(std::string folder, bool withMarks, std::filesystem::path markFolder)
-    : m_folder(std::move(folder)), m_bWithMarks(withMarks), m_markFolder(std::move(markFolder)), m_alive(std::make_shared<bool>(true)) {}
+SkinBackground::SkinBackground(SkinServices services, std::string folder, bool withMarks,
+                               std::filesystem::path markFolder)
+    : m_services(services), m_folder(std::move(folder)), m_bWithMarks(withMarks), m_markFolder(std::move(markFolder)), m_alive(std::make_shared<bool>(true)) {}
 
 SkinBackground::~SkinBackground() = default;
 
@@ -18,7 +19,7 @@ bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
   bool result = true;
   if (!m_bPicturesLoaded && !m_bErrorPending) {
     const SkinChoice choice = ChooseBackground(
-        m_folder, [&](const std::filesystem::path& p) { return LoadBackgroundPicture(p, window); });
+        m_folder, m_services.failures, [&](const std::filesystem::path& p) { return LoadBackgroundPicture(p, window); });
     if (choice == SkinChoice::LoadFailed) {
       // A modal box inside a paint would paint this window again from its
       // own loop: show it afterwards, then repaint the whole window, which
@@ -26,7 +27,7 @@ bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
       m_bErrorPending = true;
       std::weak_ptr<bool> alive = m_alive;
       QTimer::singleShot(0, window, [this, alive, window] {
-        ReportPictureError();
+        ReportPictureError(m_services.boxes);
         if (!alive.lock()) return;
         m_bErrorPending = false;
         window->update();
@@ -49,7 +50,9 @@ bool SkinBackground::Paint(QPainter& painter, QWidget* window) {
 
 bool SkinBackground::LoadBackgroundPicture(const std::filesystem::path& path, QWidget* window) {
   CSkinPicture picture;
-  if (!picture.Load(path, window->size())) return false;
+  const bool loaded = picture.Load(path, window->size());
+  m_decodes += picture.Decoded() ? 1 : 0;
+  if (!loaded) return false;
   m_sizePicture = picture.GetImageSize();
   QPixmap tile(m_sizePicture);
   tile.fill(Qt::transparent);
@@ -75,7 +78,9 @@ void SkinBackground::ComposeBackground(QWidget* window, const QPixmap& picture) 
 
 bool SkinBackground::LoadMark(int index, const std::filesystem::path& path) {
   CSkinPicture picture;
-  if (!picture.Load(path)) return false;
+  const bool loaded = picture.Load(path);
+  m_decodes += picture.Decoded() ? 1 : 0;
+  if (!loaded) return false;
   // On black, as the mark would be drawn on a black surface: a transparent
   // part of the picture becomes black too, and black is then left out.
   QImage mark(picture.GetImageSize(), QImage::Format_ARGB32);

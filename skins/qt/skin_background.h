@@ -5,7 +5,7 @@
 // skin also holds the right and wrong marks (kpic/right.bmp, kpic/wrong.bmp)
 // with black left out.
 //
-//   SkinBackground m_bk{"bkpic"};               // a member of the window
+//   SkinBackground m_bk{services, "bkpic"};     // a member of the window
 //   void paintEvent(QPaintEvent*) override {
 //     QPainter p(this);
 //     m_bk.Paint(p, this);
@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+#include "skins/skin_choice.h"
+
 class QPainter;
 class QWidget;
 
@@ -28,11 +30,13 @@ namespace velmarind {
 
 class SkinBackground {
  public:
-  // folder: the picture folder (a relative one resolves against the current
-  // directory). withMarks: also load the mark pictures (right.bmp and
-  // wrong.bmp of markFolder, the typing window) once the background has
-  // been chosen.
-  explicit SkinBackground(std::string folder, bool withMarks = false, std::filesystem::path markFolder = "kpic");
+  // services: the run's failed pictures and the box that tells one; they
+  // outlive the skin. folder: the picture folder (a relative one resolves
+  // against the current directory). withMarks: also load the mark pictures
+  // (right.bmp and wrong.bmp of markFolder, the typing window) once the
+  // background has been chosen.
+  SkinBackground(SkinServices services, std::string folder, bool withMarks = false,
+                 std::filesystem::path markFolder = "kpic");
   ~SkinBackground();
   SkinBackground(const SkinBackground&) = delete;
   SkinBackground& operator=(const SkinBackground&) = delete;
@@ -65,6 +69,8 @@ class SkinBackground {
   const QPixmap& Background() const { return m_bmpBackground; }
   // The picture's size as decoded (scaled down when it was larger than the window).
   QSize PictureSize() const { return m_sizePicture; }
+  // How many pictures (background and marks) this skin has decoded.
+  int Decodes() const { return m_decodes; }
   // The file the background was read from (empty when none).
   const std::filesystem::path& PicturePath() const { return m_picturePath; }
 
@@ -73,6 +79,7 @@ class SkinBackground {
   void ComposeBackground(QWidget* window, const QPixmap& picture);
   bool LoadMark(int index, const std::filesystem::path& path);
 
+  SkinServices m_services;
   std::string m_folder;
   bool m_bWithMarks;
   std::filesystem::path m_markFolder;
@@ -83,6 +90,7 @@ class SkinBackground {
   std::filesystem::path m_picturePath;
   QImage m_bmpMark[2];
   std::shared_ptr<bool> m_alive;
+  int m_decodes = 0;
 };
 
 }  // namespace velmarind

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <atomic>
 #include <cmath>
 
 #include "core/files.h"
@@ -16,12 +15,6 @@
 #include "skins/qt/png_scaled.h"
 
 namespace velmarind {
-
-namespace {
-std::atomic<int> g_nDecodes{0};
-}
-
-int CSkinPicture::DecodeCount() { return g_nDecodes.load(); }
 
 namespace {
 QSize CoveringSize(QSize picture, QSize cover) {
@@ -48,6 +41,7 @@ QSize JpegDecodeSize(QSize full, QSize wanted) {
 
 bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
   Free();
+  m_decoded = false;
   // Every picture that cannot be read is logged with why: the box the user
   // may see names neither.
   auto fail = [&path](const QString& why) {
@@ -82,7 +76,7 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
   const bool scaledJpeg = wanted != full && format == "jpeg";
   if (!pngRows && Pixels(scaledJpeg ? JpegDecodeSize(full, wanted) : full) > kMaxPicturePixels)
     return fail(QStringLiteral("too large to read whole"));
-  ++g_nDecodes;
+  m_decoded = true;
   QImage image;
   if (pngRows) {
     // Qt decodes a PNG whole before scaling it: read it row by row instead.

@@ -42,11 +42,13 @@ class CSkinPicture {
   void Free() { m_pPicture = QImage(); }
   bool IsEmpty() const { return m_pPicture.isNull(); }
 
-  // How many files every CSkinPicture of the program has decoded so far.
-  static int DecodeCount();
+  // The last Load went as far as decoding the file (rather than refusing
+  // it from its header or failing to open it).
+  bool Decoded() const { return m_decoded; }
 
  private:
   QImage m_pPicture;
+  bool m_decoded = false;
 };
 
 }  // namespace velmarind

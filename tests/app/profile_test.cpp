@@ -13,6 +13,7 @@
 
 #include "core/codec.h"
 #include "core/files.h"
+#include "support/file_reads.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -411,14 +412,15 @@ TEST_F(ProfileTest, ALargeFileIsReadOnceForAllReadsAndWritesOfARun) {
   const std::string ini = "[Setting]\nTime1=7\n;" + std::string(5 << 20, 'x') + "\n[Word]\nCount=2\n";
   WriteBytes(File(), ini);
   CProfile p = Profile();
-  const uint64_t before = FileReadCount();
+  testing::FileReads reads(File());
+  ASSERT_TRUE(reads.Watching());
   EXPECT_EQ(p.GetInt(u"Setting", u"Time1", 0), 7);
   EXPECT_EQ(p.GetInt(u"Word", u"Count", 0), 2);
   for (int32_t v : {1, 2, 3}) {
     ASSERT_TRUE(p.WriteInt(u"Setting", u"Flag1", v));
     ASSERT_TRUE(p.WriteInt(u"Setting", u"Time1", v + 10));
   }
-  EXPECT_EQ(FileReadCount() - before, 1u);
+  EXPECT_EQ(reads.Count(), 1);
   EXPECT_EQ(p.DiskReads(), 1);
   EXPECT_EQ(ReadBytes(File()), "[Setting]\nTime1=13\nFlag1=3\n;" + std::string(5 << 20, 'x') + "\n[Word]\nCount=2\n");
   EXPECT_EQ(CProfile(File()).GetInt(u"Setting", u"Flag1", 0), 3);
@@ -494,9 +496,9 @@ TEST_F(ProfileTest, AWriteThatWouldMakeTheFileReadInAnotherEncodingIsRefused) {
   WriteBytes(File(), before);
   CProfile p = Profile();
   EXPECT_EQ(p.GetString(u"k", u"xy", u"none"), u"none");
-  ClearWriteFailure();
+  const WriteFailures failures;
   EXPECT_FALSE(p.WriteString(u"k", u"xy", u"1"));
-  EXPECT_EQ(FirstWriteFailure(), EILSEQ);
+  EXPECT_EQ(failures.First(), EILSEQ);
   EXPECT_EQ(ReadBytes(File()), before);
   // A write that keeps the pairs as they were goes through.
   ASSERT_TRUE(p.WriteString(u"k", u"x", u"1"));

@@ -16,7 +16,7 @@
 #include "app/session_stats.h"
 #include "core/files.h"
 #include "core/random.h"
-#include "review/fake_speaker.h"
+#include "support/fake_speaker.h"
 #include "support/fake_bubble_host.h"
 #include "support/fixed_clock.h"
 #include "support/test_support.h"

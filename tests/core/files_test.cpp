@@ -292,13 +292,13 @@ TEST(WriteFiles, AFullDiskNeverLeadsToAnInPlaceWriteThatCutsTheFile) {
       TempDir dir;
       const fs::path p = dir.path() / "Velmarind.ini";
       WriteBytes(p, "[Setting]\nTime1=5\nWB7=EnglishCET6.txt\n");
-      ClearWriteFailure();
+      const WriteFailures failures;
       {
         ScopedWriteFault fault(WriteStep::kOpenTemporary, error);
         EXPECT_FALSE(WriteFileAtomically(p, bytes));
       }
       EXPECT_EQ(ReadBytes(p), "[Setting]\nTime1=5\nWB7=EnglishCET6.txt\n");
-      EXPECT_EQ(FirstWriteFailure(), error);
+      EXPECT_EQ(failures.First(), error);
     }
   }
 }
@@ -376,9 +376,9 @@ TEST(WriteFiles, AFileItsUserMadeReadOnlyIsNeverReplaced) {
   const fs::path p = dir.path() / "WordK1.dat";
   WriteBytes(p, "0000");
   ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
-  ClearWriteFailure();
+  const WriteFailures failures;
   EXPECT_FALSE(WriteFileAtomically(p, "00001111"));
-  EXPECT_EQ(FirstWriteFailure(), EACCES);
+  EXPECT_EQ(failures.First(), EACCES);
   EXPECT_FALSE(OverwriteFileHead(p, "1111"));
   EXPECT_EQ(ReadBytes(p), "0000");
   EXPECT_EQ(TemporaryFilesIn(dir.path()), 0u);
@@ -407,16 +407,17 @@ TEST(WriteFiles, TheFirstFailureIsNotedWithItsCause) {
     TempDir dir;
     const fs::path p = dir.path() / "Velmarind.ini";
     c.make(p);
-    ClearWriteFailure();
+    const WriteFailures failures;
     EXPECT_FALSE(WriteFileAtomically(p, "x"));
-    EXPECT_EQ(FirstWriteFailure(), c.error);
+    EXPECT_EQ(failures.First(), c.error);
     // A later failure does not hide the first.
     ScopedWriteFault fault(WriteStep::kWrite, ENOSPC);
     EXPECT_FALSE(WriteFileAtomically(dir.path() / "WordK1.dat", "x"));
-    EXPECT_EQ(FirstWriteFailure(), c.error);
+    EXPECT_EQ(failures.First(), c.error);
   }
-  ClearWriteFailure();
-  EXPECT_EQ(FirstWriteFailure(), 0);
+  // A save of its own starts with no failure, whatever failed before it.
+  const WriteFailures fresh;
+  EXPECT_EQ(fresh.First(), 0);
 }
 
 }  // namespace

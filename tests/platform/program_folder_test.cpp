@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/sha256.h"
+#include "support/file_reads.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -455,9 +456,10 @@ TEST_F(ShippedDataTest, TheRecordIsReadOnlyUpToItsBound) {
   while (text.size() < kMaxShippedRecordBytes + 3 * filler.size()) text += filler;
   text += "level\tafter-the-bound.txt\n";
   WriteBytes(file, text);
-  const uint64_t before = FileReadCount();
+  testing::FileReads reads(file);
+  ASSERT_TRUE(reads.Watching());
   const ShippedRecord record = ReadShippedRecord(file);
-  EXPECT_EQ(FileReadCount(), before + 1);
+  EXPECT_EQ(reads.Count(), 1);
   EXPECT_EQ(record.files.at("French.txt").copied, hash);
   EXPECT_EQ(record.levels.count("French.txt"), 1u);
   EXPECT_EQ(record.levels.count("after-the-bound.txt"), 0u);

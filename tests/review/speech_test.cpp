@@ -10,7 +10,7 @@
 #include "core/codec.h"
 #include "review/batch.h"
 #include "review/bubble_cycle.h"
-#include "review/fake_speaker.h"
+#include "support/fake_speaker.h"
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"

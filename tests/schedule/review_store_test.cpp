@@ -428,12 +428,12 @@ TEST(ReviewStoreWrite, MovesThatFailHalfWayLeaveEveryCardWhereItWas) {
   ASSERT_THAT(Sql(file, "CREATE TRIGGER refuse BEFORE INSERT ON cards WHEN NEW.entry = 99"
                         " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
               ::testing::IsEmpty());
-  ClearWriteFailure();
+  const WriteFailures failures;
   size_t moved = 99;
   EXPECT_FALSE(store->MoveCards({{{"a.txt", 1}, {"b.txt", 1}}, {{"a.txt", 2}, {"b.txt", 99}}},
                                 SomeRow("", 0, 40), &moved));
   EXPECT_EQ(moved, 0u);
-  EXPECT_NE(FirstWriteFailure(), 0);
+  EXPECT_NE(failures.First(), 0);
   EXPECT_THAT(Sql(file, "SELECT level, entry FROM cards ORDER BY level, entry"),
               ::testing::ElementsAre("a.txt|1", "a.txt|2"));
   EXPECT_THAT(Sql(file, "SELECT count(*) FROM review_log"), ::testing::ElementsAre("2"));
@@ -650,12 +650,12 @@ TEST(ReviewStoreWrite, AFullDiskFailsTheRecordAndLeavesNothingOfIt) {
     struct rlimit full = saved;
     full.rlim_cur = static_cast<rlim_t>(std::max(fs::file_size(file), fs::file_size(file.string() + "-wal")));
     if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return 12;
-    ClearWriteFailure();
+    const WriteFailures failures;
     if (r.store->Record({"a.txt", 6}, SomeCard(9), SomeRow("a.txt", 6, 6))) return 13;
     if (r.store->LastError().empty()) return 14;
     // Told as a failed save is. (SQLite keeps no errno for a short write,
     // so the file size limit's EFBIG may come through as EIO.)
-    if (FirstWriteFailure() != EFBIG && FirstWriteFailure() != EIO) return 18;
+    if (failures.First() != EFBIG && failures.First() != EIO) return 18;
     if (r.store->RecordMany({{{"a.txt", 7}, SomeCard(9)}}, {SomeRow("a.txt", 7, 6)})) return 15;
     if (r.store->Card({"a.txt", 6}) || r.store->Card({"a.txt", 7})) return 16;
     if (::setrlimit(RLIMIT_FSIZE, &saved) != 0) return 12;
@@ -681,10 +681,10 @@ TEST(ReviewStoreWrite, AWriteLockedOutByAnotherProgramFailsWholeAndTheNextOneGoe
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  ClearWriteFailure();
+  const WriteFailures failures;
   EXPECT_FALSE(store->Record({"a.txt", 1}, SomeCard(4), SomeRow("a.txt", 1, 2)));
   EXPECT_THAT(store->LastError(), ::testing::HasSubstr("locked"));
-  EXPECT_EQ(FirstWriteFailure(), EBUSY);
+  EXPECT_EQ(failures.First(), EBUSY);
   // Reading still works meanwhile.
   EXPECT_EQ(store->Card({"a.txt", 1}), std::nullopt);
   ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);

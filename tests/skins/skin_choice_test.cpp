@@ -13,7 +13,7 @@
 
 #include "core/codec.h"
 #include "core/random.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "support/test_support.h"
 
 namespace velmarind {
@@ -70,6 +70,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 
 TEST(ListSkinCandidates, SkipsFoldersSystemFilesAndLongNames) {
   TempDir tmp;
+  const PictureFailures failures;  // none failed in this run
   const fs::path bk = tmp.path() / "bkpic";
   const fs::path type = tmp.path() / "typepic";
   for (const char* n : {"Thumbs.db", "desktop.ini", "a.INI", "pic.ini.jpg", "MyThumbs.db.jpg",
@@ -83,14 +84,14 @@ TEST(ListSkinCandidates, SkipsFoldersSystemFilesAndLongNames) {
   WriteBytes(type / (std::string(117 - 4, 't') + ".bmp"), "x");  // fits typepic
   WriteBytes(type / (std::string(118 - 4, 'u') + ".bmp"), "x");  // one too many
 
-  EXPECT_EQ(Sorted(ListSkinCandidates(bk)),
+  EXPECT_EQ(Sorted(ListSkinCandidates(bk, failures)),
             Sorted({"pic.ini.jpg", "sky.bmp", "readme.txt", std::string(115, 'l') + ".bmp"}));
-  EXPECT_EQ(ListSkinCandidates(type), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+  EXPECT_EQ(ListSkinCandidates(type, failures), std::vector<std::string>{std::string(113, 't') + ".bmp"});
 }
 
 TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
   TempDir tmp;
-  ForgetFailedPictures();
+  PictureFailures failures;  // this run's
   const fs::path bk = tmp.path() / "bkpic";
   // entry kind -> candidate
   WriteBytes(bk / "plain.jpg", "x");
@@ -100,12 +101,12 @@ TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
   fs::create_symlink("missing.jpg", bk / "dangling.jpg");
   const std::string gbk = "\xB1\xB3\xBE\xB0.jpg";  // a name copied from Windows, not UTF-8
   WriteBytes(bk / gbk, "x");
-  EXPECT_EQ(Sorted(ListSkinCandidates(bk)), Sorted({"plain.jpg", "link.jpg", gbk}));
+  EXPECT_EQ(Sorted(ListSkinCandidates(bk, failures)), Sorted({"plain.jpg", "link.jpg", gbk}));
   // The name reaches the file byte for byte (alone in its folder, so that
   // the random choice cannot pass it by).
   WriteBytes(tmp.path() / "onlygbk" / gbk, "x");
   fs::path loaded;
-  ChooseBackground((tmp.path() / "onlygbk").native(), [&](const fs::path& p) { return loaded = p, true; });
+  ChooseBackground((tmp.path() / "onlygbk").native(), failures, [&](const fs::path& p) { return loaded = p, true; });
   EXPECT_EQ(loaded.filename().native(), gbk);
   EXPECT_TRUE(fs::is_regular_file(loaded));
   // A picture that failed is no candidate for the rest of the run, also
@@ -113,54 +114,55 @@ TEST(ListSkinCandidates, OnlyRegularFilesWithTheirOwnBytesAndNoFailedOnes) {
   // directory, or with a "." in it.
   {
     ScopedCurrentDir cwd(tmp.path());
-    EXPECT_TRUE(MarkPictureFailed("bkpic/plain.jpg"));
+    EXPECT_TRUE(failures.Mark("bkpic/plain.jpg"));
   }
-  EXPECT_FALSE(MarkPictureFailed(bk / "." / "plain.jpg"));
-  EXPECT_EQ(Sorted(ListSkinCandidates(bk)), Sorted({"link.jpg", gbk}));
-  ForgetFailedPictures();
-  EXPECT_EQ(ListSkinCandidates(bk).size(), 3u);
+  EXPECT_FALSE(failures.Mark(bk / "." / "plain.jpg"));
+  EXPECT_EQ(Sorted(ListSkinCandidates(bk, failures)), Sorted({"link.jpg", gbk}));
+  // Another run's set knows nothing of them.
+  EXPECT_EQ(ListSkinCandidates(bk, PictureFailures()).size(), 3u);
 }
 
 TEST(ChooseBackgroundFailures, AFailedLoadIsLeftOutAndTheRestAreChosen) {
   TempDir tmp;
-  ForgetFailedPictures();
+  PictureFailures failures;  // this run's
   const fs::path bk = tmp.path() / "bkpic";
   for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(bk / n, "x");
   std::vector<fs::path> tried;
   fs::path failed;
   // Every load fails: each file is tried once, then nothing is left.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ChooseBackground(bk.native(), [&](const fs::path& p) { return tried.push_back(p), false; }, &failed),
+    EXPECT_EQ(ChooseBackground(bk.native(), failures, [&](const fs::path& p) { return tried.push_back(p), false; }, &failed),
               SkinChoice::LoadFailed);
     EXPECT_EQ(failed, tried.back());
   }
-  EXPECT_EQ(ChooseBackground(bk.native(), [&](const fs::path& p) { return tried.push_back(p), false; }),
+  EXPECT_EQ(ChooseBackground(bk.native(), failures, [&](const fs::path& p) { return tried.push_back(p), false; }),
             SkinChoice::NoCandidate);
   EXPECT_EQ(std::set<fs::path>(tried.begin(), tried.end()).size(), 3u);
-  ForgetFailedPictures();
 }
 
 // The limit is the folder's own name, also when the folder is given by its
 // full path (the shipped pictures of an installed copy).
 TEST(ListSkinCandidates, AFullPathKeepsTheLimitOfTheFoldersName) {
   TempDir tmp;
+  const PictureFailures failures;  // none failed in this run
   const fs::path deep = tmp.path() / std::string(60, 'd') / "share" / "velmarind" / "typepic";
   WriteBytes(deep / (std::string(117 - 4, 't') + ".bmp"), "x");  // fits typepic
   WriteBytes(deep / (std::string(118 - 4, 'u') + ".bmp"), "x");  // one too many
-  EXPECT_EQ(ListSkinCandidates(deep), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+  EXPECT_EQ(ListSkinCandidates(deep, failures), std::vector<std::string>{std::string(113, 't') + ".bmp"});
   fs::path slashed = deep;
   slashed += "/";
-  EXPECT_EQ(ListSkinCandidates(slashed), std::vector<std::string>{std::string(113, 't') + ".bmp"});
+  EXPECT_EQ(ListSkinCandidates(slashed, failures), std::vector<std::string>{std::string(113, 't') + ".bmp"});
 }
 
 TEST(ListSkinCandidates, MissingOrEmptyFolderGivesNone) {
   TempDir tmp;
+  const PictureFailures failures;  // none failed in this run
   const fs::path bk = tmp.path() / "bkpic";
-  EXPECT_TRUE(ListSkinCandidates(bk).empty());
+  EXPECT_TRUE(ListSkinCandidates(bk, failures).empty());
   fs::create_directories(bk);
-  EXPECT_TRUE(ListSkinCandidates(bk).empty());
+  EXPECT_TRUE(ListSkinCandidates(bk, failures).empty());
   WriteBytes(tmp.path() / "typepic", "a file, not a folder");
-  EXPECT_TRUE(ListSkinCandidates(tmp.path() / "typepic").empty());
+  EXPECT_TRUE(ListSkinCandidates(tmp.path() / "typepic", failures).empty());
 }
 
 TEST(ChooseSkinIndex, ReseedsTheProgramGenerator) {
@@ -241,6 +243,7 @@ TEST(SkinTiles, HugeSurfaceDoesNotOverflow) {
 class ChooseBackgroundTest : public ::testing::Test {
  protected:
   TempDir tmp;
+  PictureFailures failures;
   FakeMessageBox boxes;
 };
 
@@ -250,7 +253,7 @@ TEST_F(ChooseBackgroundTest, OnlySystemFilesAndFolderMeansNothingAndNoMessage) {
   WriteBytes(bk / "desktop.ini", "x");
   fs::create_directories(bk / "sub");
   int loads = 0;
-  EXPECT_EQ(ChooseBackground(bk.native(), [&](const fs::path&) { return ++loads, true; }),
+  EXPECT_EQ(ChooseBackground(bk.native(), failures, [&](const fs::path&) { return ++loads, true; }),
             SkinChoice::NoCandidate);
   EXPECT_EQ(loads, 0);
   EXPECT_TRUE(boxes.shown.empty());
@@ -260,7 +263,7 @@ TEST_F(ChooseBackgroundTest, LoadsThePathInsideTheFolder) {
   const fs::path type = tmp.path() / "typepic";
   WriteBytes(type / "only.png", "x");
   fs::path loaded;
-  EXPECT_EQ(ChooseBackground(type.native(), [&](const fs::path& p) { return loaded = p, true; }),
+  EXPECT_EQ(ChooseBackground(type.native(), failures, [&](const fs::path& p) { return loaded = p, true; }),
             SkinChoice::Loaded);
   EXPECT_EQ(loaded, type / "only.png");
   EXPECT_TRUE(fs::exists(loaded));
@@ -270,9 +273,9 @@ TEST_F(ChooseBackgroundTest, LoadsThePathInsideTheFolder) {
 TEST_F(ChooseBackgroundTest, FailedLoadIsReportedNotShown) {
   const fs::path bk = tmp.path() / "bkpic";
   WriteBytes(bk / "notes.txt", "not a picture");
-  EXPECT_EQ(ChooseBackground(bk.native(), [](const fs::path&) { return false; }), SkinChoice::LoadFailed);
+  EXPECT_EQ(ChooseBackground(bk.native(), failures, [](const fs::path&) { return false; }), SkinChoice::LoadFailed);
   EXPECT_TRUE(boxes.shown.empty());  // the window shows it once its paint is over
-  ReportPictureError();
+  ReportPictureError(boxes);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, Text(u"读图片出错!\n---Quenmarl"));
   EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
@@ -285,7 +288,7 @@ TEST_F(ChooseBackgroundTest, EveryCandidateCanBeChosen) {
   for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteBytes(bk / n, "x");
   std::set<fs::path> seen;
   for (int i = 0; i < 300 && seen.size() < 3; ++i) {
-    ChooseBackground(bk.native(), [&](const fs::path& p) { return seen.insert(p), true; });
+    ChooseBackground(bk.native(), failures, [&](const fs::path& p) { return seen.insert(p), true; });
     std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a new tick-count seed
   }
   EXPECT_EQ(seen.size(), 3u);

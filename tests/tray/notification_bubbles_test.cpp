@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/codec.h"
-#include "tray/fake_notification_server.h"
+#include "support/fake_notification_server.h"
 
 namespace velmarind {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tray/fake_tray_shell.h"
-#include "tray/fake_tray_target.h"
+#include "support/fake_tray_shell.h"
+#include "support/fake_tray_target.h"
 
 namespace velmarind {
 namespace {

@@ -16,7 +16,7 @@
 #include "review/review_schedule.h"
 #include "schedule/review_store.h"
 #include "support/fixed_clock.h"
-#include "review/fake_speaker.h"
+#include "support/fake_speaker.h"
 #include "review/speech.h"
 #include "support/test_support.h"
 #include "words/levels.h"

@@ -20,9 +20,9 @@
 #include "app/qt/velmarind_dlg.h"
 #include "core/codec.h"
 #include "core/files.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "support/test_support.h"
-#include "tray/fake_tray_shell.h"
+#include "support/fake_tray_shell.h"
 #include "ui/start_dialog.h"
 #include "words/progress.h"
 

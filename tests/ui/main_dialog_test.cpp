@@ -23,13 +23,13 @@
 #include "core/files.h"
 #include "app/qt/velmarind_dlg.h"
 #include "platform/autostart.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/log.h"
 #include "review/batch.h"
-#include "review/fake_speaker.h"
+#include "support/fake_speaker.h"
 #include "support/test_support.h"
-#include "tray/fake_tray_shell.h"
+#include "support/fake_tray_shell.h"
 #include "ui/log_capture.h"
 #include "ui/start_dialog.h"
 #include "ui/ui_wait.h"
@@ -50,6 +50,7 @@ class MainDialogTest : public ::testing::Test {
     env.executable = dir.path() / "velmarind";
     env.folder.root = dir.path();
     env.trayShell = &shell;
+    env.messageBoxes = &boxes;
     env.enableBossKey = false;
     // Keep the run-at-log-on entry inside the test folder.
     std::filesystem::create_directories(dir.path() / "xdg");
@@ -92,6 +93,18 @@ TEST_F(MainDialogTest, ControlsSitWhereTheTemplatePutsThem) {
   QLabel* label = dlg.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(128, 0, 255));
+}
+
+// A control the code asks for by an id the template lacks, or of another
+// kind, is a fault of the program: it stops at once instead of quietly
+// doing nothing.
+TEST_F(MainDialogTest, AControlIdTheTemplateLacksStopsTheProgram) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  CVelmarindDlg dlg(env);
+  EXPECT_DEATH(dlg.IsChecked(4242), "no control 4242");
+  EXPECT_DEATH(dlg.SetChecked(CVelmarindDlg::IDC_STATUS, true), "no control 1017");  // a label
+  dlg.SetChecked(CVelmarindDlg::IDC_P1_NOTE, true);
+  EXPECT_TRUE(dlg.IsChecked(CVelmarindDlg::IDC_P1_NOTE));
 }
 
 TEST_F(MainDialogTest, TabOrderFollowsTheTemplate) {

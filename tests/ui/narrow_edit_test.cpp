@@ -7,7 +7,7 @@
 #include "app/qt/velmarind_dlg.h"
 #include "review/batch.h"
 #include "support/test_support.h"
-#include "tray/fake_tray_shell.h"
+#include "support/fake_tray_shell.h"
 #include "ui/start_dialog.h"
 #include "words/levels.h"
 #include "words/word_list.h"

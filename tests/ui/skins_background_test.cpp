@@ -16,7 +16,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "skins/qt/skin_background.h"
 #include "skins/qt/skin_picture.h"
 #include "typing/qt/typing_skin.h"
@@ -34,8 +34,8 @@ using testing::WriteBytes;
 class SkinnedWindow : public QWidget {
  public:
   // With a mark folder, the marks are loaded from it as well.
-  explicit SkinnedWindow(const fs::path& folder, const fs::path& markFolder = {})
-      : skin(folder.native(), !markFolder.empty(), markFolder) {
+  SkinnedWindow(SkinServices services, const fs::path& folder, const fs::path& markFolder = {})
+      : skin(services, folder.native(), !markFolder.empty(), markFolder) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(10, 20, 30));
     setPalette(pal);
@@ -116,22 +116,23 @@ void ProcessEvents() {
 
 class SkinWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { ForgetFailedPictures(); }
-  void TearDown() override { ForgetFailedPictures(); }
   // A path inside the test's folder.
   fs::path In(const fs::path& relative) const { return tmp.path() / relative; }
+  // The run's failed pictures and the boxes, as the main dialog hands them
+  // to each skin.
+  SkinServices Services() { return {failures, boxes}; }
   TempDir tmp;
+  PictureFailures failures;
   FakeMessageBox boxes;
 };
 
 TEST_F(SkinWindowTest, TiledFromTopLeftCutAtEdgesAndDecodedOnce) {
   Save(Pattern(), In("typepic/pattern.bmp"), "BMP");
-  SkinnedWindow w(In("typepic"));
-  const int decodes = CSkinPicture::DecodeCount();
+  SkinnedWindow w(Services(), In("typepic"));
   QImage shot = w.grab().toImage();
   for (int i = 0; i < 4; ++i) shot = w.grab().toImage();
   EXPECT_EQ(w.paints, 5);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 1);
+  EXPECT_EQ(w.skin.Decodes(), 1);
   EXPECT_TRUE(w.skin.PicturesLoaded());
   EXPECT_EQ(w.skin.PictureSize(), QSize(30, 20));
   ASSERT_EQ(w.skin.Background().size(), QSize(100, 50));
@@ -146,12 +147,11 @@ TEST_F(SkinWindowTest, TiledFromTopLeftCutAtEdgesAndDecodedOnce) {
 
 TEST_F(SkinWindowTest, ComposedAtTheFirstSizeAndKeptAfterAResize) {
   Save(Pattern(), In("bkpic/p.png"), "PNG");
-  SkinnedWindow w(In("bkpic"));
+  SkinnedWindow w(Services(), In("bkpic"));
   w.grab();
-  const int decodes = CSkinPicture::DecodeCount();
   w.resize(200, 120);
   QImage shot = w.grab().toImage();
-  EXPECT_EQ(CSkinPicture::DecodeCount(), decodes);
+  EXPECT_EQ(w.skin.Decodes(), 1);  // the first paint's, none since
   EXPECT_EQ(w.skin.Background().size(), QSize(100, 50));
   EXPECT_EQ(shot.pixel(150, 100), qRgb(10, 20, 30));  // beyond it: the window's own colour
 }
@@ -160,7 +160,7 @@ TEST_F(SkinWindowTest, OnlySystemFilesAndAFolderLeavePlainBackgroundWithoutMessa
   WriteBytes(In("bkpic/Thumbs.db"), "x");
   WriteBytes(In("bkpic/desktop.ini"), "[x]");
   fs::create_directories(In("bkpic/more"));
-  SkinnedWindow w(In("bkpic"));
+  SkinnedWindow w(Services(), In("bkpic"));
   QImage shot = w.grab().toImage();
   ProcessEvents();
   EXPECT_TRUE(w.lastResult);
@@ -172,7 +172,7 @@ TEST_F(SkinWindowTest, OnlySystemFilesAndAFolderLeavePlainBackgroundWithoutMessa
 
 TEST_F(SkinWindowTest, NotAPictureShowsTheMessageOnceAfterThePaintAndIsLeftOut) {
   WriteBytes(In("bkpic/words.txt"), "this is not a picture");
-  SkinnedWindow w(In("bkpic"));
+  SkinnedWindow w(Services(), In("bkpic"));
   w.grab();
   EXPECT_FALSE(w.lastResult);
   EXPECT_FALSE(w.skin.PicturesLoaded());
@@ -197,7 +197,7 @@ TEST_F(SkinWindowTest, NotAPictureShowsTheMessageOnceAfterThePaintAndIsLeftOut) 
   // A window made later in the run (the next drill) leaves it out as well
   // and finds the good picture added meanwhile.
   Save(Pattern(), In("bkpic/good.gif"), "PNG");  // named .gif, read by its content
-  SkinnedWindow again(In("bkpic"));
+  SkinnedWindow again(Services(), In("bkpic"));
   QImage shot = again.grab().toImage();
   ProcessEvents();
   EXPECT_TRUE(again.lastResult);
@@ -232,12 +232,12 @@ TEST_F(SkinWindowTest, BadOrSpecialFilesNeverLockTheWindow) {
   ::alarm(120);  // a FIFO opened for reading would hang here
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ForgetFailedPictures();
+    PictureFailures caseFailures;  // each case a run of its own
     fs::remove_all(In("bkpic"));
     fs::create_directories(In("bkpic"));
     c.make();
     boxes.shown.clear();
-    SkinnedWindow w(In("bkpic"));
+    SkinnedWindow w({caseFailures, boxes}, In("bkpic"));
     // Paint and let the boxes show, as often as it takes; every bad file
     // is reported at most once.
     for (int i = 0; i < 10 && !w.skin.PicturesLoaded(); ++i) {
@@ -261,7 +261,7 @@ TEST_F(SkinWindowTest, BadOrSpecialFilesNeverLockTheWindow) {
 
 TEST_F(SkinWindowTest, TheWholeWindowIsRepaintedOnceABackgroundIsComposed) {
   WriteBytes(In("bkpic/bad.jpg"), "");
-  SkinnedWindow w(In("bkpic"));
+  SkinnedWindow w(Services(), In("bkpic"));
   w.skinOff = true;
   w.show();
   for (int i = 0; i < 100 && w.skippedPaints == 0; ++i) ProcessEvents();
@@ -286,7 +286,7 @@ TEST_F(SkinWindowTest, TheWholeWindowIsRepaintedOnceABackgroundIsComposed) {
 
 TEST_F(SkinWindowTest, APartialFirstPaintThatComposesAsksForTheRest) {
   Save(Pattern(), In("bkpic/good.png"), "PNG");
-  SkinnedWindow w(In("bkpic"));
+  SkinnedWindow w(Services(), In("bkpic"));
   w.skinOff = true;
   w.show();
   for (int i = 0; i < 100 && w.skippedPaints == 0; ++i) ProcessEvents();
@@ -317,12 +317,12 @@ TEST_F(SkinWindowTest, HugePicturesAreDecodedOnlyAtTheSizeTheWindowNeeds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ForgetFailedPictures();
+    PictureFailures caseFailures;  // each case a run of its own
     fs::remove_all(In("bkpic"));
     fs::create_directories(In("bkpic"));
     WriteGreyPng(In("bkpic/p.png"), static_cast<uint32_t>(c.picture.width()),
                  static_cast<uint32_t>(c.picture.height()));
-    SkinnedWindow w(In("bkpic"));
+    SkinnedWindow w({caseFailures, boxes}, In("bkpic"));
     const QImage shot = w.grab().toImage();
     ProcessEvents();
     EXPECT_TRUE(boxes.shown.empty());
@@ -413,10 +413,9 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
     ASSERT_FALSE(c.bytes.empty());
     WriteBytes(In("pics/claims"), c.bytes);
     CSkinPicture pic;
-    const int decodes = CSkinPicture::DecodeCount();
     EXPECT_FALSE(pic.Load(In("pics/claims"), c.cover));
     EXPECT_TRUE(pic.IsEmpty());
-    EXPECT_EQ(CSkinPicture::DecodeCount(), decodes + c.decodes);  // refused from the header
+    EXPECT_EQ(pic.Decoded() ? 1 : 0, c.decodes);  // refused from the header
   }
 
   // A GIF whose frame lies far outside the screen its header declares: the
@@ -446,7 +445,7 @@ TEST_F(SkinWindowTest, PicturesBeyondThePixelBoundAreRefusedBeforeAnyDecode) {
 
   // In a window the refusal is the bad picture's message, once.
   WriteBytes(In("bkpic/huge.jpg"), JpegClaiming(65000, 65000));
-  SkinnedWindow w(In("bkpic"));
+  SkinnedWindow w(Services(), In("bkpic"));
   w.grab();
   ProcessEvents();
   w.grab();
@@ -521,12 +520,11 @@ void SaveMarks(const fs::path& kpic, bool withRight) {
 TEST_F(SkinWindowTest, MarksLeaveBlackAndTransparentPartsOut) {
   Save(Pattern(), In("typepic/p.bmp"), "BMP");
   SaveMarks(In("kpic"), true);
-  SkinnedWindow w(In("typepic"), In("kpic"));
-  const int decodes = CSkinPicture::DecodeCount();
+  SkinnedWindow w(Services(), In("typepic"), In("kpic"));
   w.grab();
   w.grab();
   EXPECT_TRUE(w.lastResult);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 3);  // background and two marks, once
+  EXPECT_EQ(w.skin.Decodes(), 3);  // background and two marks, once
   EXPECT_EQ(w.skin.MarkSize(1), QSize(8, 6));
   EXPECT_EQ(w.skin.MarkSize(2), QSize(10, 7));
   EXPECT_EQ(w.skin.MarkSize(3), QSize(0, 0));
@@ -552,16 +550,15 @@ TEST_F(SkinWindowTest, MarksLeaveBlackAndTransparentPartsOut) {
 TEST_F(SkinWindowTest, MissingRightMarkMeansNoMarksAndNoMessage) {
   Save(Pattern(), In("typepic/p.bmp"), "BMP");
   SaveMarks(In("kpic"), false);
-  SkinnedWindow w(In("typepic"), In("kpic"));
-  const int decodes = CSkinPicture::DecodeCount();
+  SkinnedWindow w(Services(), In("typepic"), In("kpic"));
   w.grab();
   EXPECT_FALSE(w.lastResult);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 1);  // the wrong mark is not tried
+  EXPECT_EQ(w.skin.Decodes(), 1);  // the wrong mark is not tried
   EXPECT_TRUE(w.skin.MarkImage(1).isNull());
   EXPECT_TRUE(w.skin.MarkImage(2).isNull());
   QImage shot = w.grab().toImage();  // not tried again; the background shows
   EXPECT_TRUE(w.lastResult);
-  EXPECT_EQ(CSkinPicture::DecodeCount() - decodes, 1);
+  EXPECT_EQ(w.skin.Decodes(), 1);
   EXPECT_EQ(shot.pixel(1, 1), Pattern().pixel(1, 1));
   ProcessEvents();
   EXPECT_TRUE(boxes.shown.empty());
@@ -569,7 +566,8 @@ TEST_F(SkinWindowTest, MissingRightMarkMeansNoMarksAndNoMessage) {
 
 class TypeSkinWindow : public QWidget {
  public:
-  TypeSkinWindow(const fs::path& typepic, const fs::path& kpic) : skin(typepic, kpic) {
+  TypeSkinWindow(SkinServices services, const fs::path& typepic, const fs::path& kpic)
+      : skin(services, typepic, kpic) {
     resize(120, 90);
   }
   CTypeSkin skin;
@@ -588,7 +586,7 @@ TEST_F(SkinWindowTest, TypeSkinReadsTheFoldersItIsGiven) {
   const fs::path shipped = tmp.path() / "share";
   SaveMarks(shipped / "kpic", true);
   Save(Pattern(), shipped / "typepic" / "p.bmp", "BMP");
-  TypeSkinWindow w(shipped / "typepic", shipped / "kpic");
+  TypeSkinWindow w(Services(), shipped / "typepic", shipped / "kpic");
   w.grab();
   EXPECT_EQ(w.skin.WrongMarkHeight(), 7);
   EXPECT_EQ(w.skin.Background().PictureSize(), Pattern().size());
@@ -597,7 +595,7 @@ TEST_F(SkinWindowTest, TypeSkinReadsTheFoldersItIsGiven) {
 
 TEST_F(SkinWindowTest, TypeSkinDrawsTheMarkOnlyInTheFullLayout) {
   SaveMarks(In("kpic"), true);  // no typepic folder: plain background
-  TypeSkinWindow w(In("typepic"), In("kpic"));
+  TypeSkinWindow w(Services(), In("typepic"), In("kpic"));
   QPalette pal = w.palette();
   pal.setColor(QPalette::Window, Qt::white);
   w.setPalette(pal);

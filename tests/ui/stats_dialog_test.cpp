@@ -25,9 +25,9 @@
 #include <map>
 
 #include "app/qt/velmarind_dlg.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "support/test_support.h"
-#include "tray/fake_tray_shell.h"
+#include "support/fake_tray_shell.h"
 #include "ui/start_dialog.h"
 
 namespace velmarind {
@@ -299,6 +299,7 @@ TEST(StatsFromMenuTest, TheContextMenuOpensOneWindowOverTheSessionsLevelsAndLog)
   env.folder.root = dir.path();
   env.trayShell = &shell;
   env.enableBossKey = false;
+  env.messageBoxes = &messages;
   testing::WriteBytes(dir.path() / "dat/Velmarind.ini",
                       "[Setting]\nAutoRun=0\nReview=1\nCurWord=1\n[Word]\nCount=2\nWA1=日语一\nWB1=ja.txt\nWA2=英语四级\nWB2=en.txt\n");
   testing::WriteBytes(dir.path() / "dat/ja.txt", testing::Utf16LeWithBom(u"1\t猫\tねこ\tcat\n2\t犬\tいぬ\tdog\n"));

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "tray/fake_notification_server.h"
-#include "tray/fake_tray_target.h"
+#include "platform/qt/qt_desktop.h"
+#include "support/fake_notification_server.h"
+#include "support/fake_tray_target.h"
 #include "tray/qt/dbus_notifications.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/system_tray.h"
@@ -241,7 +242,7 @@ TEST(IconWithoutTrayWindow, EachShellKeepsItsOwn) {
 // a tray host nothing is made, and the add fails as without a tray.
 TEST(IconMoment, WithoutATrayHostTheIconIsNotMade) {
   if (ReadStatusNotifierState().host) GTEST_SKIP() << "the session bus has a StatusNotifierWatcher's host";
-  QtTrayShell shell(RedIcon());
+  QtTrayShell shell(RedIcon(), ApplicationDesktop());
   int hostReady = 0;
   shell.SetHostReadyCallback([&] { ++hostReady; });
   CSystemTray tray(shell);

@@ -18,11 +18,12 @@
 #include "platform/desktop.h"
 #include "platform/x11/x11_desktop.h"
 
-#include "tray/fake_tray_target.h"
+#include "platform/qt/qt_desktop.h"
+#include "support/fake_tray_target.h"
 #include "tray/qt/qt_tray_shell.h"
 #include "tray/qt/tray_animation.h"
 #include "tray/qt/tray_desktop.h"
-#include "tray/fake_tray_target.h"
+#include "support/fake_tray_target.h"
 #include "tray/system_tray.h"
 #include "ui/ui_wait.h"
 
@@ -54,7 +55,7 @@ class QtTrayShellTest : public ::testing::Test {
   }
 
   bool trayAvailable = true;
-  QtTrayShell shell{TestIcon()};
+  QtTrayShell shell{TestIcon(), ApplicationDesktop()};
   std::vector<Event> events;
 };
 
@@ -134,10 +135,10 @@ TEST_F(QtTrayShellTest, HiddenStateAddsTheIconWithoutShowingIt) {
 }
 
 TEST(QtTrayShellIcon, ResourceIconOfTheProgram) {
-  QtTrayShell shell;
+  QtTrayShell shell(QIcon(), ApplicationDesktop());
   EXPECT_FALSE(shell.IconFor(128).isNull());  // ":/icons/velmarind.png"
   EXPECT_TRUE(shell.IconFor(5).isNull());
-  QtTrayShell injected(TestIcon());
+  QtTrayShell injected(TestIcon(), ApplicationDesktop());
   EXPECT_FALSE(injected.IconFor(5).isNull());
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/random.h"
 #include "platform/qt/dialog_units.h"
+#include "support/fake_message_box.h"
 #include "review/batch.h"
 #include "support/test_support.h"
 #include "typing/qt/type_dialog.h"
@@ -118,10 +119,12 @@ class TypingWindowTest : public ::testing::Test {
   WordData m_words;
   Batch m_batch;
   TypingState m_typing;
+  PictureFailures m_pictureFailures;
+  FakeMessageBox m_boxes;
 };
 
 TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("打字泡泡"));
   EXPECT_EQ(dlg.size(), QSize(633, 568));
   EXPECT_TRUE(m_typing.g_bTypeFullLayout);
@@ -170,7 +173,7 @@ TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
 // The window manager's maximise (caption button or double click) switches
 // the layout; the window itself never stays maximised.
 TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   EXPECT_EQ(dlg.size(), QSize(633, 568));
@@ -212,7 +215,7 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
 }
 
 TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   // Minimised from the full layout: nothing changes yet.
@@ -226,7 +229,7 @@ TEST_F(TypingWindowTest, ComingBackFromMinimisedGivesTheCompactLayout) {
 }
 
 TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QString typed = dlg.WordLine()->text();
@@ -261,7 +264,7 @@ TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
 }
 
 TEST_F(TypingWindowTest, TheRecallBoxHidesTheWordAndJudgesTheTypedWord) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   QCheckBox* box = dlg.RecallBox();
@@ -308,7 +311,7 @@ TEST_F(TypingWindowTest, TheRecallBoxHidesTheWordAndJudgesTheTypedWord) {
 }
 
 TEST_F(TypingWindowTest, TheRecallBoxSetFromTheSettingIsNotReportedAndLiesBelowTheStrip) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   int reports = 0;
   QObject::connect(&dlg, &CTypeDlg::RecallChanged, [&reports](bool) { ++reports; });
   dlg.SetRecall(true);
@@ -325,7 +328,7 @@ TEST_F(TypingWindowTest, TheRecallBoxSetFromTheSettingIsNotReportedAndLiesBelowT
 }
 
 TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   PressKey(dlg.InputLine(), Qt::Key_Escape);
@@ -334,7 +337,7 @@ TEST_F(TypingWindowTest, EscapeClosesTheWindow) {
 }
 
 TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   Answer(dlg, dlg.WordLine()->text());
   Answer(dlg, QStringLiteral("nope"));
   ASSERT_EQ(dlg.Mark(), kMarkWrong);
@@ -358,7 +361,7 @@ TEST_F(TypingWindowTest, AMarkTimerClearsWhicheverMarkIsUp) {
 
 TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
   SaveMarkPictures(m_dir.path());  // no typepic folder: the window's own colour behind
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QColor window = dlg.palette().color(QPalette::Window);
@@ -385,7 +388,7 @@ TEST_F(TypingWindowTest, MarksAreDrawnOnlyInTheFullLayout) {
 TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
   SaveMarkPictures(m_dir.path());
   SavePicture(Tile(), m_dir.path() / "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QImage tile = Tile();
@@ -410,7 +413,7 @@ TEST_F(TypingWindowTest, EachMarkShowsItsPictureWithBlackLeftOut) {
 
 TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
   SavePicture(Tile(), m_dir.path() / "typepic/tile.bmp");
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   dlg.show();
   Settle();
   const QImage img = dlg.grab().toImage();
@@ -422,14 +425,14 @@ TEST_F(TypingWindowTest, BackgroundIsTiledFromTheTopLeft) {
 
 TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
   {
-    CTypeDlg first(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+    CTypeDlg first(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
     first.show();
     Settle();
     SetState(first, Qt::WindowMaximized);
     ASSERT_FALSE(m_typing.g_bTypeFullLayout);
     first.reject();
   }
-  CTypeDlg second(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg second(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   second.show();
   Settle();
   EXPECT_TRUE(m_typing.g_bTypeFullLayout);
@@ -440,7 +443,7 @@ TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
 
 TEST_F(TypingWindowTest, NothingLeftToPractiseShowsAnEmptyWordLine) {
   for (size_t n = 1; n <= m_words.g_listWords.size(); ++n) (*m_words.g_pFlags[0])[n] = 1;
-  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder);
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());
   Answer(dlg, QString());
   EXPECT_TRUE(dlg.WordLine()->text().isEmpty());

@@ -338,13 +338,13 @@ TEST_F(ProgressTest, AReadOnlyProgressFileIsNotReplacedAndTheSaveIsToldFailed) {
   LoadList(3);
   Draw(3);
   int mastered = 0;
-  ClearWriteFailure();
+  const WriteFailures failures;
   EXPECT_TRUE(MarkCurrentMastered(m_words, mastered, dir.path()));
   EXPECT_TRUE(IsMastered(m_words, 0, 3));  // kept in memory
   EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1, 0, 0}));
   EXPECT_TRUE(HasUnsavedProgress(m_words));
   EXPECT_EQ(MasteredStatusText(m_words, mastered), u"你已掌握单词数:2   还剩下:1   进度未能保存!");
-  EXPECT_EQ(FirstWriteFailure(), EACCES);
+  EXPECT_EQ(failures.First(), EACCES);
   m_words.g_nLevelCount = 1;
   EXPECT_FALSE(SaveAllProgress(m_words, 1, dir.path()));
   struct stat st {};
@@ -363,7 +363,7 @@ TEST_F(ProgressTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAsAFailedSave) {
   LoadList(3);
   Draw(kMaxFlagCount + 1);
   int mastered = 0;
-  ClearWriteFailure();
+  const WriteFailures failures;
   EXPECT_FALSE(MarkCurrentMastered(m_words, mastered, dir.path()));  // no flag changes
   EXPECT_EQ(m_words.g_nFlagCount[0], 3);
   EXPECT_TRUE(HasUnsavedProgress(m_words));
@@ -371,7 +371,7 @@ TEST_F(ProgressTest, AClickOnAnEntryNumberNoFileCanHoldIsToldAsAFailedSave) {
   // The exit's save writes what it can and reports the rest, with why.
   m_words.g_nLevelCount = 1;
   EXPECT_FALSE(SaveAllProgress(m_words, 1, dir.path()));
-  EXPECT_EQ(FirstWriteFailure(), EOVERFLOW);
+  EXPECT_EQ(failures.First(), EOVERFLOW);
   EXPECT_EQ(ReadBytes(At("dat/WordK1.dat")), Flags({0, 1, 0, 0}));
   // Also for a level without any progress file yet.
   DropProgress(m_words, 0);

@@ -13,7 +13,7 @@
 
 #include "app/profile.h"
 #include "core/codec.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
 #include "support/test_support.h"
 #include "words/levels.h"
 #include "words/progress.h"

@@ -13,7 +13,8 @@
 #include "core/files.h"
 
 #include "core/codec.h"
-#include "platform/fake_message_box.h"
+#include "support/fake_message_box.h"
+#include "support/file_reads.h"
 #include "support/test_support.h"
 #include "words/progress.h"
 #include "words/word_data.h"
@@ -465,18 +466,22 @@ TEST(BoundedWordFileReads, NoFileIsReadBeyondTheBoundOfEveryRead) {
     const std::filesystem::path file = dir.path() / name;
     WriteBytes(file, Utf16LeWithBom(u"1\tword\n"));
     std::filesystem::resize_file(file, kMaxFileBytes + 2);  // sparse
-    const uint64_t readsBefore = FileReadCount();
+    testing::FileReads opened(file);
+    testing::FileReads bytesRead(file, testing::FileReads::kByteReads);
+    ASSERT_TRUE(opened.Watching() && bytesRead.Watching());
     WordText text;
     EXPECT_EQ(ReadWordText(file, text), WordFileRead::kNotText) << name;
     EXPECT_FALSE(ReadWholeFile(file).has_value()) << name;
     EXPECT_EQ(errno, EFBIG);
-    EXPECT_EQ(FileReadCount(), readsBefore + 1);  // opened, nothing read
+    EXPECT_EQ(opened.Count(), 1) << name;     // opened once,
+    EXPECT_EQ(bytesRead.Count(), 0) << name;  // nothing read
     // A head is read within it.
     uint64_t size = 0;
     const std::optional<std::string> head = ReadFileHead(file, 16, &size);
     ASSERT_TRUE(head.has_value());
     EXPECT_EQ(head->size(), 16u);
     EXPECT_EQ(size, kMaxFileBytes + 2);
+    EXPECT_GT(bytesRead.Count(), 0) << name;  // this time its bytes were read
   }
   // At the bound it is read.
   const std::filesystem::path small = dir.path() / "small.ini";

@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+
+#include "platform/qt/dbus_call.h"
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
@@ -133,22 +135,21 @@ void DBusNotificationServer::AskCapabilities(CapsAnswer answer) {
     return;
   }
   const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCapabilitiesTimeoutMs), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
-            const QDBusPendingReply<QStringList> reply = *finished;
-            finished->deleteLater();
-            if (reply.isError()) {
-              qCWarning(lcBubbles).noquote() << "the notification server did not tell its capabilities:"
-                                             << reply.error().name() << reply.error().message();
-              answer(std::nullopt);
-              return;
-            }
-            NotificationCaps caps;
-            caps.actions = reply.value().contains(QStringLiteral("actions"));
-            caps.bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
-            answer(caps);
-          });
+  CallWithoutWaiting<QStringList>(
+      m_bus, call, this,
+      [answer = std::move(answer)](const QDBusPendingReply<QStringList>& reply) {
+        if (reply.isError()) {
+          qCWarning(lcBubbles).noquote() << "the notification server did not tell its capabilities:"
+                                         << DBusErrorText(reply.error());
+          answer(std::nullopt);
+          return;
+        }
+        NotificationCaps caps;
+        caps.actions = reply.value().contains(QStringLiteral("actions"));
+        caps.bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        answer(caps);
+      },
+      kCapabilitiesTimeoutMs);
 }
 
 void DBusNotificationServer::Notify(uint32_t replacesId, const NotificationContent& content) {
@@ -174,20 +175,18 @@ void DBusNotificationServer::Notify(uint32_t replacesId, const NotificationConte
     QMetaObject::invokeMethod(this, [this] { emit NotifyAnswered(false, 0); }, Qt::QueuedConnection);
     return;
   }
-  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kNotifyTimeoutMs), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, &DBusNotificationServer::OnNotifyFinished);
-}
-
-void DBusNotificationServer::OnNotifyFinished(QDBusPendingCallWatcher* watcher) {
-  const QDBusPendingReply<uint> reply = *watcher;
-  watcher->deleteLater();
-  if (reply.isError()) {
-    qCWarning(lcBubbles).noquote() << "the notification server did not show a bubble:" << reply.error().name()
-                                   << reply.error().message();
-    emit NotifyAnswered(false, 0);
-  } else {
-    emit NotifyAnswered(true, reply.value());
-  }
+  CallWithoutWaiting<uint>(
+      m_bus, call, this,
+      [this](const QDBusPendingReply<uint>& reply) {
+        if (reply.isError()) {
+          qCWarning(lcBubbles).noquote() << "the notification server did not show a bubble:"
+                                         << DBusErrorText(reply.error());
+          emit NotifyAnswered(false, 0);
+        } else {
+          emit NotifyAnswered(true, reply.value());
+        }
+      },
+      kNotifyTimeoutMs);
 }
 
 void DBusNotificationServer::Close(uint32_t id) {

@@ -69,7 +69,6 @@ class DBusNotificationServer : public QObject, public INotificationServer {
   void OnNotificationClosed(uint id, uint reason);
 
  private:
-  void OnNotifyFinished(QDBusPendingCallWatcher* watcher);
 
   QDBusConnection m_bus;
   std::function<QIcon(uint32_t)> m_iconFor;

@@ -11,7 +11,6 @@
 #include "platform/qt/app_icon.h"
 #include "platform/qt/log.h"
 #include "platform/desktop.h"
-#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_text.h"
 #include "tray/qt/dbus_notifications.h"
 #include "tray/qt/tray_desktop.h"
@@ -48,8 +47,8 @@ void KeepNoPicturesInTheCache() { QPixmapCache::setCacheLimit(0); }
 
 }  // namespace
 
-QtTrayShell::QtTrayShell(QIcon icon, QObject* parent)
-    : QObject(parent), m_injected(std::move(icon)), m_roadFromBus(true) {
+QtTrayShell::QtTrayShell(QIcon icon, IDesktop& desktop, QObject* parent)
+    : QObject(parent), m_injected(std::move(icon)), m_roadFromBus(true), m_desktop(&desktop) {
   m_grace.setSingleShot(true);
   m_grace.setInterval(kDBusHostGraceMs);
   m_gracePoll.setInterval(kDBusHostPollMs);
@@ -64,8 +63,14 @@ QtTrayShell::QtTrayShell(QIcon icon, QObject* parent)
     m_gracePoll.stop();
     OnHostNews();
   });
+}
+
+void QtTrayShell::WatchForHosts() {
   // A StatusNotifierWatcher that comes, or a host that registers with it,
-  // while the icon waits for a host.
+  // while the icon waits for a host. Asked for at the first add, so that
+  // the session bus is not met before the dialog shows.
+  if (m_watchingHosts || !m_roadFromBus) return;
+  m_watchingHosts = true;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
     const QString watcher = QString::fromLatin1(kStatusNotifierWatcherService);
@@ -111,6 +116,7 @@ QMenu* QtTrayShell::IconMenu() const { return m_icon ? m_icon->contextMenu() : n
 
 bool QtTrayShell::MakeIconWhenHostReady() {
   if (m_icon) return true;
+  WatchForHosts();
   if (m_trayAvailable) {
     if (!m_trayAvailable()) return false;
     MakeIcon();
@@ -119,7 +125,7 @@ bool QtTrayShell::MakeIconWhenHostReady() {
   const StatusNotifierState dbus = ReadStatusNotifierState();
   // Without a session bus no watcher can come: nothing to wait for.
   const bool graceDue = dbus.busConnected && (m_sawNoHost || (dbus.watcher && !dbus.host));
-  switch (ChooseIconMoment(dbus.host, ApplicationDesktop().TrayHostPresent(), graceDue, m_graceOver)) {
+  switch (ChooseIconMoment(dbus.host, m_desktop != nullptr && m_desktop->TrayHostPresent(), graceDue, m_graceOver)) {
     case IconMoment::NoHost:
       m_sawNoHost = true;
       return false;

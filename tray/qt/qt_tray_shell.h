@@ -42,6 +42,8 @@ class QMenu;
 
 namespace velmarind {
 
+class IDesktop;
+
 class QtTrayShell : public QObject, public ITrayShell {
   Q_OBJECT
  public:
@@ -52,7 +54,8 @@ class QtTrayShell : public QObject, public ITrayShell {
   // non-null icon given here is used for every icon number instead.
   // The icon is made once a tray host is there; the bubbles' road is the
   // one Qt takes for it, asked of the session bus when it is made.
-  explicit QtTrayShell(QIcon icon = QIcon(), QObject* parent = nullptr);
+  // desktop: where an X11 tray host is looked for; it outlives the shell.
+  QtTrayShell(QIcon icon, IDesktop& desktop, QObject* parent = nullptr);
   // With the road given, the icon made at once; on the notification road
   // the bubbles go to the server given (none: the desktop's server on the
   // session bus).
@@ -108,6 +111,7 @@ class QtTrayShell : public QObject, public ITrayShell {
   void OnHostNews();
 
  private:
+  void WatchForHosts();
   void Apply(const NotifyIconData& data, bool adding);
   void HideBalloon();
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
@@ -132,6 +136,8 @@ class QtTrayShell : public QObject, public ITrayShell {
   std::function<bool()> m_trayAvailable;
   // The road is read from the session bus when the icon is made.
   bool m_roadFromBus = false;
+  bool m_watchingHosts = false;
+  IDesktop* m_desktop = nullptr;  // none with the road given (no host is looked for)  // the bus is watched for a StatusNotifierWatcher and its hosts
   // An add found no tray host: a host that comes later gets the grace.
   bool m_sawNoHost = false;
   bool m_graceOver = false;

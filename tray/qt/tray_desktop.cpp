@@ -26,7 +26,7 @@ Rect Scaled(DesktopRect r, qreal ratio) {
 // ("TrayClockWClass"), and the other windows below the taskbar are not
 // listed: reading them would cost a round trip to the server each and
 // change nothing.
-DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow) {
+DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow, IDesktop& desktop) {
   DesktopSnapshot snap;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen) {
@@ -39,7 +39,7 @@ DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow) {
     snap.workArea = Rect{work.left(), work.top(), work.right() + 1, work.bottom() + 1};
   }
   if (iconWithoutTrayWindow) return snap;
-  const std::optional<TrayHostPlace> host = ApplicationDesktop().FindTrayHost();
+  const std::optional<TrayHostPlace> host = desktop.FindTrayHost();
   if (!host) return snap;
   const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
   DesktopWindow taskbar;
@@ -53,9 +53,15 @@ DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow) {
   return snap;
 }
 
-Rect NotifyAreaRectNow(bool iconWithoutTrayWindow) {
-  return GetNotifyAreaRect(ReadDesktopSnapshot(iconWithoutTrayWindow));
+DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow) {
+  return ReadDesktopSnapshot(iconWithoutTrayWindow, ApplicationDesktop());
 }
+
+Rect NotifyAreaRectNow(bool iconWithoutTrayWindow, IDesktop& desktop) {
+  return GetNotifyAreaRect(ReadDesktopSnapshot(iconWithoutTrayWindow, desktop));
+}
+
+Rect NotifyAreaRectNow(bool iconWithoutTrayWindow) { return NotifyAreaRectNow(iconWithoutTrayWindow, ApplicationDesktop()); }
 
 Point CursorPosNow() {
   const QPoint p = QCursor::pos();

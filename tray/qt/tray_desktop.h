@@ -21,9 +21,13 @@ class IDesktop;
 // of its own (the D-Bus tray, QtTrayShell::IconWithoutTrayWindow); then no
 // tray windows are listed, whatever X11 tray host may be running, so the
 // corner of the screen applies.
+// desktop: where the X11 tray host is looked for (the application's by
+// default).
+DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow, IDesktop& desktop);
 DesktopSnapshot ReadDesktopSnapshot(bool iconWithoutTrayWindow);
 
 // GetNotifyAreaRect(ReadDesktopSnapshot(...)), read anew at every call.
+Rect NotifyAreaRectNow(bool iconWithoutTrayWindow, IDesktop& desktop);
 Rect NotifyAreaRectNow(bool iconWithoutTrayWindow);
 // The mouse cursor in screen coordinates.
 Point CursorPosNow();

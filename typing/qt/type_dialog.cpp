@@ -47,10 +47,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, co
 }  // namespace
 
 CTypeDlg::CTypeDlg(QWidget* parent, WordData& words, Batch& batch, TypingState& state, uint32_t maxWord,
-                   const ProgramFolder& folder)
+                   const ProgramFolder& folder, SkinServices skins)
     : QDialog(parent),
       // Background from typepic, marks from kpic, chosen at the first paint.
-      m_skin(folder.PictureFolder(kTypePictureFolder), folder.PictureFolder(kMarkPictureFolder)),
+      m_skin(skins, folder.PictureFolder(kTypePictureFolder), folder.PictureFolder(kMarkPictureFolder)),
       m_state(state),
       m_drill(*this, words, batch, state, maxWord, folder.root) {
   // A normal top-level window rather than a dialog-type one, so that window

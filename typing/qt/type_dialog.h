@@ -56,9 +56,10 @@ class CTypeDlg : public QDialog, private ITypeView {
   // window and its drill work on (see TypeDrill). folder: the program
   // folder whose progress files the drill saves and whose typepic/kpic
   // pictures the skin shows. The background and the marks are the skin's
-  // (typing_skin.h), chosen at the first paint.
+  // (typing_skin.h), chosen at the first paint; skins: the run's failed
+  // pictures and the box that tells one.
   CTypeDlg(QWidget* parent, WordData& words, Batch& batch, TypingState& state, uint32_t maxWord,
-           const ProgramFolder& folder);
+           const ProgramFolder& folder, SkinServices skins);
   ~CTypeDlg() override;
 
   // The judged answers' entries are spoken through speech (none: silent).

@@ -25,9 +25,9 @@ struct TypePaintState {
 class CTypeSkin {
  public:
   // The background from typepicFolder, the marks from kpicFolder.
-  CTypeSkin(const std::filesystem::path& typepicFolder,
+  CTypeSkin(SkinServices services, const std::filesystem::path& typepicFolder,
             const std::filesystem::path& kpicFolder)
-      : m_background(typepicFolder.string(), true, kpicFolder) {}
+      : m_background(services, typepicFolder.string(), true, kpicFolder) {}
   // The background, then (full layout, mark 1 or 2) the mark at
   // state.markTopLeft, unless this paint's choice of a picture failed.
   void Paint(QPainter& painter, QWidget& window, const TypePaintState& state);

@@ -17,9 +17,6 @@ class FakeMessageBox final : public IMessageBox {
     MessageIcon icon;
     MessageButtons buttons;
   };
-  FakeMessageBox() { SetMessageBoxes(this); }
-  ~FakeMessageBox() override { SetMessageBoxes(nullptr); }
-
   MessageAnswer Show(TextView text, TextView caption, MessageIcon icon,
                      MessageButtons buttons) override {
     shown.push_back({Text(text), Text(caption), icon, buttons});
