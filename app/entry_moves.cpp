@@ -19,6 +19,7 @@ namespace velmarind {
 namespace {
 
 constexpr std::string_view kCarriedKey = "carried\t";
+constexpr std::string_view kCardsKey = "cards\t";
 
 std::optional<int32_t> EntryNumber(std::string_view text) {
   int32_t n = 0;
@@ -51,6 +52,17 @@ size_t LineCount(std::string_view text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + (!text.empty() && text.back() != '\n');
 }
 
+// Where the table's first `lines` lines end (the whole text when it has
+// fewer).
+size_t LineEnd(std::string_view text, size_t lines) {
+  size_t at = 0;
+  for (size_t i = 0; i < lines && at < text.size(); ++i) {
+    const size_t lf = text.find('\n', at);
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+  return at;
+}
+
 // Calls f with each move of the table's lines from line `first` (0-based) on.
 template <typename F>
 void ForEachMove(std::string_view text, size_t first, F f) {
@@ -65,15 +77,32 @@ void ForEachMove(std::string_view text, size_t first, F f) {
   }
 }
 
-size_t ReadCarriedCount(const std::filesystem::path& file) {
-  const std::optional<std::string> bytes = ReadWholeFile(file);
-  if (!bytes) return 0;
-  const size_t at = bytes->find(kCarriedKey);
-  if (at == std::string::npos) return 0;
+// The two counts of dat/Velmarind.moved; a count it lacks is 0 (a file of
+// a version that moved no cards has only the first).
+struct MovedCounts {
+  size_t carried = 0;  // lines whose flags were carried
+  size_t cards = 0;    // lines whose review cards moved
+};
+
+size_t CountAfter(std::string_view bytes, std::string_view key) {
+  size_t at = 0;
+  // The key at the start of a line.
+  while ((at = bytes.find(key, at)) != std::string_view::npos && at != 0 && bytes[at - 1] != '\n') ++at;
+  if (at == std::string_view::npos) return 0;
   size_t n = 0;
-  const char* first = bytes->data() + at + kCarriedKey.size();
-  std::from_chars(first, bytes->data() + bytes->size(), n);
+  std::from_chars(bytes.data() + at + key.size(), bytes.data() + bytes.size(), n);
   return n;
+}
+
+MovedCounts ReadMovedCounts(const std::filesystem::path& file) {
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) return {};
+  return {CountAfter(*bytes, kCarriedKey), CountAfter(*bytes, kCardsKey)};
+}
+
+bool WriteMovedCounts(const std::filesystem::path& file, const MovedCounts& counts) {
+  return WriteFileAtomically(file, std::string(kCarriedKey) + std::to_string(counts.carried) + "\n" +
+                                       std::string(kCardsKey) + std::to_string(counts.cards) + "\n");
 }
 
 }  // namespace
@@ -97,7 +126,8 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
   // parses none.
   const size_t lines = LineCount(*table);
   const std::filesystem::path countPath = CarriedMovesPath(folder);
-  const size_t done = ReadCarriedCount(countPath);
+  const MovedCounts counts = ReadMovedCounts(countPath);
+  const size_t done = counts.carried;
   if (done >= lines) return true;
   std::vector<EntryMove> moves;
   ForEachMove(*table, done, [&moves](EntryMove move) { moves.push_back(std::move(move)); });
@@ -163,9 +193,29 @@ bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried) {
     if (changed && !SaveProgressFile(*data, ProgressFilePath(level, folder.root), level)) ok = false;
   }
   // Counted only when every flag is on the disk.
-  if (ok) ok = WriteFileAtomically(countPath, std::string(kCarriedKey) + std::to_string(lines) + "\n");
+  if (ok) ok = WriteMovedCounts(countPath, {lines, counts.cards});
   if (carried != nullptr) *carried = std::move(result);
   return ok;
+}
+
+CardMoves CardMovesToDo(const ProgramFolder& folder) {
+  CardMoves todo;
+  const MovedCounts counts = ReadMovedCounts(CarriedMovesPath(folder));
+  if (counts.cards >= counts.carried) return todo;
+  const std::optional<std::string> table = ReadWholeFile(EntryMovesPath(folder));
+  if (!table) return todo;
+  // Only lines whose flags were carried: a card never goes ahead of its flag.
+  const std::string_view carried = std::string_view(*table).substr(0, LineEnd(*table, counts.carried));
+  ForEachMove(carried, counts.cards, [&todo](EntryMove move) { todo.moves.push_back(std::move(move)); });
+  todo.through = counts.carried;
+  return todo;
+}
+
+bool NoteCardsMoved(const ProgramFolder& folder, size_t through) {
+  const std::filesystem::path path = CarriedMovesPath(folder);
+  MovedCounts counts = ReadMovedCounts(path);
+  counts.cards = through;
+  return WriteMovedCounts(path, counts);
 }
 
 }  // namespace velmarind

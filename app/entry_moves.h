@@ -30,7 +30,8 @@ struct EntryMove {
 std::vector<EntryMove> ParseEntryMoves(std::string_view text);
 
 // dat/Velmarind.moves and dat/Velmarind.moved (how many lines of the table
-// were carried already; the table is only ever appended to).
+// had their flags carried, and how many their review cards moved; the
+// table is only ever appended to).
 std::filesystem::path EntryMovesPath(const ProgramFolder& folder);
 std::filesystem::path CarriedMovesPath(const ProgramFolder& folder);
 
@@ -41,9 +42,9 @@ struct CarriedLevel {
 };
 
 struct CarriedMoves {
-  // Each mastered entry whose flag was carried, in table order. The review
-  // cards, once a review store keeps them by level and number, follow the
-  // same moves: the store's owner moves each of these cards after the call.
+  // Each mastered entry whose flag was carried, in table order. (Their
+  // review cards follow later, once the review store is open: see
+  // CardMovesToDo.)
   std::vector<EntryMove> entries;
   std::vector<CarriedLevel> levels;  // by level, in the order first reached
   bool Empty() const { return entries.empty(); }
@@ -64,5 +65,18 @@ struct CarriedMoves {
 // moves are tried again at the next start (a flag already carried is
 // found set).
 [[nodiscard]] bool CarryMovedProgress(const ProgramFolder& folder, CarriedMoves* carried = nullptr);
+
+// The moves whose flags were carried but whose review cards have not been
+// moved yet: the table's lines from the count of cards moved up to the
+// count of flags carried (none, and the table not read, when the two
+// agree). A start whose store could not be opened leaves them for the next
+// one; a card moved twice is found gone and passed over.
+struct CardMoves {
+  std::vector<EntryMove> moves;  // in table order
+  size_t through = 0;            // the line count to note once they are moved
+};
+CardMoves CardMovesToDo(const ProgramFolder& folder);
+// Notes that the cards of the table's first `through` lines have moved.
+[[nodiscard]] bool NoteCardsMoved(const ProgramFolder& folder, size_t through);
 
 }  // namespace velmarind

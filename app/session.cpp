@@ -1,10 +1,11 @@
 #include "app/session.h"
 
 #include <cerrno>
+#include <map>
 #include <system_error>
 
+#include "app/entry_moves.h"
 #include "core/codec.h"
-
 #include "core/files.h"
 #include "core/random.h"
 #include "schedule/review_store.h"
@@ -64,6 +65,7 @@ void Session::OpenReviewStore() {
   if (opened.store) {
     m_reviews.SetStore(std::move(opened.store));
     m_reviewStoreProblem.clear();
+    FollowMovedCards();
   } else {
     m_reviewStoreProblem = opened.reason.empty() ? "cannot open " + store.string() : opened.reason;
   }
@@ -80,7 +82,33 @@ const std::vector<SessionLevel>& Session::LoadLevels() {
     LoadProgressFile(m_words, ProgressFilePath(level.number - 1, m_folder.root), level.number - 1);
   }
   SetLevelKeys();
+  m_levelsRead = true;
+  FollowMovedCards();
   return m_levels;
+}
+
+void Session::FollowMovedCards() {
+  // Both the store and the flags are needed: the moves wait for them (for
+  // a later start when the store cannot be had).
+  if (!m_reviews.HasStore() || !m_levelsRead) return;
+  const CardMoves todo = CardMovesToDo(m_folder);
+  if (todo.through == 0) return;
+  std::map<std::string, int> levels;  // word file -> level index
+  for (size_t i = 0; i < m_levels.size(); ++i) levels.emplace(ToUtf8(m_levels[i].file), static_cast<int>(i));
+  std::vector<std::pair<CardKey, CardKey>> moves;
+  for (const EntryMove& move : todo.moves) {
+    const auto from = levels.find(move.fromFile);
+    const auto to = levels.find(move.toFile);
+    // The flags went where both levels are listed; a card goes only where
+    // its flag is.
+    if (from == levels.end() || to == levels.end() || !IsMastered(m_words, to->second, move.toNumber)) continue;
+    moves.push_back({{move.fromFile, static_cast<uint32_t>(move.fromNumber)},
+                     {move.toFile, static_cast<uint32_t>(move.toNumber)}});
+  }
+  if (!m_reviews.FollowMoves(moves)) return;  // tried again at the next start
+  // Not noted (a full disk): the next start finds these cards gone from
+  // their old places and passes them over.
+  (void)NoteCardsMoved(m_folder, todo.through);
 }
 
 DisplayBoxes Session::ReadDisplayBoxes() {

@@ -210,6 +210,11 @@ class Session {
   // into the settings file, written once.
   bool StoreAllSettings(const DisplayBoxes& boxes);
   void SetLevelKeys();
+  // The review cards of entries that moved to other lists go to their new
+  // levels and numbers, once the flags went there (app/entry_moves.h):
+  // when the store is open and the levels' flags are read, whichever comes
+  // last.
+  void FollowMovedCards();
   SaveResult SaveEverything(const DisplayBoxes& boxes);
 
   ProgramFolder m_folder;
@@ -240,6 +245,7 @@ class Session {
   bool m_boxesRead = false;   // Flag1/Flag2 were read: the exit stores the boxes
   bool m_levelChosen = false; // CurWord was read: the exit stores the level
   bool m_opened = false;      // the settings file was read (Open)
+  bool m_levelsRead = false;  // the level list and its flags were read (LoadLevels)
   bool m_ended = false;       // the exit's save ran
   SaveResult m_exitResult;
 };

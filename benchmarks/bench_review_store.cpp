@@ -127,6 +127,27 @@ void BM_RecordAt200000Cards(benchmark::State& state) {
 // of it) within the run: the worst includes that.
 BENCHMARK(BM_RecordAt200000Cards)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
+// The start after an update that moved 3,400 mastered entries (the size of
+// the table of moves), each with a card: one transaction moves them all.
+// Each iteration moves them there or back, so every call moves as many.
+void BM_MoveCardsOf3400Entries(benchmark::State& state) {
+  auto store = FilledStore(20'000, 1);  // a store of its own: these keys change
+  std::vector<std::pair<CardKey, CardKey>> there, back;
+  for (uint32_t e = 1; e <= 3'400; ++e) {
+    there.push_back({{LevelName(0), e}, {"Moved.txt", e + 7}});
+    back.push_back({there.back().second, there.back().first});
+  }
+  bool forth = true;
+  for (auto _ : state) {
+    size_t moved = 0;
+    if (!store->MoveCards(forth ? there : back, RowFor("", 0, kToday), &moved) || moved != 3'400) {
+      state.SkipWithError("the cards did not move");
+    }
+    forth = !forth;
+  }
+}
+BENCHMARK(BM_MoveCardsOf3400Entries)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // Runs read(store) on a store of that size; read gives false on a failure.
 template <class Read>
 void Reading(benchmark::State& state, uint32_t cards, uint32_t logRows, Read read) {

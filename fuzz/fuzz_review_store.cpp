@@ -59,6 +59,12 @@ void Exercise(ReviewStore& store) {
   if (store.Record({"a.txt", 1}, card, row)) {
     const std::optional<CardState> back = store.Card({"a.txt", 1});
     if (!back || !(*back == card)) std::abort();
+    // The card follows its entry to a new key, as it was.
+    size_t moved = 0;
+    if (store.MoveCards({{{"a.txt", 1}, {"b.txt", 7}}}, row, &moved)) {
+      const std::optional<CardState> there = store.Card({"b.txt", 7});
+      if (moved != 1 || store.Card({"a.txt", 1}) || !there || there->lastReview < card.lastReview) std::abort();
+    }
   }
 }
 

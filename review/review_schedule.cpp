@@ -16,6 +16,7 @@ ReviewSchedule::~ReviewSchedule() = default;
 void ReviewSchedule::SetStore(std::unique_ptr<ReviewStore> store) {
   m_store = std::move(store);
   m_cards.clear();
+  m_movesPending = false;
 }
 
 void ReviewSchedule::SetLevelKeys(std::vector<std::string> keys) { m_levelKeys = std::move(keys); }
@@ -57,12 +58,24 @@ ReviewLogRow ReviewSchedule::Row(const std::string& level, uint32_t entry, LogKi
 
 bool ReviewSchedule::Backfill(const WordData& words, int level) {
   Cards* cards = LevelCards(level);
-  if (!cards || level < 0 || level >= kMaxLevels) return false;
+  if (!cards || m_movesPending || level < 0 || level >= kMaxLevels) return false;
   const auto& flags = words.g_pFlags[static_cast<size_t>(level)];
-  if (!flags) return true;
+  if (!flags || level != words.g_nCurLevel) return true;
+  // Only entries the list holds: a flag left at a number the list gave up
+  // (an entry that moved to another list took its card along) would get a
+  // card that never comes up.
+  std::vector<bool> listed(flags->size(), false);
+  const WordList& list = words.g_listWords;
+  for (const WordEntry& entry : list) {
+    if (entry.nNumber > 0 && static_cast<size_t>(entry.nNumber) < listed.size()) {
+      listed[static_cast<size_t>(entry.nNumber)] = true;
+    }
+  }
   std::vector<uint32_t> missing;
   for (size_t n = 1; n < flags->size(); ++n) {
-    if ((*flags)[n] != 0 && !cards->contains(static_cast<uint32_t>(n))) missing.push_back(static_cast<uint32_t>(n));
+    if ((*flags)[n] != 0 && listed[n] && !cards->contains(static_cast<uint32_t>(n))) {
+      missing.push_back(static_cast<uint32_t>(n));
+    }
   }
   if (missing.empty()) return true;
   const std::string& key = *LevelKey(level);
@@ -83,6 +96,20 @@ bool ReviewSchedule::Backfill(const WordData& words, int level) {
   }
   if (!m_store->RecordMany(made, rows)) return false;
   for (auto& [cardKey, card] : made) cards->insert_or_assign(cardKey.entry, card);
+  return true;
+}
+
+bool ReviewSchedule::FollowMoves(const std::vector<std::pair<CardKey, CardKey>>& moves, size_t* moved) {
+  if (moved != nullptr) *moved = 0;
+  if (!m_store) return false;
+  if (moves.empty()) return true;
+  m_movesPending = !m_store->MoveCards(moves, Row({}, 0, LogKind::MovedFrom, 0, 0, 0, AnswerSource::Update), moved);
+  if (m_movesPending) return false;
+  // The levels read before are read again at their next use.
+  for (const auto& [from, to] : moves) {
+    m_cards.erase(from.level);
+    m_cards.erase(to.level);
+  }
   return true;
 }
 

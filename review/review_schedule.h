@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -51,9 +52,11 @@ class ReviewSchedule {
   void SetLevelKeys(std::vector<std::string> keys);
   const std::string* LevelKey(int level) const;
 
-  // Gives every mastered flag of the level that has no card a card, due on
-  // one of the next kBackfillDays days (spread evenly, in entry order).
-  // False when the store refused them (nothing changed then).
+  // Gives every mastered entry of the selected level's list (words'
+  // current level; any other level is left as it is) that has no card a
+  // card, due on one of the next kBackfillDays days (spread evenly, in
+  // entry order). False when the store refused them, or moved entries'
+  // cards wait to be moved (nothing changed then).
   bool Backfill(const WordData& words, int level);
   // The level's entries due today or earlier, the most overdue first (then
   // by entry number), at most `max`. Empty while not Active().
@@ -68,6 +71,13 @@ class ReviewSchedule {
   bool Answer(int level, uint32_t entry, Rating rating, AnswerSource source);
   // "重背掌握单词": every card of the level removed, the reset logged.
   bool ResetLevel(int level);
+  // Entries that moved to other lists take their cards along (old key,
+  // new key: word file names and entry numbers), in one transaction; see
+  // ReviewStore::MoveCards. False when there is no store or it refused
+  // them (nothing moved then); until a later call moves them, no card is
+  // backfilled, so that a moved entry's flag never gets a fresh card in
+  // place of its own.
+  bool FollowMoves(const std::vector<std::pair<CardKey, CardKey>>& moves, size_t* moved = nullptr);
   // One entry taken back from the mastered list ("取消掌握"): its card
   // removed and the taking back logged. True without a store (nothing to
   // keep); false when the store refused it.
@@ -107,6 +117,7 @@ class ReviewSchedule {
   std::vector<std::string> m_levelKeys;
   std::unordered_map<std::string, Cards> m_cards;  // loaded per level on first use
   std::optional<LastStep> m_last;
+  bool m_movesPending = false;  // cards of moved entries could not be moved
 };
 
 }  // namespace velmarind

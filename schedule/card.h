@@ -33,7 +33,10 @@ struct CardState {
 };
 
 // Where an answer came from.
-enum class AnswerSource : int32_t { Bubble = 0, Drill = 1, Menu = 2, Undo = 3, Reset = 4, Backfill = 5, Import = 6 };
+// (Update: the start that brought new word lists moved the card.)
+enum class AnswerSource : int32_t {
+  Bubble = 0, Drill = 1, Menu = 2, Undo = 3, Reset = 4, Backfill = 5, Import = 6, Update = 7
+};
 
 // What a row of the log records.
 enum class LogKind : int32_t {
@@ -43,6 +46,11 @@ enum class LogKind : int32_t {
   Reset = 3,          // the level's progress was forgotten ("重背掌握单词")
   Unmastered = 4,     // one entry taken back from the mastered list
   Backfilled = 5,     // a card made for a flag set before reviews existed
+  // An entry that moved to another list took its card along: two rows
+  // written together, MovedFrom at the old level and number, then MovedTo
+  // at the new ones.
+  MovedFrom = 6,
+  MovedTo = 7,
 };
 
 struct ReviewLogRow {

@@ -534,6 +534,55 @@ bool ReviewStore::ResetLevel(const std::string& level, const ReviewLogRow& row) 
   });
 }
 
+bool ReviewStore::MoveCards(const std::vector<std::pair<CardKey, CardKey>>& moves, const ReviewLogRow& stamp,
+                            size_t* moved) {
+  size_t count = 0;
+  const bool ok = InTransaction([&] {
+    // Read inside the transaction: what it moves is what the file holds.
+    auto read = [this](const CardKey& key, std::optional<CardState>& card) {
+      Use s((*m_st)[Statements::kOneCard]);
+      if (!BindText(*s, 1, key.level)) return Failed(SQLITE_NOMEM);
+      sqlite3_bind_int64(*s, 2, key.entry);
+      const int rc = sqlite3_step(*s);
+      if (rc == SQLITE_ROW) card = CardAt(*s, 0);
+      return rc == SQLITE_ROW || rc == SQLITE_DONE || Failed(rc);
+    };
+    for (const auto& [from, to] : moves) {
+      if (from == to) continue;
+      std::optional<CardState> card;
+      std::optional<CardState> there;
+      if (!read(from, card)) return false;
+      if (!card) continue;
+      if (!read(to, there)) return false;
+      // Two cards of one entry (a copy of the older version mastered it
+      // again at its old place after the move, say): the later answer
+      // knows the learner better.
+      const bool takesOver = !there || there->lastReview <= card->lastReview;
+      if (takesOver && !WriteCard(to, *card)) return false;
+      Use drop((*m_st)[Statements::kDropCard]);
+      if (!BindText(*drop, 1, from.level)) return Failed(SQLITE_NOMEM);
+      sqlite3_bind_int64(*drop, 2, from.entry);
+      if (const int rc = sqlite3_step(*drop); rc != SQLITE_DONE) return Failed(rc);
+      ReviewLogRow row = stamp;
+      row.level = from.level;
+      row.entry = from.entry;
+      row.kind = LogKind::MovedFrom;
+      row.rating = 0;
+      row.elapsedDays = 0;
+      row.scheduledDays = (takesOver ? *card : *there).scheduledDays;
+      if (!WriteLogRow(row)) return false;
+      row.level = to.level;
+      row.entry = to.entry;
+      row.kind = LogKind::MovedTo;
+      if (!WriteLogRow(row)) return false;
+      ++count;
+    }
+    return true;
+  });
+  if (moved != nullptr) *moved = ok ? count : 0;
+  return ok;
+}
+
 bool ReviewStore::LoadCards(const std::string& level, std::vector<std::pair<uint32_t, CardState>>& out) const {
   out.clear();
   Use s((*m_st)[Statements::kLevelCards]);

@@ -90,6 +90,16 @@ class ReviewStore {
                   const std::vector<ReviewLogRow>& rows);
   // Every card of the level removed, and its Reset row.
   bool ResetLevel(const std::string& level, const ReviewLogRow& row);
+  // Cards that follow their entries to new keys (an entry that moved to
+  // another list), in table order, so a card moved twice ends at its last
+  // key. Each `from` key that has a card gives it to `to` with its state
+  // unchanged, and a MovedFrom and a MovedTo row record it (time, day and
+  // source from `stamp`); a key without a card is passed over, so a second
+  // call with the same moves changes nothing. When `to` already has a card,
+  // the one with the later last review stays (the moved one on a tie) and
+  // the other goes. The number of cards moved (in `moved`, when given).
+  bool MoveCards(const std::vector<std::pair<CardKey, CardKey>>& moves, const ReviewLogRow& stamp,
+                 size_t* moved = nullptr);
 
   // Reading for the statistics. Every reading call replaces what `out`
   // held; false (out empty) when SQLite failed.

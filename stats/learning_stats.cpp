@@ -12,56 +12,84 @@ size_t LearningHistory::KeyHash::operator()(const CardKey& key) const noexcept {
 LearningHistory::LearningHistory(std::span<const ReviewLogRow> rows) {
   // First pass: which rows count. An Undone row cancels the latest counted
   // row of its entry that is still standing.
-  std::vector<bool> live;
-  std::vector<CardKey> keys;
-  std::unordered_map<CardKey, std::vector<size_t>, KeyHash> standing;
+  std::vector<bool> live;  // by counted row
+  // Each counted row as part of an entry's history: under its own key,
+  // and again under the new key of each move of its entry. `since` is
+  // the position (in the log) from which it belongs to that key.
+  struct Part {
+    size_t row;
+    size_t since;
+    CardKey key;
+  };
+  std::vector<Part> parts;
+  std::unordered_map<CardKey, std::vector<size_t>, KeyHash> standing;  // parts, oldest first
   // Where each entry's present history begins: after the last forgetting
-  // of its level or its last taking back (row positions, +1).
+  // of its level or its last taking back (log positions, +1).
   std::unordered_map<std::string, size_t> levelSince;
   std::unordered_map<CardKey, size_t, KeyHash> entrySince;
+  auto historySince = [&](const CardKey& key) {
+    const auto level = levelSince.find(key.level);
+    const auto entry = entrySince.find(key);
+    return std::max(level == levelSince.end() ? 0 : level->second, entry == entrySince.end() ? 0 : entry->second);
+  };
   for (size_t i = 0; i < rows.size(); ++i) {
     const ReviewLogRow& row = rows[i];
     CardKey key{row.level, row.entry};
     switch (row.kind) {
       case LogKind::FirstMastered:
       case LogKind::Review:
-        standing[key].push_back(m_rows.size());
+        standing[key].push_back(parts.size());
+        parts.push_back({m_rows.size(), i, std::move(key)});
         m_rows.push_back({row.day, row.kind, row.rating, row.level});
         live.push_back(true);
-        keys.push_back(std::move(key));
         break;
       case LogKind::Undone: {
         auto it = standing.find(key);
         if (it != standing.end() && !it->second.empty()) {
-          live[it->second.back()] = false;
+          live[parts[it->second.back()].row] = false;
           it->second.pop_back();
         }
         break;
       }
       case LogKind::Reset:
-        levelSince[row.level] = m_rows.size();
+        levelSince[row.level] = i + 1;
         break;
       case LogKind::Unmastered:
-        entrySince[key] = m_rows.size();
+        entrySince[key] = i + 1;
         break;
       case LogKind::Backfilled:
+      case LogKind::MovedFrom:
         break;
+      case LogKind::MovedTo: {
+        // The entry's present history goes with its card; the days stay
+        // the days it was learned on, so no figure of a day changes.
+        if (i == 0 || rows[i - 1].kind != LogKind::MovedFrom) break;
+        const CardKey from{rows[i - 1].level, rows[i - 1].entry};
+        const auto it = standing.find(from);
+        if (from == key || it == standing.end()) break;
+        const std::vector<size_t> moved = std::move(it->second);
+        standing.erase(it);
+        const size_t since = historySince(from);
+        for (const size_t part : moved) {
+          if (parts[part].since < since) continue;
+          standing[key].push_back(parts.size());
+          parts.push_back({parts[part].row, i, key});
+        }
+        break;
+      }
     }
   }
 
-  // Second pass: each entry's history since it was last forgotten, then
-  // only the rows that still count.
-  for (size_t i = 0; i < m_rows.size(); ++i) {
-    if (!live[i]) continue;
-    const CardKey& key = keys[i];
-    const auto level = levelSince.find(key.level);
-    const auto entry = entrySince.find(key);
-    const size_t since = std::max(level == levelSince.end() ? 0 : level->second,
-                                  entry == entrySince.end() ? 0 : entry->second);
-    if (i < since) continue;
-    EntryHistory& history = m_entries[key];
-    if (m_rows[i].kind == LogKind::FirstMastered && !history.firstMastered) history.firstMastered = m_rows[i].day;
-    history.lastReview = m_rows[i].day;
+  // Second pass: each entry's history since it was last forgotten, from
+  // the rows that still count.
+  for (const Part& part : parts) {
+    if (!live[part.row] || part.since < historySince(part.key)) continue;
+    EntryHistory& history = m_entries[part.key];
+    const Counted& row = m_rows[part.row];
+    if (row.kind == LogKind::FirstMastered && (!history.firstMastered || row.day < *history.firstMastered)) {
+      history.firstMastered = row.day;
+    }
+    if (!history.lastReview || row.day > *history.lastReview) history.lastReview = row.day;
   }
   size_t kept = 0;
   for (size_t i = 0; i < m_rows.size(); ++i) {

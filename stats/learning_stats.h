@@ -7,7 +7,8 @@
 // counts nowhere: its Undone row cancels the latest counted row of the same
 // entry before it. Taking an entry back from the mastered list, or
 // forgetting a level, leaves the history as it was: what was learned on a
-// day was learned then.
+// day was learned then. An entry that moved to another list (its MovedFrom
+// and MovedTo rows) takes its history along; the move counts as no learning.
 #pragma once
 
 #include <cstdint>

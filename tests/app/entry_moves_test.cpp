@@ -25,21 +25,10 @@ namespace velmarind {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProgressWith;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// A progress file: slot 0 the count C, then one 32-bit flag per number.
-std::string ProgressWith(int32_t count, const std::set<int32_t>& mastered) {
-  std::string bytes(4 * (static_cast<size_t>(count) + 1), '\0');
-  auto put = [&bytes](size_t slot, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (size_t i = 0; i < 4; ++i) bytes[4 * slot + i] = static_cast<char>((u >> (8 * i)) & 0xff);
-  };
-  put(0, count);
-  for (int32_t n : mastered) put(static_cast<size_t>(n), 1);
-  return bytes;
-}
 
 std::set<int32_t> MasteredIn(const fs::path& file) {
   std::set<int32_t> mastered;
@@ -116,7 +105,7 @@ TEST_F(CarryTest, EachMasteredEntryGetsItsFlagAtItsNewPlace) {
   EXPECT_EQ(carried.entries, (std::vector<EntryMove>{{"a.txt", 2, "b.txt", 20}, {"a.txt", 7, "c.txt", 9},
                                                       {"b.txt", 5, "c.txt", 9}, {"c.txt", 1, "a.txt", 11}}));
   EXPECT_EQ(carried.levels, (std::vector<CarriedLevel>{{u"乙级", 1}, {u"丙级", 1}, {u"甲级", 1}}));
-  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t7\n");  // the table's lines
+  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t7\ncards\t0\n");  // the table's lines
 }
 
 TEST_F(CarryTest, MovesAreCarriedOnceAndOnlyTheTablesNewRowsLater) {
@@ -139,7 +128,7 @@ TEST_F(CarryTest, MovesAreCarriedOnceAndOnlyTheTablesNewRowsLater) {
   WriteBytes(EntryMovesPath(folder), "a.txt\t1\tb.txt\t1\n");
   ASSERT_TRUE(CarryMovedProgress(folder, &carried));
   EXPECT_TRUE(carried.Empty());
-  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t2\n");
+  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t2\ncards\t0\n");
 }
 
 TEST_F(CarryTest, AFlagThatCannotBeSavedIsCarriedAgainAtTheNextStart) {
@@ -177,6 +166,47 @@ TEST_F(CarryTest, AProgressFileThatCannotBeReadIsNeverWrittenOver) {
   ASSERT_TRUE(CarryMovedProgress(folder, &carried));
   EXPECT_EQ(MasteredIn(Progress(2)), (std::set<int32_t>{3}));
   EXPECT_EQ(MasteredIn(Progress(3)), (std::set<int32_t>{4}));
+}
+
+// The cards follow the flags: the lines whose flags were carried and whose
+// cards have not moved yet, by the two counts of dat/Velmarind.moved.
+TEST_F(CarryTest, CardsAreToMoveForTheLinesWhoseFlagsWereCarried) {
+  WriteBytes(EntryMovesPath(folder), "# moves\na.txt\t1\tb.txt\t1\na.txt\t2\tb.txt\t2\nbad line\nc.txt\t3\ta.txt\t9\n");
+  const EntryMove m1{"a.txt", 1, "b.txt", 1}, m2{"a.txt", 2, "b.txt", 2}, m3{"c.txt", 3, "a.txt", 9};
+  struct Case {
+    const char* name;
+    const char* counts;  // nullptr: no file
+    std::vector<EntryMove> moves;
+    size_t through;
+  };
+  const Case cases[] = {
+      {"nothing carried yet", nullptr, {}, 0},
+      {"carried by a version that moved no cards", "carried\t5\n", {m1, m2, m3}, 5},
+      {"all moved", "carried\t5\ncards\t5\n", {}, 0},
+      {"the lines appended since", "carried\t5\ncards\t2\n", {m2, m3}, 5},
+      {"not beyond the flags carried", "carried\t2\ncards\t0\n", {m1}, 2},
+      {"a count at no line's start is no count", "carried\t5\nxcards\t5\n", {m1, m2, m3}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(CarriedMovesPath(folder));
+    if (c.counts) WriteBytes(CarriedMovesPath(folder), c.counts);
+    const CardMoves todo = CardMovesToDo(folder);
+    EXPECT_EQ(todo.moves, c.moves);
+    EXPECT_EQ(todo.through, c.through);
+  }
+  // Noting the cards keeps the count of flags, and carrying the flags of
+  // lines appended later keeps the count of cards.
+  WriteBytes(CarriedMovesPath(folder), "carried\t5\n");
+  ASSERT_TRUE(NoteCardsMoved(folder, 5));
+  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t5\ncards\t5\n");
+  EXPECT_TRUE(CardMovesToDo(folder).moves.empty());
+  WriteBytes(EntryMovesPath(folder), ReadBytes(EntryMovesPath(folder)) + "a.txt\t3\tc.txt\t4\n");
+  ASSERT_TRUE(CarryMovedProgress(folder));
+  EXPECT_EQ(ReadBytes(CarriedMovesPath(folder)), "carried\t6\ncards\t5\n");
+  const CardMoves todo = CardMovesToDo(folder);
+  EXPECT_EQ(todo.moves, (std::vector<EntryMove>{{"a.txt", 3, "c.txt", 4}}));
+  EXPECT_EQ(todo.through, 6u);
 }
 
 TEST_F(CarryTest, WithoutATableNothingIsWritten) {

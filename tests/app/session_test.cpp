@@ -2,10 +2,15 @@
 // file, the level switch, a level added while it runs, the answers of a
 // balloon, the reset and the exit's save, as seen in the files it leaves.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "app/session.h"
 #include "app/session_stats.h"
@@ -501,6 +506,238 @@ TEST_F(SessionTest, WithoutAStoreTheStatisticsSourceSaysWhyAndStillTakesFlagsBac
   EXPECT_TRUE(stats.Unmaster(1, back, why));
   EXPECT_EQ(stats.Levels()[1].mastered, 0);
   EXPECT_EQ(ReadBytes(Dat("WordK2.dat")).substr(4, 4), std::string("\0\0\0\0", 4));
+}
+
+}  // namespace
+}  // namespace velmarind
+
+namespace velmarind {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One statement run on the file by a connection of the test's own.
+bool Exec(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+std::vector<std::pair<CardKey, CardState>> AllCardsOf(const fs::path& file) {
+  OpenResult opened = ReviewStore::Open(file, 0);
+  std::vector<std::pair<CardKey, CardState>> cards;
+  EXPECT_TRUE(opened.store && opened.store->AllCards(cards)) << opened.reason;
+  return cards;
+}
+
+std::vector<ReviewLogRow> LogOf(const fs::path& file) {
+  OpenResult opened = ReviewStore::Open(file, 0);
+  std::vector<ReviewLogRow> rows;
+  EXPECT_TRUE(opened.store && opened.store->WholeLog(rows)) << opened.reason;
+  return rows;
+}
+
+// An installed copy's user folder as the release before left it (eight
+// levels, no GRE level), with progress and a review store whose cards sit
+// on entries this release moves. The update carries the flags; the first
+// start that has the store moves the cards, their schedules as they were.
+TEST(SessionAfterAnUpdateTest, MovedEntriesArriveWithTheirCardsAndNothingElseChanges) {
+  const fs::path built = fs::path(VELMARIND_TOOL_PATH).parent_path().parent_path() / "program";
+  ASSERT_TRUE(fs::exists(built / "dat/Velmarind.moves")) << built;
+  testing::TempDir dir;
+  const ProgramFolder folder{dir.path() / "user", dir.path() / "share"};
+  fs::create_directories(folder.shipped);
+  fs::copy(built / "dat", folder.shipped / "dat");
+  const std::string shippedIni =
+      testing::ReadBytes(fs::path(VELMARIND_SOURCE_DIR) / "resources/dat/Velmarind.ini");
+  testing::WriteBytes(folder.shipped / "dat/Velmarind.ini", shippedIni);
+  std::string ini = shippedIni.substr(0, shippedIni.find("WA9="));
+  ini.replace(ini.find("Count=9"), 7, "Count=8");
+  testing::WriteBytes(folder.DatFile("Velmarind.ini"), ini);
+  for (const char* name : {"JapaneseN5.txt", "EnglishCET4.dat", "French.txt", "German.txt", "Korean.txt",
+                           "JapaneseN4.txt", "EnglishCET6.txt", "EnglishAdvanced.txt"}) {
+    fs::copy_file(built / "dat" / name, folder.DatFile(name));
+  }
+
+  // Of each kind of move (old list, new list), the first two entries are
+  // mastered, the first with a card, the second without (a flag from before
+  // reviews); the third is not mastered. Entries that stay: CET-4's 1 and
+  // CET-6's 2, with cards.
+  const std::map<std::string, int> level = {{"EnglishCET4.dat", 2}, {"EnglishCET6.txt", 7},
+                                            {"EnglishAdvanced.txt", 8}, {"EnglishGRE.txt", 9}};
+  std::map<int, std::set<int32_t>> flags = {{2, {1}}, {7, {2}}, {8, {}}};
+  std::vector<std::pair<CardKey, CardState>> cards;
+  std::map<std::pair<std::string, uint32_t>, CardKey> goesTo;  // moved card -> its new key
+  std::vector<CardKey> noCard;                                 // mastered, moved, without a card
+  std::vector<EntryMove> notMastered;
+  auto card = [&cards](const std::string& file, uint32_t entry) {
+    CardState c;
+    const auto n = static_cast<int32_t>(cards.size());
+    c.stability = 2.5 + n;
+    c.difficulty = 4.0 + 0.25 * n;
+    c.phase = CardPhase::Review;
+    c.lastReview = 20440 + n;
+    c.scheduledDays = 10 + n;
+    c.due = c.lastReview + c.scheduledDays;
+    c.reps = 2 + n;
+    c.lapses = n % 2;
+    cards.push_back({{file, entry}, c});
+  };
+  card("EnglishCET4.dat", 1);
+  card("EnglishCET6.txt", 2);
+  std::map<std::pair<std::string, std::string>, int> seen;
+  for (const EntryMove& m : ParseEntryMoves(testing::ReadBytes(built / "dat/Velmarind.moves"))) {
+    const int nth = seen[{m.fromFile, m.toFile}]++;
+    if (nth == 0 || nth == 1) flags[level.at(m.fromFile)].insert(m.fromNumber);
+    if (nth == 0) {
+      card(m.fromFile, static_cast<uint32_t>(m.fromNumber));
+      goesTo[{m.fromFile, static_cast<uint32_t>(m.fromNumber)}] = {m.toFile, static_cast<uint32_t>(m.toNumber)};
+    }
+    if (nth == 1) noCard.push_back({m.toFile, static_cast<uint32_t>(m.toNumber)});
+    if (nth == 2) notMastered.push_back(m);
+  }
+  ASSERT_EQ(goesTo.size(), 6u);
+  for (const auto& [n, set] : flags) {
+    testing::WriteBytes(folder.DatFile("WordK" + std::to_string(n) + ".dat"), testing::ProgressWith(6000, set));
+  }
+  const fs::path storeFile = folder.root / kReviewStoreFile;
+  {
+    OpenResult opened = ReviewStore::Open(storeFile, 0);
+    ASSERT_TRUE(opened.store) << opened.reason;
+    std::vector<ReviewLogRow> rows;
+    for (const auto& [key, state] : cards) {
+      ReviewLogRow row;
+      row.time = int64_t{state.lastReview} * 86400 + 43200;
+      row.day = state.lastReview;
+      row.level = key.level;
+      row.entry = key.entry;
+      row.kind = LogKind::Review;
+      row.rating = static_cast<int32_t>(Rating::Good);
+      rows.push_back(row);
+    }
+    ASSERT_TRUE(opened.store->RecordMany(cards, rows));
+  }
+  const std::vector<ReviewLogRow> logBefore = LogOf(storeFile);
+  // The cards as they must arrive: the moved ones at their new keys. An
+  // entry that moved twice before (CET-6 to the advanced list, then on to
+  // GRE) has two old places; of its two cards the later answered stays.
+  std::map<std::pair<std::string, uint32_t>, CardState> arriving;
+  for (const auto& [key, state] : cards) {
+    const auto to = goesTo.find({key.level, key.entry});
+    const CardKey at = to == goesTo.end() ? key : to->second;
+    const auto [it, added] = arriving.emplace(std::pair(at.level, at.entry), state);
+    if (!added && it->second.lastReview <= state.lastReview) it->second = state;
+  }
+  ASSERT_LT(arriving.size(), cards.size());  // such an entry is among them
+  std::vector<std::pair<CardKey, CardState>> want;
+  for (const auto& [key, state] : arriving) want.push_back({{key.first, key.second}, state});
+
+  ShippedUpdate update;
+  ASSERT_TRUE(UpdateFromShipped(folder, &update, "1.4"));
+  ASSERT_FALSE(update.moved.Empty());
+
+  // The first start finds a store of a newer version (put back by hand
+  // later): it goes on without reviews, and the cards wait.
+  ASSERT_TRUE(Exec(storeFile, "PRAGMA user_version = 2"));
+  constexpr int64_t kNoon = int64_t{20458} * 86400 + 43200;
+  testing::FixedClock clock(kNoon);
+  FakeBubbleHost host;
+  FakeSpeaker speaker;
+  {
+    Session session(host, speaker, folder, &clock);
+    session.Open();
+    session.LoadLevels();
+    session.OpenReviewStore();
+    EXPECT_FALSE(session.Reviews().HasStore());
+  }
+  ASSERT_TRUE(Exec(storeFile, "PRAGMA user_version = 1"));
+  EXPECT_NE(AllCardsOf(storeFile), want);
+
+  // As the dialog starts: the flags read, then the store opened after the
+  // first show (in a copy of the folder).
+  {
+    const fs::path copy = dir.path() / "copy";
+    fs::create_directories(copy);
+    fs::copy(folder.root, copy / "user", fs::copy_options::recursive);
+    const ProgramFolder copied{copy / "user", folder.shipped};
+    const fs::path copiedStore = copied.root / kReviewStoreFile;
+    Session session(host, speaker, copied, &clock);
+    session.Open();
+    session.LoadLevels();
+    EXPECT_NE(AllCardsOf(copiedStore), want);
+    session.OpenReviewStore();
+    EXPECT_EQ(AllCardsOf(copiedStore), want);
+  }
+  // The store opened before the flags are read: the cards wait for the
+  // flags.
+  Session session(host, speaker, folder, &clock);
+  session.Open();
+  session.OpenReviewStore();
+  ASSERT_TRUE(session.Reviews().HasStore());
+  EXPECT_NE(AllCardsOf(storeFile), want);
+  session.LoadLevels();
+  EXPECT_EQ(AllCardsOf(storeFile), want);
+  // The flags arrived too.
+  for (const auto& [from, to] : goesTo) {
+    EXPECT_TRUE(IsMastered(session.Words(), level.at(to.level) - 1, static_cast<int32_t>(to.entry))) << to.level;
+  }
+  for (const EntryMove& m : notMastered) {
+    EXPECT_FALSE(IsMastered(session.Words(), level.at(m.toFile) - 1, m.toNumber)) << m.toFile << " " << m.toNumber;
+  }
+  // The log: what was there, and two rows for each card moved.
+  std::vector<ReviewLogRow> log = LogOf(storeFile);
+  ASSERT_EQ(log.size(), logBefore.size() + 2 * goesTo.size());
+  for (size_t i = 0; i < logBefore.size(); ++i) {
+    EXPECT_EQ(std::tie(log[i].level, log[i].entry, log[i].kind, log[i].day),
+              std::tie(logBefore[i].level, logBefore[i].entry, logBefore[i].kind, logBefore[i].day));
+  }
+  for (size_t i = logBefore.size(); i < log.size(); i += 2) {
+    EXPECT_EQ(log[i].kind, LogKind::MovedFrom);
+    EXPECT_EQ(log[i + 1].kind, LogKind::MovedTo);
+    EXPECT_EQ(log[i].source, AnswerSource::Update);
+    EXPECT_EQ(log[i].day, 20458);
+    EXPECT_EQ((CardKey{log[i + 1].level, log[i + 1].entry}), (goesTo.at({log[i].level, log[i].entry})));
+  }
+
+  // The backfill of a level gives cards to its listed flags without one
+  // (the entries carried without a card) and leaves the moved cards as
+  // they are; the old places of the moved entries get none.
+  for (int index : {6, 7, 1}) {
+    ASSERT_TRUE(session.SelectLevel(index).switched);
+    session.PrepareRun();
+  }
+  const std::vector<std::pair<CardKey, CardState>> afterBackfill = AllCardsOf(storeFile);
+  for (const auto& [key, state] : want) {
+    const auto it = std::find_if(afterBackfill.begin(), afterBackfill.end(),
+                                 [&key](const auto& c) { return c.first == key; });
+    ASSERT_NE(it, afterBackfill.end()) << key.level << " " << key.entry;
+    EXPECT_EQ(it->second, state) << key.level << " " << key.entry;
+  }
+  for (const CardKey& key : noCard) {
+    if (key.level == "EnglishGRE.txt") continue;  // not selected
+    EXPECT_TRUE(session.Reviews().Store()->Card(key)) << key.level << " " << key.entry;
+  }
+  for (const auto& [from, to] : goesTo) {
+    EXPECT_FALSE(session.Reviews().Store()->Card({from.first, from.second})) << from.first << " " << from.second;
+  }
+  // A mastering taken back leaves the moved cards alone.
+  session.StartCycle();
+  session.Tick();
+  ASSERT_NE(session.Words().g_curEntry.nNumber, 0);
+  session.MarkCurrentMastered();
+  EXPECT_TRUE(session.UndoLast());
+  EXPECT_EQ(AllCardsOf(storeFile), afterBackfill);
+
+  // The next start moves nothing more.
+  const size_t rows = LogOf(storeFile).size();
+  Session again(host, speaker, folder, &clock);
+  again.Open();
+  again.LoadLevels();
+  again.OpenReviewStore();
+  EXPECT_EQ(AllCardsOf(storeFile), afterBackfill);
+  EXPECT_EQ(LogOf(storeFile).size(), rows);
 }
 
 }  // namespace

@@ -66,6 +66,14 @@ python3 -c 'import struct, sys; n = int(sys.argv[2]); open(sys.argv[1], "wb").wr
   "$user_dat/WordK$cet6.dat" "$old_number"
 [ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dat/WordK$cet6.dat"
 printf '1\tHaus\thaʊs\t房子(我的)\tn.\n' | write_word_file "$user_dat/German.txt"
+# The moved entry's review card, as the older version's reviews left it.
+store="$user_dat/Velmarind.reviews.sqlite"
+[ -f "$store" ] || fail "the older version made no review store"
+card="2.75|5.5|2|20460|20450|10|4|1"
+sqlite3 "$store" "INSERT INTO cards VALUES ('EnglishCET6.txt', $old_number, ${card//|/, });
+  INSERT INTO review_log (time, day, level, entry, kind, rating, elapsed_days, scheduled_days, source)
+  VALUES (1767182400, 20450, 'EnglishCET6.txt', $old_number, 1, 3, 5, 10, 0);" || fail "cannot write the card"
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$store"*
 # His own files, as his own programs would have written them.
 [ "$(id -u)" = 0 ] && chown 65534:65534 "$user_dat/WordK$french.dat" "$user_dat/German.txt"
 cp "$user_dat/WordK$french.dat" "$user_dat/German.txt" "$E2E_TMP/"
@@ -104,6 +112,11 @@ mastered_slots "$user_dat/WordK$cet4.dat" "$new_number" | grep -qx "$new_number"
 [ "$(mastered_slots "$user_dat/WordK$cet6.dat" "$old_number" | tr '\n' ' ')" = "$old_number " ] \
   || fail "the CET-6 progress file changed"
 pass "untouched list updated, changed list kept, new level $new added, progress intact, moved entry mastered in CET-4"
+cards=$(sqlite3 "$store" "SELECT level, entry, stability, difficulty, phase, due, last_review, scheduled_days, reps, lapses FROM cards")
+[ "$cards" = "EnglishCET4.dat|$new_number|$card" ] || fail "the moved entry's card did not arrive as it was: $cards"
+moves=$(sqlite3 "$store" "SELECT level, entry, kind FROM review_log WHERE kind IN (6, 7) ORDER BY id")
+[ "$moves" = "EnglishCET6.txt|$old_number|6"$'\n'"EnglishCET4.dat|$new_number|7" ] || fail "the move is not logged: $moves"
+pass "the moved entry's review card arrived in CET-4 with its schedule"
 
 # Said once: the next start shows the dialog and no box.
 start_installed

@@ -2,6 +2,7 @@
 // folder and a clock the test moves: what a mastering records, which
 // entries come back on which day, what a click, a repeat and an undo do.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -254,6 +255,57 @@ TEST_F(ReviewCycleTest, FlagsWithoutCardsAreSpreadOverTheNextFourteenDaysOnce) {
   NewBatch(30);
   EXPECT_EQ(Log().size(), rows);
   EXPECT_EQ(m_batch.g_reviews.size(), 2u);
+}
+
+// An entry that moved here from another list brings its card. While the
+// store refuses the move, no flag is backfilled (the moved entry's own
+// card would lose to a fresh one); and a flag at a number the list does
+// not hold gets no card.
+TEST_F(ReviewCycleTest, AMovedCardComesBeforeAnyBackfillAndOnlyListedFlagsAreBackfilled) {
+  m_words.g_pFlags[0].emplace(46, 0);
+  m_words.g_nFlagCount[0] = 45;
+  for (size_t n : {1u, 2u, 3u, 45u}) (*m_words.g_pFlags[0])[n] = 1;
+  m_reviews.SetOption(true);
+  CardState moved;
+  moved.stability = 12.5;
+  moved.difficulty = 6.25;
+  moved.phase = CardPhase::Review;
+  moved.lastReview = kDay0 - 4;
+  moved.scheduledDays = 9;
+  moved.due = kDay0 + 5;
+  moved.reps = 4;
+  ReviewLogRow row;
+  row.level = "Old.txt";
+  row.entry = 5;
+  ASSERT_TRUE(m_reviews.Store()->Record({"Old.txt", 5}, moved, row));
+  const fs::path file = m_dir.path() / kReviewStoreFile;
+  auto exec = [&file](const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+  };
+  // Another program's rule refuses the card at its new key.
+  ASSERT_TRUE(exec("CREATE TRIGGER refuse BEFORE INSERT ON cards WHEN NEW.entry = 2"
+                   " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  const std::vector<std::pair<CardKey, CardKey>> moves = {{{"Old.txt", 5}, {"JapaneseN5.txt", 2}}};
+  EXPECT_FALSE(m_reviews.FollowMoves(moves));
+  NewBatch(30);
+  for (uint32_t n : {1u, 2u, 3u}) EXPECT_FALSE(m_reviews.Card(0, n)) << n;
+
+  ASSERT_TRUE(exec("DROP TRIGGER refuse"));
+  size_t count = 0;
+  ASSERT_TRUE(m_reviews.FollowMoves(moves, &count));
+  EXPECT_EQ(count, 1u);
+  NewBatch(30);
+  EXPECT_EQ(m_reviews.Card(0, 2), moved);
+  for (uint32_t n : {1u, 3u}) {
+    ASSERT_TRUE(m_reviews.Card(0, n)) << n;
+    EXPECT_EQ(m_reviews.Card(0, n)->reps, 1) << n;  // a first Good
+  }
+  EXPECT_FALSE(m_reviews.Card(0, 45));  // not in the list
+  EXPECT_FALSE(m_reviews.Store()->Card({"Old.txt", 5}));
 }
 
 // One entry flagged alone still gets a card, due tomorrow.

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -335,6 +336,114 @@ TEST(ReviewStoreData, ResettingALevelRemovesItsCardsOnlyAndLogsTheReset) {
   EXPECT_EQ(rows.back().kind, LogKind::Reset);
   EXPECT_EQ(rows.back().source, AnswerSource::Reset);
   EXPECT_EQ(rows.back().entry, 0u);
+}
+
+// Entries that moved to other lists: each card goes to its new key as it
+// was, a card already there with a later answer stays, and a key without a
+// card is passed over, so the same moves again change nothing.
+TEST(ReviewStoreData, MovedCardsGoToTheirNewKeysUnchangedAndEachMoveIsLogged) {
+  TempDir dir;
+  const fs::path file = dir.path() / "r.sqlite";
+  const CardState a1 = SomeCard(30), a2 = SomeCard(31, 3), a3 = SomeCard(40, 2), a4 = SomeCard(41, 4),
+                  a5 = SomeCard(42, 5), a7 = SomeCard(43);
+  CardState b9 = SomeCard(20, 7);  // answered before a3 was
+  CardState b10 = SomeCard(60, 2);  // answered after a4 was
+  const std::vector<std::pair<CardKey, CardKey>> moves = {
+      {{"a.txt", 1}, {"b.txt", 1}},
+      {{"a.txt", 2}, {"c.txt", 2}},
+      {{"a.txt", 3}, {"b.txt", 9}},
+      {{"a.txt", 4}, {"b.txt", 10}},
+      {{"a.txt", 6}, {"b.txt", 6}},  // no card: passed over
+      {{"a.txt", 5}, {"b.txt", 5}},  // moved twice: it ends at c.txt 5
+      {{"b.txt", 5}, {"c.txt", 5}},
+  };
+  ReviewLogRow stamp = SomeRow("", 0, 45, LogKind::FirstMastered);
+  stamp.source = AnswerSource::Update;
+  size_t earlierRows = 0;
+  {
+    auto store = OpenOk(file);
+    ASSERT_TRUE(store);
+    const std::vector<std::pair<CardKey, CardState>> cards = {
+        {{"a.txt", 1}, a1}, {{"a.txt", 2}, a2}, {{"a.txt", 3}, a3}, {{"a.txt", 4}, a4},
+        {{"a.txt", 5}, a5}, {{"a.txt", 7}, a7}, {{"b.txt", 9}, b9}, {{"b.txt", 10}, b10}};
+    std::vector<ReviewLogRow> rows;
+    for (const auto& [key, card] : cards) rows.push_back(SomeRow(key.level, key.entry, card.lastReview));
+    ASSERT_TRUE(store->RecordMany(cards, rows));
+    earlierRows = rows.size();
+    size_t moved = 99;
+    ASSERT_TRUE(store->MoveCards(moves, stamp, &moved));
+    EXPECT_EQ(moved, 6u);
+  }
+  // What a later start finds on the disk.
+  auto store = OpenOk(file);
+  ASSERT_TRUE(store);
+  std::vector<std::pair<CardKey, CardState>> cards;
+  ASSERT_TRUE(store->AllCards(cards));
+  const std::vector<std::pair<CardKey, CardState>> want = {
+      {{"a.txt", 7}, a7}, {{"b.txt", 1}, a1}, {{"b.txt", 9}, a3}, {{"b.txt", 10}, b10},
+      {{"c.txt", 2}, a2}, {{"c.txt", 5}, a5}};
+  EXPECT_EQ(cards, want);
+  std::vector<ReviewLogRow> log;
+  ASSERT_TRUE(store->WholeLog(log));
+  ASSERT_EQ(log.size(), earlierRows + 12);
+  const std::vector<std::tuple<std::string, uint32_t, LogKind, int32_t>> rows = {
+      {"a.txt", 1, LogKind::MovedFrom, a1.scheduledDays}, {"b.txt", 1, LogKind::MovedTo, a1.scheduledDays},
+      {"a.txt", 2, LogKind::MovedFrom, a2.scheduledDays}, {"c.txt", 2, LogKind::MovedTo, a2.scheduledDays},
+      {"a.txt", 3, LogKind::MovedFrom, a3.scheduledDays}, {"b.txt", 9, LogKind::MovedTo, a3.scheduledDays},
+      {"a.txt", 4, LogKind::MovedFrom, b10.scheduledDays}, {"b.txt", 10, LogKind::MovedTo, b10.scheduledDays},
+      {"a.txt", 5, LogKind::MovedFrom, a5.scheduledDays}, {"b.txt", 5, LogKind::MovedTo, a5.scheduledDays},
+      {"b.txt", 5, LogKind::MovedFrom, a5.scheduledDays}, {"c.txt", 5, LogKind::MovedTo, a5.scheduledDays},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ReviewLogRow& row = log[earlierRows + i];
+    EXPECT_EQ(std::tuple(row.level, row.entry, row.kind, row.scheduledDays), rows[i]);
+    EXPECT_EQ(row.time, stamp.time);
+    EXPECT_EQ(row.day, stamp.day);
+    EXPECT_EQ(row.source, AnswerSource::Update);
+    EXPECT_EQ(row.rating, 0);
+  }
+
+  // The same moves again: nothing is left to move.
+  size_t moved = 99;
+  ASSERT_TRUE(store->MoveCards(moves, stamp, &moved));
+  EXPECT_EQ(moved, 0u);
+  std::vector<std::pair<CardKey, CardState>> again;
+  ASSERT_TRUE(store->AllCards(again));
+  EXPECT_EQ(again, want);
+  ASSERT_TRUE(store->WholeLog(log));
+  EXPECT_EQ(log.size(), earlierRows + 12);
+}
+
+// A move the file refuses half way leaves every card where it was and
+// no row of it in the log.
+TEST(ReviewStoreWrite, MovesThatFailHalfWayLeaveEveryCardWhereItWas) {
+  TempDir dir;
+  const fs::path file = dir.path() / "r.sqlite";
+  auto store = OpenOk(file);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->RecordMany({{{"a.txt", 1}, SomeCard(30)}, {{"a.txt", 2}, SomeCard(31)}},
+                                {SomeRow("a.txt", 1, 27), SomeRow("a.txt", 2, 28)}));
+  // Another program's rule refuses the second card's new key.
+  ASSERT_THAT(Sql(file, "CREATE TRIGGER refuse BEFORE INSERT ON cards WHEN NEW.entry = 99"
+                        " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              ::testing::IsEmpty());
+  const WriteFailures failures;
+  size_t moved = 99;
+  EXPECT_FALSE(store->MoveCards({{{"a.txt", 1}, {"b.txt", 1}}, {{"a.txt", 2}, {"b.txt", 99}}},
+                                SomeRow("", 0, 40), &moved));
+  EXPECT_EQ(moved, 0u);
+  EXPECT_NE(failures.First(), 0);
+  EXPECT_THAT(Sql(file, "SELECT level, entry FROM cards ORDER BY level, entry"),
+              ::testing::ElementsAre("a.txt|1", "a.txt|2"));
+  EXPECT_THAT(Sql(file, "SELECT count(*) FROM review_log"), ::testing::ElementsAre("2"));
+  // Once the rule is gone, the moves go through whole.
+  ASSERT_THAT(Sql(file, "DROP TRIGGER refuse"), ::testing::IsEmpty());
+  ASSERT_TRUE(store->MoveCards({{{"a.txt", 1}, {"b.txt", 1}}, {{"a.txt", 2}, {"b.txt", 99}}}, SomeRow("", 0, 40),
+                               &moved));
+  EXPECT_EQ(moved, 2u);
+  EXPECT_THAT(Sql(file, "SELECT level, entry FROM cards ORDER BY level, entry"),
+              ::testing::ElementsAre("b.txt|1", "b.txt|99"));
 }
 
 TEST(ReviewStoreOpen, AnEmptyFileIsANewStore) {

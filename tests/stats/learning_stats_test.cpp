@@ -155,6 +155,50 @@ TEST(LearningHistoryTest, AnEntryTakenBackAndMasteredAgainStartsItsHistoryAnew) 
   EXPECT_EQ(one.lastReview, 22);
 }
 
+// An entry that moved to another list: its history goes with its card,
+// and no day's figures change.
+TEST(LearningHistoryTest, AMovedEntryKeepsItsHistoryAtItsNewPlace) {
+  auto moved = [](LearningDay day, const char* from, uint32_t f, const char* to, uint32_t t) {
+    return std::vector<ReviewLogRow>{Row(day, from, f, LogKind::MovedFrom), Row(day, to, t, LogKind::MovedTo)};
+  };
+  auto join = [](std::initializer_list<std::vector<ReviewLogRow>> parts) {
+    std::vector<ReviewLogRow> rows;
+    for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+  };
+  const std::vector<ReviewLogRow> learned = {Mastered(10, "CET4.txt", 5), Reviewed(13, "CET4.txt", 5, kGood)};
+  struct Case {
+    const char* name;
+    std::vector<ReviewLogRow> rows;
+    EntryHistory at6;  // the history of CET6.txt 40
+  };
+  const Case cases[] = {
+      {"moved", join({learned, moved(30, "CET4.txt", 5, "CET6.txt", 40)}), {10, 13}},
+      {"moved twice", join({learned, moved(30, "CET4.txt", 5, "GRE.txt", 2), moved(30, "GRE.txt", 2, "CET6.txt", 40)}),
+       {10, 13}},
+      {"then reviewed there", join({learned, moved(30, "CET4.txt", 5, "CET6.txt", 40), {Reviewed(35, "CET6.txt", 40, kGood)}}),
+       {10, 35}},
+      {"its new level forgotten before the move",
+       join({learned, {Row(20, "CET6.txt", 0, LogKind::Reset)}, moved(30, "CET4.txt", 5, "CET6.txt", 40)}), {10, 13}},
+      {"its new level forgotten after the move",
+       join({learned, moved(30, "CET4.txt", 5, "CET6.txt", 40), {Row(31, "CET6.txt", 0, LogKind::Reset)}}), {}},
+      {"its old level forgotten before the move",
+       join({learned, {Row(20, "CET4.txt", 0, LogKind::Reset)}, moved(30, "CET4.txt", 5, "CET6.txt", 40)}), {}},
+      {"a MovedTo row alone moves nothing", join({learned, {Row(30, "CET6.txt", 40, LogKind::MovedTo)}}), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LearningHistory history(c.rows);
+    const EntryHistory at6 = history.HistoryOf({"CET6.txt", 40});
+    EXPECT_EQ(at6.firstMastered, c.at6.firstMastered);
+    EXPECT_EQ(at6.lastReview, c.at6.lastReview);
+    // The move itself is no learning.
+    EXPECT_EQ(history.Days(30, 30).front(), (DayActivity{30, 0, 0, 0}));
+    EXPECT_EQ(history.Days(10, 10).front().mastered, 1);
+    EXPECT_EQ(history.Days(13, 13).front().remembered, 1);
+  }
+}
+
 std::pair<CardKey, CardState> Card(uint32_t entry, LearningDay due, LearningDay lastReview) {
   CardState card;
   card.due = due;

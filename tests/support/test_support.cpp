@@ -89,4 +89,15 @@ std::string ReadBytes(const std::filesystem::path& p) {
 
 std::string Utf16LeWithBom(TextView text) { return ToUtf16Bytes(text, ByteOrder::kLittleEndian, true); }
 
+std::string ProgressWith(int32_t count, const std::set<int32_t>& mastered) {
+  std::string bytes(4 * (static_cast<size_t>(count) + 1), '\0');
+  auto put = [&bytes](size_t slot, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (size_t i = 0; i < 4; ++i) bytes[4 * slot + i] = static_cast<char>((u >> (8 * i)) & 0xff);
+  };
+  put(0, count);
+  for (int32_t n : mastered) put(static_cast<size_t>(n), 1);
+  return bytes;
+}
+
 }  // namespace velmarind::testing

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -77,6 +79,9 @@ void WriteBytes(const std::filesystem::path& p, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& p);
 // BOM + UTF-16LE image of the text.
 std::string Utf16LeWithBom(TextView text);
+// A progress file: slot 0 the count, then one 32-bit flag per number, set
+// for the numbers given.
+std::string ProgressWith(int32_t count, const std::set<int32_t>& mastered);
 
 }  // namespace velmarind::testing
 
