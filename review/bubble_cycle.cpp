@@ -68,9 +68,16 @@ int BuildBatch(WordData& words, Batch& batch, uint32_t maxWord, ReviewSchedule* 
   return RebuildBatchWithReviews(words, batch, maxWord, reviews->DueEntries(words.g_nCurLevel, maxWord));
 }
 
+Text IBubbleHost::StartHint() const { return Text(kStartHint); }
+
+TextView StartHintFor(bool asNotifications, bool withIcon) {
+  if (!asNotifications) return kStartHint;
+  return withIcon ? TextView(kStartHintNotifications) : TextView(kStartHintNotificationsNoIcon);
+}
+
 void BubbleCycle::Start(uint32_t time1) {
   m_host.ArmTimer1(time1);
-  m_strTip = kStartHint;
+  m_strTip = m_host.StartHint();
   m_host.ShowBalloonTip(m_strTip, kStartHintTimeoutSec);
 }
 

@@ -61,10 +61,25 @@ class IBubbleHost {
   virtual void SetTooltip(TextView text) = 0;
   // Status line 1017 ("你已掌握单词数:%d   还剩下:%d", see MasteredStatusText).
   virtual void ShowMasteredStatus(int mastered) = 0;
+  // The hint each Start shows first: what masters an entry and what shows
+  // it again where the bubbles come (see StartHintFor).
+  virtual Text StartHint() const;
 };
 
 inline constexpr char16_t kStartHint[] =
     u"如果已经掌握了这个单词\n点击小泡泡,以后不会再显示了!\n要想此单词重复显示,右击托盘图标.";
+// Where the bubbles are the desktop's notifications, whose servers take a
+// click differently (some close the bubble on a click on its text and master
+// only through its "已掌握" button), and the icon, if any, repeats an entry
+// through its menu.
+inline constexpr char16_t kStartHintNotifications[] =
+    u"如果已经掌握了这个单词\n点击通知上的\"已掌握\"(没有按钮时点击通知),以后不会再显示了!\n"
+    u"要想此单词重复显示,右击托盘图标,选\"再显示一次\".";
+inline constexpr char16_t kStartHintNotificationsNoIcon[] =
+    u"如果已经掌握了这个单词\n点击通知上的\"已掌握\"(没有按钮时点击通知),以后不会再显示了!";
+// The hint for the road the bubbles take: balloons over the icon, or
+// notifications with or without an icon.
+TextView StartHintFor(bool asNotifications, bool withIcon);
 inline constexpr uint32_t kStartHintTimeoutSec = 20;
 // Shortest balloon timeout a tick asks for.
 inline constexpr uint32_t kMinBalloonTimeoutSec = 10;

@@ -739,6 +739,14 @@ void CVelmarindDlg::ArmTimer1(uint32_t seconds) {
 
 void CVelmarindDlg::StopTimer1() { m_timer1.stop(); }
 
+Text CVelmarindDlg::StartHint() const {
+  // Without a tray host the bubbles are notifications and there is no icon.
+  const bool noIcon = m_tray->IconDeleted();
+  const bool asNotifications = noIcon || (m_env.trayShell ? m_env.trayShell->BalloonsApartFromIcon()
+                                                          : m_qtTrayShell && m_qtTrayShell->BalloonsApartFromIcon());
+  return Text(StartHintFor(asNotifications, !noIcon));
+}
+
 void CVelmarindDlg::ShowBalloonTip(TextView text, uint32_t timeoutSec) {
   m_strTip = Text(text);
   // A review's bubble is answered: where the server shows actions it

@@ -176,6 +176,7 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   AddedLevel AddLevel(TextView name, TextView file);
 
   // IBubbleHost
+  Text StartHint() const override;
   bool TwoParts() const override;
   PartBoxes Part1() const override;
   PartBoxes Part2() const override;

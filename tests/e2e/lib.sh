@@ -857,6 +857,10 @@ bubbles_one_at_a_time() {
 # notification server show a bubble some ticks after it was sent); entries
 # are named w01, w02... Prints the word.
 #   master_bubble_by <progress file> <n> <command...>
+# Fails with the message (and the log) unless the jq filter holds over the
+# notification log read as one array: notes_hold <filter> <message>
+notes_hold() { jq -s -e "$1" "$E2E_NOTES" >/dev/null || fail "$2: $(cat "$E2E_NOTES")"; }
+
 # After a click on a notification: waits for the progress file, checks that
 # exactly one entry of the first n is mastered and that it is the one of the
 # last bubble sent before the server reported the click; prints its word.

@@ -30,8 +30,9 @@ wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Star
 bubbles_one_at_a_time 4
 jq -s -e '[.[] | select(.call == "Notify")][1:] | all(.body | test("^w[0-9]{2}\nnote [0-9]+$"))' "$E2E_NOTES" \
   >/dev/null || fail "the bubbles do not show the stored level: $(cat "$E2E_NOTES")"
-jq -s -e '[.[] | select(.call == "Notify")] | all(.summary | length > 0)' "$E2E_NOTES" >/dev/null \
-  || fail "a notification went out without a title: $(cat "$E2E_NOTES")"
+notes_hold '[.[] | select(.call == "Notify")][0].body | test("已掌握") and (test("托盘") | not)' \
+  "the hint does not say what masters without a tray"
+notes_hold '[.[] | select(.call == "Notify")] | all(.summary | length > 0)' "a notification went out without a title"
 pass "bubbles went out as titled notifications without a tray"
 
 # A click on the bubble (dunst's window; its middle button invokes the

@@ -40,10 +40,9 @@ pass "the icon is on Plasma's tray (StatusNotifierItem)"
 xdotool windowactivate --sync "$win" key --clearmodifiers Return
 wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 wait_until 300 notify_calls_at_least 4 || fail "fewer than four bubbles: $(cat "$E2E_NOTES")"
-jq -s -e '[.[] | select(.call == "Notify")] | all(.summary == "Velmarind" and .app == "Velmarind")' "$E2E_NOTES" >/dev/null \
-  || fail "a bubble without the program's title: $(cat "$E2E_NOTES")"
-jq -s -e '[.[] | select(.call == "Notify")][1:] | all(.replaces > 0)' "$E2E_NOTES" >/dev/null \
-  || fail "a bubble did not replace the one before: $(cat "$E2E_NOTES")"
+notes_hold '[.[] | select(.call == "Notify")] | all(.summary == "Velmarind" and .app == "Velmarind")' \
+  "a bubble without the program's title"
+notes_hold '[.[] | select(.call == "Notify")][1:] | all(.replaces > 0)' "a bubble did not replace the one before"
 pass "bubbles came as Plasma's notifications, each replacing the one before, titled Velmarind"
 
 # Plasma's popups are windows of plasmashell at the bottom right, above the

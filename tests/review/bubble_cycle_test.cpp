@@ -175,6 +175,28 @@ TEST_F(BubbleCycleTest, StartWithZeroWaitArmsOneSecond) {
   EXPECT_EQ(m_host.Of(Kind::Arm)[0].periodMs, 1000u);
 }
 
+TEST_F(BubbleCycleTest, StartShowsTheHintOfTheRoadTheHostNames) {
+  m_host.hint = StartHintFor(true, false);
+  m_cycle.Start(5);
+  const auto balloons = m_host.Of(Kind::Balloon);
+  ASSERT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(balloons[0].text, Text(kStartHintNotificationsNoIcon));
+  EXPECT_EQ(m_cycle.TipText(), Text(kStartHintNotificationsNoIcon));
+}
+
+TEST(StartHintTest, EachRoadNamesOnlyWhatWorksThere) {
+  // balloons over the icon: a click on the balloon, and the icon's right button
+  EXPECT_EQ(StartHintFor(false, true), TextView(kStartHint));
+  const Text withIcon(StartHintFor(true, true));
+  const Text noIcon(StartHintFor(true, false));
+  for (const Text* t : {&withIcon, &noIcon}) {
+    EXPECT_NE(t->find(u"已掌握"), Text::npos);  // the button some servers need
+    EXPECT_EQ(t->find(u"点击小泡泡"), Text::npos);
+  }
+  EXPECT_NE(withIcon.find(u"再显示一次"), Text::npos);
+  EXPECT_EQ(noIcon.find(u"托盘图标"), Text::npos);  // no icon to click
+}
+
 TEST_F(BubbleCycleTest, SwitchingToTwoPartsShowsPartTwoNext) {
   LoadLevel(4);
   m_host.twoParts = false;

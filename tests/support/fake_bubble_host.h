@@ -36,6 +36,8 @@ class FakeBubbleHost : public IBubbleHost {
   }
   void SetTooltip(TextView text) override { calls.push_back({Kind::Tooltip, 0, Text(text)}); }
   void ShowMasteredStatus(int mastered) override { calls.push_back({Kind::Status, mastered, {}}); }
+  Text StartHint() const override { return hint.empty() ? IBubbleHost::StartHint() : hint; }
+  Text hint;  // empty: the default hint
 
   std::vector<Call> Of(Kind kind) const {
     std::vector<Call> out;

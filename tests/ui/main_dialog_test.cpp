@@ -399,6 +399,8 @@ TEST_F(MainDialogTest, WithoutATrayHostTheStartUpCompletesAndStartTellsOnce) {
   // The first Start says that there is no tray and how the dialog comes
   // back; later ones say nothing.
   dlg.OnOK();
+  // Its hint is the one for notifications without an icon.
+  EXPECT_EQ(dlg.StartHint(), Text(kStartHintNotificationsNoIcon));
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, u"没有找到系统托盘");
   EXPECT_NE(boxes.shown[0].text.find(u"velmarind --show"), Text::npos);
