@@ -119,9 +119,12 @@ jq -s -e '[.[] | select(.call == "BindShortcuts")][0].shortcuts
   || fail "unexpected shortcut asked for: $(cat "$E2E_PORTAL_LOG")"
 pass "the boss key is bound through the portal"
 
-# Start, by a key press through the compositor (the dialog has the focus).
+# Start, by a key press through the compositor into the dialog, focused
+# first as a user's click on it would (a window that comes back is not
+# always given the focus at once on a loaded machine).
 start_review() {
-  wait_until 100 eval 'as_session_user wtype -k Return && no_window Tobrelunv1.3' \
+  wait_until 100 eval 'swaymsg "[title=\"^Tobrelunv1\.3$\"] focus" >/dev/null 2>&1; sleep 0.1;
+    as_session_user wtype -k Return && no_window Tobrelunv1.3' \
     || fail "Start did not take the dialog away"
 }
 start_review
