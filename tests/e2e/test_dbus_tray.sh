@@ -120,10 +120,11 @@ sleep 2.5
 [ "$(notify_calls)" = "$shown" ] || fail "bubbles went on after Activate"
 pass "Activate brought the dialog back and stopped the bubbles"
 
-[ "$(dunst_count displayed)" = 1 ] || fail "the last bubble should still be on screen before 退出"
+wait_until 100 eval '[ "$(dunst_count displayed)" = 0 ]' || fail "the last bubble outlived the dialog's return"
+pass "the dialog's return took the last bubble away"
 # "退出" from 开始 with the part-2 boxes disabled: 1000, 1001 1003 1004 1002,
 # 1011, 关于, 退出.
 press_after_tabs "$win" 8
 wait_gone "$E2E_APP_PID" || { screenshot exit-failed; fail "program did not end through 退出"; }
-wait_until 100 eval '[ "$(dunst_count displayed)" = 0 ]' || fail "the last bubble stayed after the program ended"
-pass "no bubble left after 退出"
+wait_until 100 eval '[ "$(dunst_count displayed)" = 0 ]' || fail "a bubble stayed after the program ended"
+pass "the program ended through 退出 and no bubble is left"

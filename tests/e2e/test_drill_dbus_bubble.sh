@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# On a desktop whose bubbles are desktop notifications (dunst), a bubble
-# still on screen when the typing drill opens marks nothing when its action
-# is invoked: the drill only marks the entry it shows.
+# On a desktop whose bubbles are desktop notifications (dunst), the
+# dialog's return takes the last bubble away, so none is left to answer
+# while the typing drill runs and none comes during it; the drill marks
+# only the entry it shows.
 source "$(dirname "$0")/lib.sh" "$@"
 start_session --tray-at top left --dbus tray
 make_program_dir
@@ -25,17 +26,15 @@ win=$(wait_window "Tobrelunv1.3") || fail "Activate did not bring the dialog bac
 read -r x y w h <<<"$(geometry "$win")"
 xdotool mousemove $((x + 31 * w / 237)) $((y + 200 * h / 217)) click 1   # 打字
 type=$(wait_window "打字泡泡") || { screenshot no-typing; fail "typing window did not open"; }
-[ "$(dunst_count displayed)" -ge 1 ] || fail "no bubble left on screen to answer"
-
-# The bubble's action during the drill marks nothing. The program has been
-# told once the server's signal is on the bus; that nothing follows is only
-# seen by waiting a while (two ticks: Time1 and Time2 are 1 s).
-actions_invoked() { jq -s '[.[] | select(.signal == "ActionInvoked")] | length' "$E2E_NOTES"; }
-dunstctl action 0
-wait_until 300 eval '[ "$(actions_invoked)" -gt 0 ]' || fail "dunst did not invoke the bubble's action"
+# The dialog's return took the bubble away (closed at the server), so no
+# bubble is left to answer while the drill runs, and none comes during it
+# (two ticks: Time1 and Time2 are 1 s).
+wait_until 100 eval '[ "$(dunst_count displayed)" = 0 ]' || fail "the dialog's return left the bubble on screen"
+shown=$(notify_calls)
 sleep 2
-[ ! -e "$progress" ] || [ "$(mastered_count "$progress" 4)" = 0 ] || fail "the bubble's action marked the drill's entry"
-pass "a bubble answered during the drill marked nothing"
+[ "$(notify_calls)" = "$shown" ] || fail "a bubble came during the drill"
+[ ! -e "$progress" ] || [ "$(mastered_count "$progress" 4)" = 0 ] || fail "something marked an entry before the drill's answer"
+pass "no bubble on screen or to come while the drill runs"
 
 # The drill marks the entry it shows.
 master_in_drill "$type" cat "$progress" 4
