@@ -121,10 +121,13 @@ pass "the boss key is bound through the portal"
 
 # Start, by a key press through the compositor into the dialog, focused
 # first as a user's click on it would (a window that comes back is not
-# always given the focus at once on a loaded machine).
+# always given the focus at once on a loaded machine). Each wtype brings a
+# keyboard of its own, whose keymap reaches Xwayland as a keymap change,
+# and the first key after one can be lost there: a Shift goes first and
+# the Return follows from the same keyboard.
 start_review() {
   wait_until 100 eval 'swaymsg "[title=\"^Tobrelunv1\.3$\"] focus" >/dev/null 2>&1; sleep 0.1;
-    as_session_user wtype -k Return && no_window Tobrelunv1.3' \
+    as_session_user wtype -k Shift_L -s 300 -k Return && no_window Tobrelunv1.3' \
     || fail "Start did not take the dialog away"
 }
 start_review
