@@ -21,8 +21,10 @@ day0=20458  # 2026-01-05
 
 # Runs the program on day 0 + $1 at noon (UTC) and presses Start.
 run_on_day() {
+  # (A build with AddressSanitizer wants its runtime first among the
+  # libraries; the preloaded faketime comes before it, which is harmless.)
   E2E_APP_ENV=(TZ=UTC LD_PRELOAD="$faketime_lib" FAKETIME="@$(date -u -d "@$(((day0 + $1) * 86400 + 43200))" '+%Y-%m-%d %H:%M:%S')"
-               FAKETIME_DONT_FAKE_MONOTONIC=1)
+               FAKETIME_DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
   start_app
   win=$(wait_window "Tobrelunv1.3") || fail "day $1: main dialog did not appear"
   wait_until 200 sni_registered || fail "day $1: the icon did not register"
