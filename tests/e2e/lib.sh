@@ -1041,11 +1041,12 @@ stop_outline_pixels() {
 }
 
 # Checks what the watch saw of one flight of the outline: the X server held
-# its inside out of its shape at every look; the screen never showed its
-# inside covered (more than half of the points inside neither what was
+# its inside out of its shape at every look, and the screen never showed
+# its inside covered (more than half of the points inside neither what was
 # there before nor the outline's line, which a compositor may show a frame
-# behind); and at least one look showed the line drawn, in its colour, over
-# at least half its length. Says what was seen.
+# behind); else the test fails. Then returns 0 when at least one look showed
+# the line drawn, in its colour, over at least half its length, and 1 when
+# none did; E2E_OUTLINE_SEEN says what was seen.
 #   outline_drawn_right <what the flight was>
 outline_drawn_right() {
   local looks
@@ -1055,7 +1056,10 @@ outline_drawn_right() {
     || fail "$1: the outline's shape held its inside: $(jq -c -s 'map(select(.shaped | not))[0]' "$E2E_PIXELS")"
   jq -s -e 'all(.filled * 2 <= .points)' "$E2E_PIXELS" >/dev/null \
     || fail "$1: the screen showed the outline's inside covered: $(jq -c -s 'map(select(.filled * 2 > .points))[0]' "$E2E_PIXELS")"
-  jq -s -e 'any(.highlight >= .geometry[2] + .geometry[3])' "$E2E_PIXELS" >/dev/null \
-    || fail "$1: the screen never showed the outline's line in $E2E_HIGHLIGHT ($looks looks; most pixels of it at once: $(jq -s 'map(.highlight) | max' "$E2E_PIXELS"))"
-  echo "$looks looks, $(jq -s 'map(select(.highlight >= .geometry[2] + .geometry[3])) | length' "$E2E_PIXELS") with the line drawn"
+  if jq -s -e 'any(.highlight >= .geometry[2] + .geometry[3])' "$E2E_PIXELS" >/dev/null; then
+    E2E_OUTLINE_SEEN="$looks looks, $(jq -s 'map(select(.highlight >= .geometry[2] + .geometry[3])) | length' "$E2E_PIXELS") with the line drawn"
+    return 0
+  fi
+  E2E_OUTLINE_SEEN="$1: the screen never showed the outline's line in $E2E_HIGHLIGHT ($looks looks; most pixels of it at once: $(jq -s 'map(.highlight) | max' "$E2E_PIXELS"))"
+  return 1
 }

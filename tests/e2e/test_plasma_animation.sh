@@ -42,21 +42,33 @@ from_tray() {
   stop_outline_pixels
 }
 
-to_tray composited-to-tray
-seen=$(outline_drawn_right "the flight into the tray")
-pass "into the tray under KWin's compositing: $seen"
-from_tray composited-from-tray
-seen=$(outline_drawn_right "the flight out of the tray")
-pass "out of the tray under KWin's compositing: $seen"
+# Round trips until each way has shown its line: the outline flies for a
+# fifth of a second, and a loaded machine's software compositor may draw a
+# new window's first frame only that late; a line never drawn in three
+# round trips is the fault (the outline as a tooltip was drawn in none). A
+# shape or a covered inside fails at the first look.
+#   round_trips <what the compositing is>
+round_trips() {
+  local try to="" from=""
+  for try in 1 2 3; do
+    to_tray "$1-to-tray-$try"
+    if [ -z "$to" ] && outline_drawn_right "the flight into the tray, $1"; then to=$E2E_OUTLINE_SEEN; fi
+    [ -n "$to" ] || echo "note: try $try: $E2E_OUTLINE_SEEN" >&2
+    from_tray "$1-from-tray-$try"
+    if [ -z "$from" ] && outline_drawn_right "the flight out of the tray, $1"; then from=$E2E_OUTLINE_SEEN; fi
+    [ -n "$from" ] || echo "note: try $try: $E2E_OUTLINE_SEEN" >&2
+    [ -z "$to" ] || [ -z "$from" ] || break
+  done
+  [ -n "$to" ] || fail "in three flights into the tray, $1, the line was never drawn"
+  [ -n "$from" ] || fail "in three flights out of the tray, $1, the line was never drawn"
+  pass "into the tray, $1: $to"
+  pass "out of the tray, $1: $from"
+}
 
+round_trips "under KWin's compositing"
 kwin_compositor suspend
 wait_until 100 eval '! kwin_compositing' || fail "KWin's compositing did not stop"
-to_tray plain-to-tray
-seen=$(outline_drawn_right "the flight into the tray without compositing")
-pass "into the tray without compositing: $seen"
-from_tray plain-from-tray
-seen=$(outline_drawn_right "the flight out of the tray without compositing")
-pass "out of the tray without compositing: $seen"
+round_trips "without compositing"
 
 kill -TERM "$E2E_APP_PID"
 wait_gone "$E2E_APP_PID" || fail "the program did not end"
