@@ -264,13 +264,14 @@ void CVelmarindDlg::BuildControls() {
   for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) m_controls.Get<QGroupBox>(id)->lower();
 
   m_ui.start = m_controls.Get<QPushButton>(IDOK);
-  m_ui.edits = {m_controls.Get<QLineEdit>(IDC_TIME1), m_controls.Get<QLineEdit>(IDC_TIME2), m_controls.Get<QLineEdit>(IDC_MAXWORD)};
+  m_ui.edits = {m_controls.Get<QLineEdit>(IDC_TIME1), m_controls.Get<QLineEdit>(IDC_TIME2),
+                m_controls.Get<QLineEdit>(IDC_MAXWORD)};
   m_ui.twoParts = m_controls.Get<QCheckBox>(IDC_TWO_PARTS);
   m_ui.autoRun = m_controls.Get<QCheckBox>(IDC_AUTORUN);
-  m_ui.part1 = {m_controls.Get<QCheckBox>(IDC_P1_WORD), m_controls.Get<QCheckBox>(IDC_P1_READING), m_controls.Get<QCheckBox>(IDC_P1_NOTE),
-                m_controls.Get<QCheckBox>(IDC_P1_POS)};
-  m_ui.part2 = {m_controls.Get<QCheckBox>(IDC_P2_WORD), m_controls.Get<QCheckBox>(IDC_P2_READING), m_controls.Get<QCheckBox>(IDC_P2_NOTE),
-                m_controls.Get<QCheckBox>(IDC_P2_POS)};
+  m_ui.part1 = {m_controls.Get<QCheckBox>(IDC_P1_WORD), m_controls.Get<QCheckBox>(IDC_P1_READING),
+                m_controls.Get<QCheckBox>(IDC_P1_NOTE), m_controls.Get<QCheckBox>(IDC_P1_POS)};
+  m_ui.part2 = {m_controls.Get<QCheckBox>(IDC_P2_WORD), m_controls.Get<QCheckBox>(IDC_P2_READING),
+                m_controls.Get<QCheckBox>(IDC_P2_NOTE), m_controls.Get<QCheckBox>(IDC_P2_POS)};
   m_ui.level = m_controls.Get<QComboBox>(IDC_LEVEL);
   m_ui.status = m_controls.Get<QLabel>(IDC_STATUS);
 

@@ -5,7 +5,8 @@
 namespace velmarind {
 
 void DialogControls::Add(int id, QWidget* w) {
-  if (id == 0 || w == nullptr) qFatal("dialog template %d: control %d noted without a number or a widget", m_templateId, id);
+  if (id == 0 || w == nullptr)
+    qFatal("dialog template %d: control %d noted without a number or a widget", m_templateId, id);
   if (!m_controls.emplace(id, w).second) qFatal("dialog template %d has two controls %d", m_templateId, id);
   w->setObjectName(QStringLiteral("ctl%1").arg(id));
   w->setProperty("ctrlId", id);
