@@ -33,7 +33,8 @@ bool PortalBindsShortcut(const std::vector<PortalShortcutEntry>& answer, std::st
 struct PortalBindRecord {
   std::string desktop;   // as PortalDesktopName gives it
   uint32_t version = 0;  // the interface's version property; 0 when unknown
-  bool bound = false;    // the answer listed the shortcut with a trigger
+  bool bound = false;    // the answer listed the shortcut with a trigger (not: an
+                         // answer without it, or the user said no)
 };
 
 // XDG_CURRENT_DESKTOP as a record names it: letters, digits and ":._-"

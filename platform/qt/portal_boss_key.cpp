@@ -168,6 +168,9 @@ void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args,
 void PortalBossKey::OnResponse(uint response, const QVariantMap& results) {
   if (response != 0) {  // refused by the user or the desktop
     qCWarning(lcKeys) << "the desktop portal refused the boss key's shortcut, response" << response;
+    // The user cancelled the desktop's question: not asked again at every
+    // start. Another end (2) may not last.
+    if (m_step == Step::Binding && response == 1) Remember(false);
     Fail();
     return;
   }
@@ -209,7 +212,7 @@ void PortalBossKey::Decide(bool listed) {
       break;
     case PortalNext::kKeepGrab:
       qCWarning(lcKeys).noquote()
-          << QStringLiteral("the desktop portal bound nothing when an earlier start asked on this desktop (%1, portal "
+          << QStringLiteral("the desktop portal did not bind the boss key when an earlier start asked on this desktop (%1, portal "
                             "version %2) and lists nothing now; it is not asked again, which would open the "
                             "desktop's shortcut settings at every start. To have it asked again: %3")
                  .arg(QString::fromStdString(m_desktop))

@@ -1,7 +1,8 @@
 // The boss key through a global-shortcuts portal on a private bus: the
 // tests' stand-in portal (tests/e2e/global_shortcuts_portal.py, version 1,
-// which lists what it bound in this run only) and what earlier binds came
-// to, as the settings file would keep it.
+// which lists what it bound in this run only; it binds, or answers as KDE
+// Plasma 5.27's backend does, or as a user who says no) and what earlier
+// binds came to, as the settings file would keep it.
 #include "platform/qt/portal_boss_key.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ namespace {
 // A private bus with the stand-in portal on it, for one test case.
 class PortalBus {
  public:
-  PortalBus() {
+  // binds: how the portal answers BindShortcuts (bind, empty, refuse).
+  explicit PortalBus(const char* binds) {
     m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                  QStringLiteral("--print-address=1")});
     if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(5000)) return;
@@ -37,7 +39,8 @@ class PortalBus {
     m_portal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's own Python, which has the dbus module.
     m_portal.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(VELMARIND_SOURCE_DIR "/tests/e2e/global_shortcuts_portal.py"), LogPath()});
+                   {QStringLiteral(VELMARIND_SOURCE_DIR "/tests/e2e/global_shortcuts_portal.py"), LogPath(),
+                    QString::fromLatin1(binds)});
     static int connections = 0;
     m_name = QStringLiteral("portal-test-%1").arg(++connections);
     QDBusConnection bus = Connection();
@@ -96,20 +99,28 @@ TEST(PortalBossKeyTest, BindsUnlessABindOnThisDesktopCameToNothingBefore) {
   testing::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "TestDesk");
   struct Case {
     const char* what;
+    const char* portal;      // how the portal answers a bind
     std::string remembered;  // what the settings file holds
     bool binds;              // BindShortcuts is called
-    std::string kept;        // what it holds afterwards
+    bool bound;              // the key counts as bound
+    std::string kept;        // what the settings file holds afterwards
   };
   const Case cases[] = {
-      {"first start", "", true, "TestDesk/1/bound"},
-      {"an empty bind here before", "sway/1/bound;TestDesk/1/empty", false, "sway/1/bound;TestDesk/1/empty"},
-      {"bound here before, now not listed", "TestDesk/1/bound", true, "TestDesk/1/bound"},
-      {"an empty bind on another desktop", "Other/1/empty", true, "Other/1/empty;TestDesk/1/bound"},
-      {"an empty bind under another portal version", "TestDesk/0/empty", true, "TestDesk/1/bound"},
+      {"first start", "bind", "", true, true, "TestDesk/1/bound"},
+      {"first start, an empty answer", "empty", "", true, false, "TestDesk/1/empty"},
+      {"first start, the user says no", "refuse", "", true, false, "TestDesk/1/empty"},
+      {"an empty bind here before", "empty", "sway/1/bound;TestDesk/1/empty", false, false,
+       "sway/1/bound;TestDesk/1/empty"},
+      {"an empty bind here before, a portal that binds", "bind", "TestDesk/1/empty", false, false,
+       "TestDesk/1/empty"},
+      {"bound here before, now not listed", "bind", "TestDesk/1/bound", true, true, "TestDesk/1/bound"},
+      {"bound here before, now an empty answer", "empty", "TestDesk/1/bound", true, false, "TestDesk/1/empty"},
+      {"an empty bind on another desktop", "bind", "Other/1/empty", true, true, "Other/1/empty;TestDesk/1/bound"},
+      {"an empty bind under another portal version", "bind", "TestDesk/0/empty", true, true, "TestDesk/1/bound"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PortalBus bus;
+    PortalBus bus(c.portal);
     ASSERT_TRUE(bus.Ready()) << "the stand-in portal did not start";
     std::string stored = c.remembered;
     PortalBindMemory memory{[&stored] { return stored; },
@@ -131,10 +142,10 @@ TEST(PortalBossKeyTest, BindsUnlessABindOnThisDesktopCameToNothingBefore) {
       // Room for a call that must not come.
       waited.restart();
       while (waited.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      EXPECT_EQ(key.Bound(), c.binds);
+      EXPECT_EQ(key.Bound(), c.bound);
     }
-    EXPECT_EQ(bound, c.binds ? 1 : 0);
-    EXPECT_EQ(notBound, c.binds ? 0 : 1);
+    EXPECT_EQ(bound, c.bound ? 1 : 0);
+    EXPECT_EQ(notBound, c.bound ? 0 : 1);
     EXPECT_EQ(bus.Calls(), c.binds ? "CreateSession ListShortcuts BindShortcuts Close" : "CreateSession ListShortcuts Close");
     EXPECT_EQ(stored, c.kept);
   }
