@@ -212,9 +212,10 @@ void PortalBossKey::Decide(bool listed) {
       break;
     case PortalNext::kKeepGrab:
       qCWarning(lcKeys).noquote()
-          << QStringLiteral("the desktop portal did not bind the boss key when an earlier start asked on this desktop (%1, portal "
-                            "version %2) and lists nothing now; it is not asked again, which would open the "
-                            "desktop's shortcut settings at every start. To have it asked again: %3")
+          << QStringLiteral("the desktop portal did not bind the boss key when an earlier start asked on this "
+                            "desktop (%1, portal version %2) and lists nothing now; it is not asked again, which "
+                            "would have the desktop ask, or open its shortcut settings, at every start. To have it "
+                            "asked again: %3")
                  .arg(QString::fromStdString(m_desktop))
                  .arg(m_version)
                  .arg(QString::fromStdString(m_memory.where));

@@ -10,9 +10,10 @@
 // a trigger. What a bind came to is remembered (platform/portal_shortcuts.h):
 // where a bind on this desktop bound nothing before, and the portal lists
 // nothing, it is not asked again (KDE Plasma 5.27's backend lists nothing,
-// binds nothing and opens its shortcut settings at each bind). Each Activated signal of the shortcut is one press of the boss
-// key. Where no portal answers or none binds the key, the caller is told:
-// the command `velmarind --toggle`, bound by the user, stays the way.
+// binds nothing and opens its shortcut settings at each bind). Each
+// Activated signal of the shortcut is one press of the boss key. Where no
+// portal answers or none binds the key, the caller is told: the command
+// `velmarind --toggle`, bound by the user, stays the way.
 #pragma once
 
 #include <QDBusConnection>

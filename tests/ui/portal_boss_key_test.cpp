@@ -146,7 +146,8 @@ TEST(PortalBossKeyTest, BindsUnlessABindOnThisDesktopCameToNothingBefore) {
     }
     EXPECT_EQ(bound, c.bound ? 1 : 0);
     EXPECT_EQ(notBound, c.bound ? 0 : 1);
-    EXPECT_EQ(bus.Calls(), c.binds ? "CreateSession ListShortcuts BindShortcuts Close" : "CreateSession ListShortcuts Close");
+    EXPECT_EQ(bus.Calls(),
+              c.binds ? "CreateSession ListShortcuts BindShortcuts Close" : "CreateSession ListShortcuts Close");
     EXPECT_EQ(stored, c.kept);
   }
 }
