@@ -15,7 +15,16 @@ portal=/usr/libexec/xdg-desktop-portal
   || fail "xdg-desktop-portal and xdg-desktop-portal-kde are not installed (scripts/setup.sh --test installs them)"
 start_session --dbus desktop
 export XDG_CURRENT_DESKTOP=KDE
-desktop_env bash -c 'dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR QT_QPA_PLATFORM' \
+# KDE's backend opens System Settings' Shortcuts page at each bind through
+# xdg-open: the one the services of the bus find first writes down what it
+# was asked to open.
+mkdir -p "$E2E_TMP/bin"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$E2E_TMP/opened.log" >"$E2E_TMP/bin/xdg-open"
+chmod +x "$E2E_TMP/bin/xdg-open"
+: >"$E2E_TMP/opened.log"
+opened_is() { [ "$(wc -l <"$E2E_TMP/opened.log")" = "$1" ]; }
+desktop_env env PATH="$E2E_TMP/bin:$PATH" \
+  bash -c 'dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR QT_QPA_PLATFORM PATH' \
   || fail "the session bus did not take the display"
 dbus-monitor --session "interface='org.freedesktop.portal.GlobalShortcuts'" >"$E2E_TMP/portal-calls.log" 2>&1 &
 E2E_PIDS+=($!)
@@ -39,6 +48,7 @@ pass "KDE's empty BindShortcuts answer binds nothing, and the program says the X
 calls=$(grep -o 'member=\(CreateSession\|ListShortcuts\|BindShortcuts\)' "$E2E_TMP/portal-calls.log" | sed 's/member=//' | tr '\n' ' ')
 [ "$calls" = "CreateSession ListShortcuts BindShortcuts " ] || fail "portal calls: $calls"
 pass "the program asks what is bound before it binds"
+wait_until 100 opened_is 1 || fail "KDE's backend opened no page at the bind: $(cat "$E2E_TMP/opened.log")"
 
 key_grabbed 49 || fail "the X11 grab was given up"
 boss_key_round_trip shift+grave
@@ -72,7 +82,8 @@ start_on_portal_road "second start"
 [ "$calls" = "${first}CreateSession ListShortcuts " ] || fail "second start: portal calls: $calls"
 grep -q 'it is not asked again.*remove PortalBind from \[Setting\]' "$E2E_TMP/app.log" \
   || fail "second start: the log does not say how to have the portal asked again: $(cat "$E2E_TMP/app.log")"
-pass "the next start asks what is bound and does not bind again"
+opened_is 1 || fail "second start: the desktop opened a page again: $(cat "$E2E_TMP/opened.log")"
+pass "the next start asks what is bound and does not bind again, and nothing opens"
 key_grabbed 49 || fail "second start: the X11 grab was given up"
 boss_key_round_trip shift+grave
 wait_window "Tobrelunv1.3" >/dev/null || fail "second start: the boss key did not bring the dialog back"
@@ -87,6 +98,7 @@ pass "the settings file keeps that KDE's portal bound nothing"
 sed -i '/^PortalBind=/d' "$ini"
 start_on_portal_road "third start"
 [ "$calls" = "${first}CreateSession ListShortcuts ${first}" ] || fail "third start: portal calls: $calls"
+wait_until 100 opened_is 2 || fail "third start: KDE's backend opened no page: $(cat "$E2E_TMP/opened.log")"
 [ "$(ini_get "$ini" Setting PortalBind)" = "KDE/1/empty" ] || fail "third start: the empty bind was not kept: $(cat "$ini")"
 pass "without the kept value the portal is asked to bind again"
 stop_app "third start"
