@@ -25,6 +25,7 @@
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
 #include "app/no_tray_message.h"
+#include "app/portal_memory.h"
 #include "app/qt/import_dialog.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
@@ -779,7 +780,8 @@ Rect CVelmarindDlg::NotifyAreaRect() {
 }
 
 void CVelmarindDlg::RegisterBossKey() {
-  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); }, &m_desktop, [this] { OfferDesktopShortcut(); });
+  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); }, &m_desktop, [this] { OfferDesktopShortcut(); },
+                                              PortalBindMemoryIn(m_session->Profile()));
   m_bossKey->Register();  // a refused grab leaves the boss key doing nothing (logged)
 }
 
