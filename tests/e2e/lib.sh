@@ -989,11 +989,14 @@ as_session_user() { "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNT
 # tells them of it as held at the keyboard's entry, which is no press, so
 # that every client (Wayland's and Xwayland's alike) loses the press and
 # sees only the release. A user's seat keeps its keyboard: this gives the
-# headless seat one that stays for the rest of the test.
+# headless seat one that stays for the rest of the test. Keys given are
+# typed first (its keymap is made of them).
+#   hold_seat_keyboard [key...]
 hold_seat_keyboard() {
-  local before
+  local before keys=() key
+  for key in "$@"; do keys+=(-k "$key"); done
   before=$(seat_keyboards)
-  "${as_user[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" wtype -s 3600000 &
+  "${as_user[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" wtype ${keys[@]+"${keys[@]}"} -s 3600000 &
   E2E_SEAT_KEYBOARD=$!
   E2E_PIDS+=($E2E_SEAT_KEYBOARD)
   wait_until 100 eval '[ "$(seat_keyboards)" -gt "$before" ]' || fail "the seat did not take the keyboard"
