@@ -976,6 +976,28 @@ EOC
   as_session_user DISPLAY="$DISPLAY" xhost +si:localuser:root >/dev/null || fail "xhost could not let the test in"
 }
 
+# The program's folder for a sway session: one English level of 20
+# entries, bubbles every second, and the folder the session's user's.
+make_sway_program() {
+  make_program_dir
+  write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
+  for n in $(seq 1 20); do printf '%d\tw%02d\t\tnote %d\tn.\n' "$n" "$n" "$n"; done \
+    | write_word_file "$E2E_APP/dat/Test.txt"
+  [ ${#as_user[@]} = 0 ] || chown -R 65534:65534 "$E2E_APP"
+}
+
+# Starts the program as the session starts a program (no platform chosen
+# for it), as the session's user, logging to the file named
+# ($E2E_TMP/app.log unless told); the log tells what became of the boss key.
+#   start_sway_app [log]
+start_sway_app() {
+  "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" \
+    XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland \
+    QT_LOGGING_RULES="velmarind.keys.debug=true" "$E2E_APP/velmarind" >"${1:-$E2E_TMP/app.log}" 2>&1 &
+  E2E_APP_PID=$!
+  E2E_PIDS+=($E2E_APP_PID)
+}
+
 # Runs a command as the session's user, in the session's environment (no
 # window system chosen for it: the session's programs choose their own).
 # Programs that the test stops later are started with "${as_user[@]}"

@@ -50,15 +50,8 @@ pass "a keyboard on the seat: xev saw every press after a keymap change ($(($(ma
 
 # The program as the session starts it, without a shortcuts portal: it
 # keeps its X11 grab and grabs the boss key again at each keymap change.
-make_program_dir
-write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
-for n in $(seq 1 20); do printf '%d\tw%02d\t\tnote %d\tn.\n' "$n" "$n" "$n"; done \
-  | write_word_file "$E2E_APP/dat/Test.txt"
-[ ${#as_user[@]} = 0 ] || chown -R 65534:65534 "$E2E_APP"
-"${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$HOME/.config" \
-  XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland QT_LOGGING_RULES="velmarind.keys.debug=true" "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-E2E_PIDS+=($E2E_APP_PID)
+make_sway_program
+start_sway_app
 win=$(wait_window "Tobrelunv1.3") || fail "main dialog did not appear on Xwayland: $(cat "$E2E_TMP/app.log")"
 wait_until 200 grep -q 'bind `velmarind --toggle`' "$E2E_TMP/app.log" \
   || fail "the program did not find the portal missing: $(cat "$E2E_TMP/app.log")"

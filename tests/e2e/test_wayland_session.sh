@@ -27,16 +27,8 @@ E2E_PORTAL_LOG="$E2E_TMP/portal.jsonl"
 E2E_PIDS+=($!)
 wait_until 300 bus_has_name org.freedesktop.portal.Desktop || fail "the portal stand-in did not start"
 
-make_program_dir
-write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
-for n in $(seq 1 20); do printf '%d\tw%02d\t\tnote %d\tn.\n' "$n" "$n" "$n"; done \
-  | write_word_file "$E2E_APP/dat/Test.txt"
-[ ${#as_user[@]} = 0 ] || chown -R 65534:65534 "$E2E_APP"
-# As the session starts a program: no platform chosen for it.
-"${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$HOME/.config" \
-  XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-E2E_PIDS+=($E2E_APP_PID)
+make_sway_program
+start_sway_app
 # The program's own request: another start of it, as the user.
 velmarind_request() { as_session_user "$E2E_APP/velmarind" "$@"; }
 
@@ -106,10 +98,7 @@ pass "the program ended and closed its portal session"
 
 # The next start finds the key the desktop holds from before and does not
 # bind it again (a desktop may ask, or open its settings, at each binding).
-"${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$HOME/.config" \
-  XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland "$E2E_APP/velmarind" >"$E2E_TMP/app2.log" 2>&1 &
-E2E_APP_PID=$!
-E2E_PIDS+=($E2E_APP_PID)
+start_sway_app "$E2E_TMP/app2.log"
 win=$(wait_window "Tobrelunv1.3") || fail "second start: main dialog did not appear: $(cat "$E2E_TMP/app2.log")"
 listed_twice() { jq -s -e '[.[] | select(.call == "ListShortcuts" and (.listed | index("boss-key")))] | length == 1' "$E2E_PORTAL_LOG" >/dev/null; }
 wait_until 200 listed_twice || fail "second start: the program did not ask what is bound: $(cat "$E2E_PORTAL_LOG")"
