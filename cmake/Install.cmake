@@ -60,10 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libzip is loaded when a package is imported, so the libraries' scan does
-# not see it: its package (libzip.so.4 comes in libzip4) is named here.
-string(REGEX REPLACE "^(lib.*)\\.so\\.([0-9]+)$" "\\1\\2" _zip_package ${VELMARIND_LIBZIP_SONAME})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS ${_zip_package})
+# The libraries opened when first used, which the scan does not see.
+get_property(_opened GLOBAL PROPERTY VELMARIND_OPENED_PACKAGES)
+list(JOIN _opened ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # The windows are in Chinese: a CJK font to show them.
 # Speaking the words ("朗读单词"): Qt's speech-dispatcher engine, the service
 # and its espeak-ng module, which has voices for every bundled language.

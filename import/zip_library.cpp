@@ -1,8 +1,8 @@
 #include "import/zip_library.h"
 
-#include <dlfcn.h>
-
 #include <optional>
+
+#include "platform/shared_library.h"
 
 namespace velmarind {
 
@@ -12,42 +12,24 @@ namespace {
 #ifndef VELMARIND_LIBZIP_SONAME
 #error "VELMARIND_LIBZIP_SONAME names libzip's soname (set by the build)"
 #endif
-constexpr char kSoname[] = VELMARIND_LIBZIP_SONAME;
 
 struct Loaded {
   std::optional<ZipLibrary> library;
   std::string error;
 };
 
-template <typename F>
-bool Bind(void* handle, const char* name, F& f, std::string& error) {
-  void* symbol = ::dlsym(handle, name);
-  if (symbol == nullptr) {
-    error = std::string(kSoname) + " has no " + name;
-    return false;
-  }
-  f = reinterpret_cast<F>(symbol);
-  return true;
-}
-
 Loaded Load() {
   Loaded out;
-  // Kept loaded until the process ends: the functions are used from then on.
-  void* handle = ::dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    out.error = std::string("the zip library cannot be loaded (") + (why != nullptr ? why : kSoname) + ")";
-    return out;
-  }
+  SharedLibrary so(VELMARIND_LIBZIP_SONAME);
   ZipLibrary z{};
-  if (Bind(handle, "zip_fdopen", z.fdopen, out.error) && Bind(handle, "zip_discard", z.discard, out.error) &&
-      Bind(handle, "zip_name_locate", z.name_locate, out.error) &&
-      Bind(handle, "zip_get_num_entries", z.get_num_entries, out.error) &&
-      Bind(handle, "zip_get_name", z.get_name, out.error) && Bind(handle, "zip_stat_init", z.stat_init, out.error) &&
-      Bind(handle, "zip_stat_index", z.stat_index, out.error) &&
-      Bind(handle, "zip_fopen_index", z.fopen_index, out.error) && Bind(handle, "zip_fread", z.fread, out.error) &&
-      Bind(handle, "zip_fclose", z.fclose, out.error)) {
+  if (so.Bind("zip_fdopen", z.fdopen) && so.Bind("zip_discard", z.discard) &&
+      so.Bind("zip_name_locate", z.name_locate) && so.Bind("zip_get_num_entries", z.get_num_entries) &&
+      so.Bind("zip_get_name", z.get_name) && so.Bind("zip_stat_init", z.stat_init) &&
+      so.Bind("zip_stat_index", z.stat_index) && so.Bind("zip_fopen_index", z.fopen_index) &&
+      so.Bind("zip_fread", z.fread) && so.Bind("zip_fclose", z.fclose)) {
     out.library = z;
+  } else {
+    out.error = "the zip library is missing (" + so.Error() + ")";
   }
   return out;
 }
