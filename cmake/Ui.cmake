@@ -1,5 +1,5 @@
 # The Qt 6 program, its window libraries and the window tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus TextToSpeech Charts)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus TextToSpeech)
 find_package(X11 REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -35,8 +35,6 @@ find_package(PNG REQUIRED)  # large PNG pictures are scaled while they are read
 set(VELMARIND_UI_DEPENDS_skins PNG::PNG)
 # The words are spoken by the desktop's speech service (speech-dispatcher).
 set(VELMARIND_UI_DEPENDS_review Qt6::TextToSpeech)
-# The statistics window's charts are Qt's own.
-set(VELMARIND_UI_DEPENDS_stats Qt6::Charts)
 foreach(_folder IN LISTS VELMARIND_LAYERS)
   if(TARGET velmarind_${_folder}_qt OR NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${_folder}/qt)
     continue()

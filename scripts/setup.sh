@@ -13,7 +13,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libzip-dev libzstd-dev
-  qt6-base-dev libgl-dev libx11-dev libxcb1-dev libpng-dev qt6-charts-dev
+  qt6-base-dev libgl-dev libx11-dev libxcb1-dev libpng-dev
   qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin
   speech-dispatcher speech-dispatcher-espeak-ng
   dbus fonts-wqy-microhei qt6-translations-l10n

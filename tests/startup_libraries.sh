@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # The libraries that only an import or the review store needs (libzip,
 # SQLite) are loaded when first used, never at the program's start: the
-# executables do not name them.
+# executables do not name them. Qt Charts (and the OpenGL widgets it
+# brings) is not linked at all: the statistics window paints its own.
 #   startup_libraries.sh <executable>...
 set -euo pipefail
 status=0
 for exe in "$@"; do
   needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [ -n "$needed" ] || { echo "FAIL: $exe names no library at all (not a dynamic executable?)"; status=1; continue; }
-  for lib in libzip.so libsqlite3.so; do
+  for lib in libzip.so libsqlite3.so libQt6Charts.so libQt6OpenGLWidgets.so libQt6OpenGL.so; do
     if grep -q "^$lib" <<<"$needed"; then
       echo "FAIL: $exe loads $lib at its start"
       status=1
     fi
   done
 done
-[ "$status" = 0 ] && echo "ok: $* load neither libzip nor SQLite at the start"
+[ "$status" = 0 ] && echo "ok: $* load neither libzip, SQLite nor Qt Charts at the start"
 exit "$status"

@@ -15,17 +15,11 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QBarSeries>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QStackedBarSeries>
-#include <QtCharts/QValueAxis>
 #include <algorithm>
 
 #include "core/files.h"
 #include "platform/qt/qt_text.h"
+#include "stats/qt/bar_chart.h"
 
 namespace velmarind {
 
@@ -43,29 +37,10 @@ QString ShortDay(LearningDay day, bool dayOfMonthOnly) {
   return QString::number(std::stoi(date.substr(8)));
 }
 
-void ClearChart(QChart* chart) {
-  chart->removeAllSeries();
-  for (QAbstractAxis* axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
-}
-
-// Category axis below, whole-number axis on the left, both bound to the series.
-void AttachAxes(QChart* chart, QAbstractSeries* series, const QStringList& categories, int32_t highest) {
-  auto* x = new QBarCategoryAxis;
-  x->append(categories);
-  // A day's number fits under its bar even where Qt would shorten it.
-  x->setTruncateLabels(false);
-  auto* y = new QValueAxis;
-  y->setRange(0, std::max(highest, 1));
-  y->setLabelFormat("%d");
-  y->setTickCount(std::min(std::max(highest, 1), 4) + 1);
-  chart->addAxis(x, Qt::AlignBottom);
-  chart->addAxis(y, Qt::AlignLeft);
-  series->attachAxis(x);
-  series->attachAxis(y);
-}
+// The bars' colours: new entries, reviews remembered, reviews forgotten.
+const QColor kMasteredColour(0x20, 0x9f, 0xdf);
+const QColor kRememberedColour(0x99, 0xca, 0x53);
+const QColor kForgottenColour(0xf6, 0xa6, 0x25);
 
 }  // namespace
 
@@ -151,18 +126,17 @@ QWidget* CStatsDlg::BuildOverview() {
   layout->addLayout(spanRow);
   connect(m_span, &QComboBox::currentIndexChanged, this, [this](int index) { SetChartSpan(static_cast<ChartSpan>(index)); });
 
-  m_activityChart = new QChart;
-  m_activityChart->legend()->setAlignment(Qt::AlignBottom);
-  m_activityView = new QChartView(m_activityChart);
-  m_activityView->setMinimumHeight(220);
-  layout->addWidget(m_activityView, 2);
+  m_activityChart = new BarChart;
+  m_activityChart->setObjectName("activity");
+  m_activityChart->setMinimumHeight(220);
+  layout->addWidget(m_activityChart, 2);
 
-  m_forecastChart = new QChart;
-  m_forecastChart->setTitle(QStringLiteral("今后14天待复习"));
-  m_forecastChart->legend()->hide();
-  m_forecastView = new QChartView(m_forecastChart);
-  m_forecastView->setMinimumHeight(200);
-  layout->addWidget(m_forecastView, 1);
+  m_forecastChart = new BarChart;
+  m_forecastChart->setObjectName("forecast");
+  m_forecastChart->SetTitle(QStringLiteral("今后14天待复习"));
+  m_forecastChart->SetLegendVisible(false);
+  m_forecastChart->setMinimumHeight(200);
+  layout->addWidget(m_forecastChart, 1);
 
   m_levelTable = new QTableWidget(0, 4);
   m_levelTable->setHorizontalHeaderLabels(
@@ -268,7 +242,7 @@ void CStatsDlg::FillOverview() {
   }
   m_notice->setText(notice);
   m_notice->setVisible(!notice.isEmpty());
-  m_forecastView->setVisible(m_report.reviewsOn);
+  m_forecastChart->setVisible(m_report.reviewsOn);
   FillActivityChart();
   FillForecastChart();
   FillLevels();
@@ -284,50 +258,44 @@ void CStatsDlg::SetChartSpan(ChartSpan span) {
 }
 
 void CStatsDlg::FillActivityChart() {
-  ClearChart(m_activityChart);
-  auto* mastered = new QBarSet(QStringLiteral("新掌握"));
-  auto* remembered = new QBarSet(QStringLiteral("复习记得"));
-  auto* forgotten = new QBarSet(QStringLiteral("复习忘了"));
+  BarChartSet mastered{QStringLiteral("新掌握"), kMasteredColour, {}};
+  BarChartSet remembered{QStringLiteral("复习记得"), kRememberedColour, {}};
+  BarChartSet forgotten{QStringLiteral("复习忘了"), kForgottenColour, {}};
   QStringList categories;
-  int32_t highest = 0;
-  auto add = [&](const QString& label, const DayActivity& day) {
+  QStringList titles;
+  auto add = [&](const QString& label, const QString& title, const DayActivity& day) {
     categories << label;
-    *mastered << day.mastered;
-    *remembered << day.remembered;
-    *forgotten << day.forgotten;
-    highest = std::max(highest, day.mastered + day.remembered + day.forgotten);
+    titles << title;
+    mastered.values.push_back(day.mastered);
+    remembered.values.push_back(day.remembered);
+    forgotten.values.push_back(day.forgotten);
   };
   if (m_chartSpan == kLastYear) {
-    m_activityChart->setTitle(QStringLiteral("最近一年(每月)"));
-    for (const MonthActivity& month : ByMonth(m_report.LastDays(kChartDaysLongest)))
-      add(QString::fromStdString(month.month), month.total);
+    m_activityChart->SetTitle(QStringLiteral("最近一年(每月)"));
+    for (const MonthActivity& month : ByMonth(m_report.LastDays(kChartDaysLongest))) {
+      const QString name = QString::fromStdString(month.month);
+      add(name, name, month.total);
+    }
   } else {
     const int32_t n = m_chartSpan == kLast7Days ? 7 : 30;
-    m_activityChart->setTitle(n == 7 ? QStringLiteral("最近7天") : QStringLiteral("最近30天"));
-    for (const DayActivity& day : m_report.LastDays(n)) add(ShortDay(day.day, n > 7), day);
+    m_activityChart->SetTitle(n == 7 ? QStringLiteral("最近7天") : QStringLiteral("最近30天"));
+    for (const DayActivity& day : m_report.LastDays(n)) add(ShortDay(day.day, n > 7), DayText(day.day), day);
   }
-  auto* series = new QStackedBarSeries;
-  series->append(mastered);
-  series->append(remembered);
-  series->append(forgotten);
-  m_activityChart->addSeries(series);
-  AttachAxes(m_activityChart, series, categories, highest);
+  m_activityChart->SetData(std::move(categories), {std::move(mastered), std::move(remembered), std::move(forgotten)},
+                           std::move(titles));
 }
 
 void CStatsDlg::FillForecastChart() {
-  ClearChart(m_forecastChart);
-  auto* due = new QBarSet(QStringLiteral("待复习"));
+  BarChartSet due{QStringLiteral("待复习"), kMasteredColour, {}};
   QStringList categories;
-  int32_t highest = 0;
+  QStringList titles;
   for (size_t i = 0; i < m_report.forecast.size(); ++i) {
-    categories << (i == 0 ? QStringLiteral("今天") : ShortDay(m_report.today + static_cast<LearningDay>(i), true));
-    *due << m_report.forecast[i];
-    highest = std::max(highest, m_report.forecast[i]);
+    const LearningDay day = m_report.today + static_cast<LearningDay>(i);
+    categories << (i == 0 ? QStringLiteral("今天") : ShortDay(day, true));
+    titles << DayText(day);
+    due.values.push_back(m_report.forecast[i]);
   }
-  auto* series = new QBarSeries;
-  series->append(due);
-  m_forecastChart->addSeries(series);
-  AttachAxes(m_forecastChart, series, categories, highest);
+  m_forecastChart->SetData(std::move(categories), {std::move(due)}, std::move(titles));
 }
 
 void CStatsDlg::FillLevels() {

@@ -12,9 +12,6 @@
 
 #include "stats/stats_source.h"
 
-class QBarSet;
-class QChart;
-class QChartView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +23,7 @@ class QTabWidget;
 
 namespace velmarind {
 
+class BarChart;
 class MasteredTableModel;
 
 class CStatsDlg : public QDialog {
@@ -49,8 +47,8 @@ class CStatsDlg : public QDialog {
   void UnmasterSelected();
 
   const StatsReport& Report() const { return m_report; }
-  QChart* ActivityChart() const { return m_activityChart; }
-  QChart* ForecastChart() const { return m_forecastChart; }
+  BarChart* ActivityChart() const { return m_activityChart; }
+  BarChart* ForecastChart() const { return m_forecastChart; }
   QTableWidget* LevelTable() const { return m_levelTable; }
   QTableView* MasteredView() const { return m_masteredView; }
   QLineEdit* SearchBox() const { return m_search; }
@@ -85,10 +83,8 @@ class CStatsDlg : public QDialog {
   QLabel* m_today = nullptr;
   QLabel* m_notice = nullptr;
   QComboBox* m_span = nullptr;
-  QChart* m_activityChart = nullptr;
-  QChartView* m_activityView = nullptr;
-  QChart* m_forecastChart = nullptr;
-  QChartView* m_forecastView = nullptr;
+  BarChart* m_activityChart = nullptr;
+  BarChart* m_forecastChart = nullptr;
   QTableWidget* m_levelTable = nullptr;
   QComboBox* m_level = nullptr;
   QLineEdit* m_search = nullptr;

@@ -1,5 +1,5 @@
 // The statistics window over a history of our own: the figures it shows
-// are read back from its labels, tables and chart series.
+// are read back from its labels, tables and charts.
 #include "stats/qt/stats_dialog.h"
 
 #include <gmock/gmock.h>
@@ -16,15 +16,11 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
-#include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QChart>
-#include <QtCharts/QStackedBarSeries>
-#include <QtCharts/QBarSeries>
 #include <QtTest/QTest>
 #include <map>
 
 #include "app/qt/velmarind_dlg.h"
+#include "stats/qt/bar_chart.h"
 #include "support/fake_message_box.h"
 #include "support/test_support.h"
 #include "support/fake_tray_shell.h"
@@ -94,22 +90,20 @@ class FakeStatsSource : public IStatsSource {
   }
 };
 
-QList<qreal> SetValues(QChart* chart, int set) {
+QList<qreal> SetValues(const BarChart* chart, size_t set) {
   QList<qreal> values;
-  const QList<QAbstractSeries*> series = chart->series();
-  if (series.size() != 1) return values;
-  const QList<QBarSet*> sets = static_cast<QAbstractBarSeries*>(series.front())->barSets();
-  if (set >= sets.size()) return values;
-  for (int i = 0; i < sets[set]->count(); ++i) values << sets[set]->at(i);
+  if (set >= chart->Sets().size()) return values;
+  for (const int32_t value : chart->Sets()[set].values) values << value;
   return values;
 }
 
-QStringList Categories(QChart* chart) {
-  for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
-    if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) return categories->categories();
-  }
-  return {};
+QStringList SetNames(const BarChart* chart) {
+  QStringList names;
+  for (const BarChartSet& set : chart->Sets()) names << set.name;
+  return names;
 }
+
+QStringList Categories(const BarChart* chart) { return chart->Categories(); }
 
 class StatsDialogTest : public ::testing::Test {
  protected:
@@ -151,17 +145,27 @@ TEST_F(StatsDialogTest, TheOverviewShowsTodayTheChartTheForecastAndEachLevel) {
   EXPECT_EQ(remembered.mid(27), (QList<qreal>{0, 1, 1}));
   EXPECT_EQ(forgotten.mid(27), (QList<qreal>{0, 1, 0}));
   EXPECT_EQ(Categories(dlg.ActivityChart()).back(), QStringLiteral("4"));  // January the 4th
-  EXPECT_TRUE(qobject_cast<QStackedBarSeries*>(dlg.ActivityChart()->series().front()));
+  // Stacked in this order, from the bottom up, each set in its colour.
+  EXPECT_EQ(SetNames(dlg.ActivityChart()), (QStringList{"新掌握", "复习记得", "复习忘了"}));
+  EXPECT_EQ(dlg.ActivityChart()->Title(), QStringLiteral("最近30天"));
+  EXPECT_TRUE(dlg.ActivityChart()->LegendVisible());
+  const BarChart* activity = dlg.ActivityChart();
+  EXPECT_EQ(activity->BarRect(29, 1).bottom(), activity->BarRect(29, 0).top());
+  EXPECT_TRUE(activity->BarRect(29, 2).isEmpty());  // nothing forgotten today
+  EXPECT_EQ(activity->ToolTipAt(activity->BarRect(28, 2).center()),
+            QStringLiteral("2027-01-03\n新掌握: 0\n复习记得: 1\n复习忘了: 1"));
 
   // The choice box switches to a week and to a year of months.
   dlg.SpanBox()->setCurrentIndex(CStatsDlg::kLast7Days);
   EXPECT_EQ(SetValues(dlg.ActivityChart(), 0).size(), 7);
   EXPECT_EQ(Categories(dlg.ActivityChart()).back(), QStringLiteral("01-04"));
+  EXPECT_EQ(dlg.ActivityChart()->Title(), QStringLiteral("最近7天"));
   dlg.SpanBox()->setCurrentIndex(CStatsDlg::kLastYear);
   const QStringList months = Categories(dlg.ActivityChart());
   ASSERT_FALSE(months.isEmpty());
   EXPECT_EQ(months.back(), QStringLiteral("2027-01"));
   EXPECT_EQ(months.front(), QStringLiteral("2026-01"));
+  EXPECT_EQ(dlg.ActivityChart()->Title(), QStringLiteral("最近一年(每月)"));
   EXPECT_EQ(SetValues(dlg.ActivityChart(), 0).back(), 4);  // January 2027: all four new entries
   EXPECT_EQ(SetValues(dlg.ActivityChart(), 0).at(months.size() - 2), 0);  // December 2026
 
@@ -170,6 +174,10 @@ TEST_F(StatsDialogTest, TheOverviewShowsTodayTheChartTheForecastAndEachLevel) {
   ASSERT_EQ(forecast.size(), 14);
   EXPECT_EQ(forecast.mid(0, 4), (QList<qreal>{1, 0, 2, 1}));
   EXPECT_EQ(Categories(dlg.ForecastChart()).mid(0, 3), (QStringList{"今天", "5", "6"}));
+  EXPECT_EQ(SetNames(dlg.ForecastChart()), (QStringList{"待复习"}));
+  EXPECT_EQ(dlg.ForecastChart()->Title(), QStringLiteral("今后14天待复习"));
+  EXPECT_FALSE(dlg.ForecastChart()->LegendVisible());
+  EXPECT_TRUE(dlg.ForecastChart()->isVisible());
 
   QTableWidget* levels = dlg.LevelTable();
   ASSERT_EQ(levels->rowCount(), 2);
@@ -187,6 +195,7 @@ TEST_F(StatsDialogTest, WithReviewsOffTheMasteringsStillShowAndTheWindowSaysSo) 
   EXPECT_TRUE(dlg.NoticeLabel()->isVisible());
   EXPECT_THAT(dlg.NoticeLabel()->text().toStdString(), ::testing::HasSubstr("复习已关闭"));
   EXPECT_THAT(dlg.TodayLabel()->text().toStdString(), ::testing::Not(::testing::HasSubstr("待复习")));
+  EXPECT_FALSE(dlg.ForecastChart()->isVisible());
   EXPECT_EQ(SetValues(dlg.ActivityChart(), 0).mid(27), (QList<qreal>{3, 0, 1}));
 }
 
