@@ -17,12 +17,6 @@ namespace {
 constexpr double kBarShare = 0.6;
 constexpr int32_t kMostSteps = 4;
 
-QFont TitleFont(const QFont& font) {
-  QFont bold = font;
-  bold.setBold(true);
-  return bold;
-}
-
 }  // namespace
 
 BarChart::BarChart(QWidget* parent) : QWidget(parent) {
@@ -70,7 +64,7 @@ BarChart::Layout BarChart::MakeLayout() const {
   Layout layout;
   QRectF area = QRectF(rect()).adjusted(gap, gap / 2, -gap, -gap / 2);
   if (!m_title.isEmpty()) {
-    const double height = QFontMetricsF(TitleFont(font())).height();
+    const double height = line;
     layout.titleArea = QRectF(area.left(), area.top(), area.width(), height);
     area.setTop(area.top() + height + gap / 2);
   }
@@ -185,10 +179,8 @@ void BarChart::paintEvent(QPaintEvent*) {
   grid.setAlphaF(0.15f);
 
   if (!layout.titleArea.isEmpty()) {
-    painter.setFont(TitleFont(font()));
     painter.setPen(text);
     painter.drawText(layout.titleArea, Qt::AlignCenter, m_title);
-    painter.setFont(font());
   }
   if (layout.plot.isEmpty()) return;
 
