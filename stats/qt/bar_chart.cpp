@@ -20,8 +20,9 @@ constexpr int32_t kMostSteps = 4;
 }  // namespace
 
 BarChart::BarChart(QWidget* parent) : QWidget(parent) {
+  // Paints its whole area; the tooltip comes by QEvent::ToolTip, so
+  // nothing tracks the mouse.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setMouseTracking(false);  // tooltips come by QEvent::ToolTip, nothing tracks the mouse
 }
 
 void BarChart::SetTitle(const QString& title) {
