@@ -863,7 +863,8 @@ notes_hold() { jq -s -e "$1" "$E2E_NOTES" >/dev/null || fail "$2: $(cat "$E2E_NO
 
 # After a click on a notification: waits for the progress file, checks that
 # exactly one entry of the first n is mastered and that it is the one of the
-# last bubble sent before the server reported the click; prints its word.
+# last bubble sent before the server reported the click (the last one the
+# log holds); prints its word.
 #   mastered_the_clicked <progress file> <n>
 mastered_the_clicked() {
   local flagged word clicked
@@ -871,7 +872,7 @@ mastered_the_clicked() {
   mapfile -t flagged < <(mastered_slots "$1" "$2")
   [ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
   word=$(printf 'w%02d' "${flagged[0]}")
-  clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) | .[0].key) as $at
+  clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) | .[-1].key) as $at
     | [.[:$at][] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES")
   [ "$word" = "$clicked" ] || fail "mastered $word while the bubble clicked showed $clicked"
   echo "$word"
