@@ -43,7 +43,7 @@ screenshot() {
 gnome_started() { [ "$(gnome_eval 'Main.layoutManager._startingUp' 2>/dev/null)" = false ]; }
 
 start_gnome_shell() {
-  local extensions="[]" system_conf="$E2E_TMP/system-bus.conf" started x
+  local extensions="[]" system_conf="$E2E_TMP/system-bus.conf" started x c
   [ "${1:-}" != --appindicator ] || extensions="['ubuntu-appindicators@ubuntu.com']"
   for c in gjs /usr/libexec/gsd-media-keys; do
     command -v "$c" >/dev/null || fail "$c is not installed (scripts/setup.sh --test installs it)"
@@ -54,21 +54,7 @@ start_gnome_shell() {
   mkdir -p /tmp/.X11-unix
   mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
-  cat >"$system_conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$E2E_TMP/system-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
+  private_bus_config system "$E2E_TMP/system-bus" >"$system_conf"
   dbus-daemon --config-file="$system_conf" --nofork --nopidfile >"$E2E_TMP/system-bus.log" 2>&1 &
   E2E_PIDS+=($!)
   export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$E2E_TMP/system-bus"
@@ -86,8 +72,7 @@ CONF
 
   started=$(date +%s%N)
   desktop_env gnome-shell --headless --wayland --virtual-monitor 1280x800 --unsafe-mode >"$E2E_TMP/shell.log" 2>&1 &
-  E2E_SHELL_PID=$!
-  E2E_PIDS+=($E2E_SHELL_PID)
+  E2E_PIDS+=($!)
   wait_until 300 gnome_started || fail "GNOME Shell did not finish its start-up: $(tail -5 "$E2E_TMP/shell.log")"
   wait_until 300 bus_has_name org.freedesktop.Notifications \
     || fail "GNOME Shell's notification service did not start: $(grep -i notif "$E2E_TMP/dbus.log" | tail -3)"

@@ -593,6 +593,27 @@ start_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS
 }
 
+# The configuration of a bus of the test's own on one socket, with no
+# services to start: anyone may connect, own names, send, receive and
+# listen in.
+#   private_bus_config <session|system> <socket path>
+private_bus_config() {
+  cat <<CONF
+<busconfig>
+  <type>$1</type>
+  <listen>unix:path=$2</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow receive_sender="*"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+}
+
 bus_has_name() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
@@ -836,19 +857,22 @@ speech_sent() {
 }
 
 # Waits until the program has sent at least n bubbles as notifications,
-# looking at dunst meanwhile: fails unless there was never more than one of
-# them on screen.
-#   bubbles_one_at_a_time <n>
+# looking at the notification server meanwhile (by default dunst's count of
+# those it displays; else a command that prints how many of the program's it
+# holds): fails unless there was never more than one of them.
+#   bubbles_one_at_a_time <n> [count command...]
 bubbles_one_at_a_time() {
-  local most=0 d
+  local n=$1 most=0 d
+  shift
+  [ $# -gt 0 ] || set -- dunst_count displayed
   for _ in $(seq 1 300); do
-    d=$(dunst_count displayed)
+    d=$("$@")
     [ "$d" -gt "$most" ] && most=$d
-    notify_calls_at_least "$1" && break
+    notify_calls_at_least "$n" && break
     sleep 0.1
   done
-  notify_calls_at_least "$1" || fail "fewer than $1 bubbles: $(cat "$E2E_NOTES")"
-  [ "$most" = 1 ] || fail "expected one bubble on screen at a time, saw $most"
+  notify_calls_at_least "$n" || fail "fewer than $n bubbles: $(cat "$E2E_NOTES")"
+  [ "$most" = 1 ] || fail "expected one bubble at a time, saw $most"
 }
 
 # Runs a command that masters the bubble on screen (a click, an action) and

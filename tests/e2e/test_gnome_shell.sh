@@ -66,20 +66,6 @@ focus_by_click() {
   wait_until 50 eval '[ "$(gnome_eval "$focused")" = true ]' || { screenshot not-focused; fail "a click did not focus $1"; }
 }
 
-# Waits for at least n bubbles, looking at the shell meanwhile: fails unless
-# it never held more than one of the program's notifications.
-shell_bubbles_one_at_a_time() {
-  local most=0 held
-  for _ in $(seq 1 100); do
-    held=$(gnome_eval "$held_js")
-    [ "$held" -gt "$most" ] && most=$held
-    notify_calls_at_least "$1" && break
-    sleep 0.1
-  done
-  notify_calls_at_least "$1" || fail "fewer than $1 bubbles: $(cat "$E2E_NOTES")"
-  [ "$most" = 1 ] || fail "expected one notification of the program in the shell at a time, saw $most"
-}
-
 # A click on the banner of the bubble on screen masters its entry.
 click_banner_masters() {
   local shown word
@@ -122,10 +108,10 @@ pass "a yes added GNOME's custom shortcut Shift+\` for velmarind --toggle"
 
 focus_by_click Tobrelunv1.3
 gnome_input key return  # Start
-box=$(wait_window "没有找到系统托盘") || { screenshot no-box; fail "Start did not tell that no tray was found"; }
+wait_window "没有找到系统托盘" >/dev/null || { screenshot no-box; fail "Start did not tell that no tray was found"; }
 gnome_input key return
 wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
-shell_bubbles_one_at_a_time 4
+bubbles_one_at_a_time 4 gnome_eval "$held_js"
 notes_hold '[.[] | select(.call == "Notify")] | all(.summary == "Velmarind" and .app == "Velmarind")' \
   "a bubble without the program's title"
 notes_hold '[.[] | select(.call == "Notify")][1:] | all(.replaces > 0)' "a bubble did not replace the one before"
@@ -153,7 +139,7 @@ wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Star
 no_window "没有找到系统托盘" || fail "a no-tray box with the icon in the top bar"
 no_window "老板键" || fail "the shortcut was offered a second time"
 shown=$(notify_calls)
-shell_bubbles_one_at_a_time $((shown + 3))
+bubbles_one_at_a_time $((shown + 3)) gnome_eval "$held_js"
 click_banner_masters "$E2E_APP/dat/WordK2.dat"
 
 # A left click on the icon opens its menu (the extension's way), and
