@@ -55,15 +55,17 @@ title_bar_js() {
     if (!w || Main.overview.visible) return null; const r = w.get_frame_rect();
     return [Math.round(r.x + r.width / 3), r.y + 12]; })()"
 }
+# Waits until the shell gives the window with that title the keyboard.
+has_focus() { [ "$(gnome_eval "global.display.focus_window?.title === '$1'")" = true ]; }
+wait_focused() { wait_until 50 has_focus "$1" || { screenshot not-focused; fail "$1 did not get the keyboard"; }; }
 focus_by_click() {
-  local focused="global.display.focus_window && global.display.focus_window.title === '$1'"
   if [ "$(gnome_eval "Main.overview.visible")" = true ]; then
     gnome_input key escape
     wait_until 100 eval '[ "$(gnome_eval "Main.overview.visible || Main.overview.animationInProgress")" = false ]' \
       || { screenshot overview; fail "Esc did not leave the overview"; }
   fi
   gnome_input click-at "$(title_bar_js "$1")" || { screenshot no-title-bar; fail "no title bar of $1 to click"; }
-  wait_until 50 eval '[ "$(gnome_eval "$focused")" = true ]' || { screenshot not-focused; fail "a click did not focus $1"; }
+  wait_focused "$1"
 }
 
 # A click on the banner of the bubble on screen masters its entry.
@@ -89,9 +91,10 @@ toggle_by_shortcut() {
 start_app
 wait_window "Tobrelunv1.3" >/dev/null || { screenshot no-dialog; fail "main dialog did not appear"; }
 bus_has_name org.kde.StatusNotifierWatcher && fail "a StatusNotifierWatcher without the extension"
-wait_window "老板键" >/dev/null || { screenshot no-offer; fail "the program did not offer GNOME's own shortcut"; }
+offer=$(wait_window "老板键") || { screenshot no-offer; fail "the program did not offer GNOME's own shortcut"; }
 grep -q 'the desktop portal.s global shortcuts are not there' "$E2E_TMP/app.log" \
   || fail "the offer came without the portal's answer: $(cat "$E2E_TMP/app.log")"
+wait_focused "老板键"
 gnome_input key alt+y
 binding=org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/velmarind/
 added() {
@@ -102,6 +105,10 @@ wait_until 100 added || { screenshot not-added; fail "a yes added no shortcut to
 [ "$(desktop_env gsettings get "$binding" binding)" = "'<Shift>grave'" ] || fail "the shortcut is not Shift+\`"
 [ "$(desktop_env gsettings get "$binding" command)" = "'$E2E_APP/velmarind --toggle'" ] \
   || fail "the shortcut runs $(desktop_env gsettings get "$binding" command)"
+told=""
+wait_until 100 eval 'told=$(xdotool search --onlyvisible --name "老板键" 2>/dev/null | grep -vx "$offer" | head -n1); [ -n "$told" ]' \
+  || { screenshot not-told; fail "no box told that the shortcut was added"; }
+wait_focused "老板键"
 gnome_input key return  # the box that says it was added
 wait_until 100 no_window "老板键" || { screenshot box-stays; fail "the box that told the shortcut stayed"; }
 pass "a yes added GNOME's custom shortcut Shift+\` for velmarind --toggle"
@@ -109,6 +116,7 @@ pass "a yes added GNOME's custom shortcut Shift+\` for velmarind --toggle"
 focus_by_click Tobrelunv1.3
 gnome_input key return  # Start
 wait_window "没有找到系统托盘" >/dev/null || { screenshot no-box; fail "Start did not tell that no tray was found"; }
+wait_focused "没有找到系统托盘"
 gnome_input key return
 wait_until 200 no_window 'Tobrelunv1.3' || fail "dialog still visible after Start"
 bubbles_one_at_a_time 4 gnome_eval "$held_js"
