@@ -25,6 +25,7 @@
 #include "app/data_exchange.h"
 #include "app/dialog_state.h"
 #include "app/no_tray_message.h"
+#include "app/portal_memory.h"
 #include "app/qt/import_dialog.h"
 #include "platform/autostart.h"
 #include "platform/message_box.h"
@@ -253,11 +254,7 @@ void CVelmarindDlg::BuildControls() {
   QWidget* previous = nullptr;
   for (const ControlSpec& c : kTemplate102) {
     QWidget* w = MakeControl(this, c, du, labelPalette);
-    if (c.id) {
-      w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
-      w->setProperty("ctrlId", c.id);
-      m_controls.emplace(c.id, w);
-    }
+    if (c.id) m_controls.Add(c.id, w);
     if (w->focusPolicy() != Qt::NoFocus) {
       if (previous) QWidget::setTabOrder(previous, w);
       previous = w;
@@ -265,25 +262,26 @@ void CVelmarindDlg::BuildControls() {
   }
   // Groups were created after some of the controls they frame: keep them
   // behind everything else.
-  for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) Typed<QGroupBox>(id)->lower();
+  for (int id : {IDC_GROUP1, IDC_GROUP2, IDC_GROUP_BATCH}) m_controls.Get<QGroupBox>(id)->lower();
 
-  m_ui.start = Typed<QPushButton>(IDOK);
-  m_ui.edits = {Typed<QLineEdit>(IDC_TIME1), Typed<QLineEdit>(IDC_TIME2), Typed<QLineEdit>(IDC_MAXWORD)};
-  m_ui.twoParts = Typed<QCheckBox>(IDC_TWO_PARTS);
-  m_ui.autoRun = Typed<QCheckBox>(IDC_AUTORUN);
-  m_ui.part1 = {Typed<QCheckBox>(IDC_P1_WORD), Typed<QCheckBox>(IDC_P1_READING), Typed<QCheckBox>(IDC_P1_NOTE),
-                Typed<QCheckBox>(IDC_P1_POS)};
-  m_ui.part2 = {Typed<QCheckBox>(IDC_P2_WORD), Typed<QCheckBox>(IDC_P2_READING), Typed<QCheckBox>(IDC_P2_NOTE),
-                Typed<QCheckBox>(IDC_P2_POS)};
-  m_ui.level = Typed<QComboBox>(IDC_LEVEL);
-  m_ui.status = Typed<QLabel>(IDC_STATUS);
+  m_ui.start = m_controls.Get<QPushButton>(IDOK);
+  m_ui.edits = {m_controls.Get<QLineEdit>(IDC_TIME1), m_controls.Get<QLineEdit>(IDC_TIME2),
+                m_controls.Get<QLineEdit>(IDC_MAXWORD)};
+  m_ui.twoParts = m_controls.Get<QCheckBox>(IDC_TWO_PARTS);
+  m_ui.autoRun = m_controls.Get<QCheckBox>(IDC_AUTORUN);
+  m_ui.part1 = {m_controls.Get<QCheckBox>(IDC_P1_WORD), m_controls.Get<QCheckBox>(IDC_P1_READING),
+                m_controls.Get<QCheckBox>(IDC_P1_NOTE), m_controls.Get<QCheckBox>(IDC_P1_POS)};
+  m_ui.part2 = {m_controls.Get<QCheckBox>(IDC_P2_WORD), m_controls.Get<QCheckBox>(IDC_P2_READING),
+                m_controls.Get<QCheckBox>(IDC_P2_NOTE), m_controls.Get<QCheckBox>(IDC_P2_POS)};
+  m_ui.level = m_controls.Get<QComboBox>(IDC_LEVEL);
+  m_ui.status = m_controls.Get<QLabel>(IDC_STATUS);
 
   connect(m_ui.start, &QPushButton::clicked, this, [this] { OnOK(); });
-  connect(Typed<QPushButton>(IDCANCEL), &QPushButton::clicked, this, [this] { OnOK(); });
-  connect(Typed<QPushButton>(IDC_EXIT), &QPushButton::clicked, this, [this] { OnExit(); });
-  connect(Typed<QPushButton>(IDC_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
-  connect(Typed<QPushButton>(IDC_RELEARN), &QPushButton::clicked, this, [this] { OnResetMastered(); });
-  connect(Typed<QPushButton>(IDC_TYPING), &QPushButton::clicked, this, [this] { OnTyping(); });
+  connect(m_controls.Get<QPushButton>(IDCANCEL), &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(m_controls.Get<QPushButton>(IDC_EXIT), &QPushButton::clicked, this, [this] { OnExit(); });
+  connect(m_controls.Get<QPushButton>(IDC_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
+  connect(m_controls.Get<QPushButton>(IDC_RELEARN), &QPushButton::clicked, this, [this] { OnResetMastered(); });
+  connect(m_controls.Get<QPushButton>(IDC_TYPING), &QPushButton::clicked, this, [this] { OnTyping(); });
   connect(m_ui.twoParts, &QCheckBox::clicked, this, [this] { OnTwoParts(); });
   connect(m_ui.autoRun, &QCheckBox::clicked, this, [this] { OnAutoRun(); });
   connect(m_ui.level, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnLevelChosen(); });
@@ -297,21 +295,11 @@ void CVelmarindDlg::BuildControls() {
   }
 }
 
-template <typename T>
-T* CVelmarindDlg::Typed(int id) const {
-  T* control = qobject_cast<T*>(Control(id));
-  if (control == nullptr) qFatal("dialog template 102 has no control %d of the kind the dialog uses", id);
-  return control;
-}
+QWidget* CVelmarindDlg::Control(int id) const { return m_controls.Find(id); }
 
-QWidget* CVelmarindDlg::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
-}
+bool CVelmarindDlg::IsChecked(int id) const { return m_controls.Get<QCheckBox>(id)->isChecked(); }
 
-bool CVelmarindDlg::IsChecked(int id) const { return Typed<QCheckBox>(id)->isChecked(); }
-
-void CVelmarindDlg::SetChecked(int id, bool on) { Typed<QCheckBox>(id)->setChecked(on); }
+void CVelmarindDlg::SetChecked(int id, bool on) { m_controls.Get<QCheckBox>(id)->setChecked(on); }
 
 void CVelmarindDlg::SetBoxes(const std::array<QCheckBox*, 4>& boxes, const PartBoxes& on) {
   boxes[0]->setChecked(on.word);
@@ -628,9 +616,8 @@ void CVelmarindDlg::OnImport() {
 }
 
 void CVelmarindDlg::ChooseLevel(int index) {
-  auto* combo = qobject_cast<QComboBox*>(Control(IDC_LEVEL));
-  if (index < 0 || index >= combo->count()) return;
-  combo->setCurrentIndex(index);
+  if (index < 0 || index >= m_ui.level->count()) return;
+  m_ui.level->setCurrentIndex(index);
   OnLevelChosen();
 }
 
@@ -793,7 +780,8 @@ Rect CVelmarindDlg::NotifyAreaRect() {
 }
 
 void CVelmarindDlg::RegisterBossKey() {
-  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); }, &m_desktop, [this] { OfferDesktopShortcut(); });
+  m_bossKey = std::make_unique<BossKeyFilter>([this] { OnHotKey(); }, &m_desktop, [this] { OfferDesktopShortcut(); },
+                                              PortalBindMemoryIn(m_session->Profile()));
   m_bossKey->Register();  // a refused grab leaves the boss key doing nothing (logged)
 }
 

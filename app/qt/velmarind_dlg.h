@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <array>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -22,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "review/bubble_cycle.h"
 #include "platform/message_box.h"
+#include "platform/qt/dialog_controls.h"
 #include "review/speech.h"
 #include "skins/skin_choice.h"
 #include "tray/qt/tray_animation.h"
@@ -263,9 +263,10 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
   QTimer m_timer1;
   // The single-shot wait before the changes the session noted are stored.
   QTimer m_storeTimer;
-  // Every control of the template with an id, by id (Control), and those
-  // the dialog works with, typed, found once when they are made.
-  std::map<int, QWidget*> m_controls;
+  // Every control of the template with an id, by id (Control; Get stops the
+  // program on a missing id or a control of another kind), and those the
+  // dialog works with, typed, found once when they are made.
+  DialogControls m_controls{102};
   struct Controls {
     QPushButton* start = nullptr;
     std::array<QLineEdit*, 3> edits{};  // Time1, Time2, MaxWord
@@ -276,10 +277,6 @@ class CVelmarindDlg : public QDialog, public IBubbleHost, public ITrayNotifyTarg
     QComboBox* level = nullptr;
     QLabel* status = nullptr;
   } m_ui;
-  // The control id of the template as a T; a missing id, or a control of
-  // another kind, ends the program (the template and the code disagree).
-  template <typename T>
-  T* Typed(int id) const;
   void SetBoxes(const std::array<QCheckBox*, 4>& boxes, const PartBoxes& on);
   bool m_startUpComplete = false;  // the icon was asked for and the timers may run
   bool m_iconAddedAtStartUp = false;

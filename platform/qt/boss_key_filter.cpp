@@ -11,8 +11,12 @@
 
 namespace velmarind {
 
-BossKeyFilter::BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop, std::function<void()> onNoKeyHere)
-    : m_onBossKey(std::move(onBossKey)), m_onNoKeyHere(std::move(onNoKeyHere)), m_desktop(desktop) {}
+BossKeyFilter::BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop, std::function<void()> onNoKeyHere,
+                             PortalBindMemory portalMemory)
+    : m_onBossKey(std::move(onBossKey)),
+      m_onNoKeyHere(std::move(onNoKeyHere)),
+      m_desktop(desktop),
+      m_portalMemory(std::move(portalMemory)) {}
 
 BossKeyFilter::~BossKeyFilter() { Unregister(); }
 
@@ -69,7 +73,8 @@ bool BossKeyFilter::Register() {
   if (QCoreApplication::instance() == nullptr) return false;
   if (PortalBossKey::WantedHere()) {
     m_portal = std::make_unique<PortalBossKey>([this] { if (m_onBossKey) m_onBossKey(); },
-                                               [this] { ReleaseGrab(); }, [this] { PortalDidNotBind(); });
+                                               [this] { ReleaseGrab(); }, [this] { PortalDidNotBind(); },
+                                               m_portalMemory);
     m_portal->Start();
   }
   // Listening also while the grab is refused: a later keyboard may have the

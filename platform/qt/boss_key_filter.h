@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/portal_shortcuts.h"
+
 namespace velmarind {
 
 class IDesktop;
@@ -25,8 +27,10 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   // desktop: where the key is grabbed; null for the application's desktop.
   // onNoKeyHere: the portal is missing or bound nothing and no X11 grab
   // sees the key wherever the focus is (GNOME on Wayland).
+  // portalMemory: where the portal's answers to binds are kept between
+  // starts (see PortalBossKey).
   explicit BossKeyFilter(std::function<void()> onBossKey, IDesktop* desktop = nullptr,
-                         std::function<void()> onNoKeyHere = {});
+                         std::function<void()> onNoKeyHere = {}, PortalBindMemory portalMemory = {});
   ~BossKeyFilter() override;
   BossKeyFilter(const BossKeyFilter&) = delete;
   BossKeyFilter& operator=(const BossKeyFilter&) = delete;
@@ -65,6 +69,7 @@ class BossKeyFilter : public QAbstractNativeEventFilter {
   std::function<void()> m_onBossKey;
   std::function<void()> m_onNoKeyHere;
   IDesktop* m_desktop;
+  PortalBindMemory m_portalMemory;
   bool m_listening = false;   // the filter is installed
   bool m_registered = false;  // the key is grabbed
   bool m_refused = false;     // other clients hold it

@@ -8,6 +8,7 @@
 
 #include "platform/qt/dbus_call.h"
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QList>
 #include <cstdlib>
 #include <string_view>
@@ -50,6 +51,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 bool EnvIs(const char* name, std::string_view value) {
   const char* v = std::getenv(name);
@@ -81,11 +83,13 @@ std::vector<PortalShortcutEntry> ShortcutsIn(const QVariantMap& results) {
 }  // namespace
 
 PortalBossKey::PortalBossKey(std::function<void()> onActivated, std::function<void()> onBound,
-                             std::function<void()> onNotBound, QDBusConnection bus, QObject* parent)
+                             std::function<void()> onNotBound, PortalBindMemory memory, QDBusConnection bus,
+                             QObject* parent)
     : QObject(parent),
       m_onActivated(std::move(onActivated)),
       m_onBound(std::move(onBound)),
       m_onNotBound(std::move(onNotBound)),
+      m_memory(std::move(memory)),
       m_bus(std::move(bus)) {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<QList<PortalShortcut>>();
@@ -106,6 +110,20 @@ void PortalBossKey::Start() {
   if (m_step != Step::Idle || !m_bus.isConnected()) return;
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                 SLOT(OnActivated(QDBusMessage)));
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  m_desktop = PortalDesktopName(desktop ? desktop : "");
+  // The version tells an upgraded portal from the one an earlier start
+  // asked; a portal without the property counts as version 0.
+  m_step = Step::AskingVersion;
+  QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kPropertiesInterface, QStringLiteral("Get"));
+  get.setArguments({kInterface, QStringLiteral("version")});
+  CallWithoutWaiting<QDBusVariant>(m_bus, get, this, [this](const QDBusPendingReply<QDBusVariant>& reply) {
+    if (!reply.isError()) m_version = reply.value().variant().toUInt();
+    CreateSession();
+  });
+}
+
+void PortalBossKey::CreateSession() {
   m_step = Step::CreatingSession;
   QVariantMap options;
   options.insert(QStringLiteral("session_handle_token"), QStringLiteral("velmarind"));
@@ -150,6 +168,9 @@ void PortalBossKey::CallWithRequest(const QString& method, QList<QVariant> args,
 void PortalBossKey::OnResponse(uint response, const QVariantMap& results) {
   if (response != 0) {  // refused by the user or the desktop
     qCWarning(lcKeys) << "the desktop portal refused the boss key's shortcut, response" << response;
+    // The user cancelled the desktop's question: not asked again at every
+    // start. Another end (2) may not last.
+    if (m_step == Step::Binding && response == 1) Remember(false);
     Fail();
     return;
   }
@@ -162,22 +183,53 @@ void PortalBossKey::OnResponse(uint response, const QVariantMap& results) {
     }
     List();
   } else if (m_step == Step::Listing) {
-    // Bound at an earlier start: binding again would have the desktop ask
-    // (or open its shortcut settings) at every start.
-    if (PortalBindsShortcut(ShortcutsIn(results), kShortcutId)) {
-      qCDebug(lcKeys) << "the desktop portal holds the boss key from before";
-      SetBound();
-    } else {
-      Bind();
-    }
+    Decide(PortalBindsShortcut(ShortcutsIn(results), kShortcutId));
   } else if (m_step == Step::Binding) {
-    if (PortalBindsShortcut(ShortcutsIn(results), kShortcutId)) {
+    const bool bound = PortalBindsShortcut(ShortcutsIn(results), kShortcutId);
+    Remember(bound);
+    if (bound) {
       qCDebug(lcKeys) << "the desktop portal bound the boss key";
       SetBound();
     } else {
       qCWarning(lcKeys) << "the desktop portal answered without binding the boss key (no trigger listed for it)";
       Fail();
     }
+  }
+}
+
+void PortalBossKey::Decide(bool listed) {
+  const std::vector<PortalBindRecord> remembered =
+      m_memory.load ? ParsePortalBinds(m_memory.load()) : std::vector<PortalBindRecord>{};
+  switch (NextPortalStep(listed, remembered, m_desktop, m_version)) {
+    case PortalNext::kUseListed:
+      // Bound at an earlier start: binding again would have the desktop ask
+      // (or open its shortcut settings) at every start.
+      qCDebug(lcKeys) << "the desktop portal holds the boss key from before";
+      SetBound();
+      break;
+    case PortalNext::kBind:
+      Bind();
+      break;
+    case PortalNext::kKeepGrab:
+      qCWarning(lcKeys).noquote()
+          << QStringLiteral("the desktop portal did not bind the boss key when an earlier start asked on this "
+                            "desktop (%1, portal version %2) and lists nothing now; it is not asked again, which "
+                            "would have the desktop ask, or open its shortcut settings, at every start. To have it "
+                            "asked again: %3")
+                 .arg(QString::fromStdString(m_desktop))
+                 .arg(m_version)
+                 .arg(QString::fromStdString(m_memory.where));
+      Fail();
+      break;
+  }
+}
+
+void PortalBossKey::Remember(bool bound) {
+  if (!m_memory.load || !m_memory.store) return;
+  const std::string stored = m_memory.load();
+  const std::string now = FormatPortalBinds(WithPortalBind(ParsePortalBinds(stored), {m_desktop, m_version, bound}));
+  if (now != stored && !m_memory.store(now)) {
+    qCWarning(lcKeys) << "what the desktop portal made of the boss key could not be stored; the next start asks again";
   }
 }
 

@@ -7,9 +7,13 @@
 // desktop's shortcut settings. What the portal holds already is asked first
 // (ListShortcuts), so that a key bound at an earlier start is not bound
 // again. The key counts as bound only when the portal's answer lists it with
-// a trigger. Each Activated signal of the shortcut is one press of the boss
-// key. Where no portal answers or none binds the key, the caller is told:
-// the command `velmarind --toggle`, bound by the user, stays the way.
+// a trigger. What a bind came to is remembered (platform/portal_shortcuts.h):
+// where a bind on this desktop bound nothing before, and the portal lists
+// nothing, it is not asked again (KDE Plasma 5.27's backend lists nothing,
+// binds nothing and opens its shortcut settings at each bind). Each
+// Activated signal of the shortcut is one press of the boss key. Where no
+// portal answers or none binds the key, the caller is told: the command
+// `velmarind --toggle`, bound by the user, stays the way.
 #pragma once
 
 #include <QDBusConnection>
@@ -17,6 +21,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+
+#include "platform/portal_shortcuts.h"
 
 class QDBusMessage;
 
@@ -31,17 +37,20 @@ class PortalBossKey : public QObject {
   static constexpr const char* kPreferredTrigger = "SHIFT+grave";
 
   // onActivated: a press; onBound: the desktop bound the shortcut;
-  // onNotBound: there is no portal, or it refused or did not bind it.
+  // onNotBound: there is no portal, or it refused or did not bind it, or
+  // did not at an earlier start. memory: where what binds came to is kept;
+  // without it every start that finds the key unlisted binds.
   PortalBossKey(std::function<void()> onActivated, std::function<void()> onBound = {},
-                std::function<void()> onNotBound = {}, QDBusConnection bus = QDBusConnection::sessionBus(),
-                QObject* parent = nullptr);
+                std::function<void()> onNotBound = {}, PortalBindMemory memory = {},
+                QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
   // Closes the portal's session, which releases the shortcut.
   ~PortalBossKey() override;
   PortalBossKey(const PortalBossKey&) = delete;
   PortalBossKey& operator=(const PortalBossKey&) = delete;
 
-  // Creates the portal session and then binds the shortcut; every step
-  // answers later. Nothing happens without a portal.
+  // Asks the portal's version, creates the portal session, lists what it
+  // holds and then binds the shortcut if need be; every step answers later.
+  // Nothing happens without a portal.
   void Start();
   bool Bound() const { return m_bound; }
 
@@ -54,12 +63,17 @@ class PortalBossKey : public QObject {
   void OnActivated(const QDBusMessage& message);
 
  private:
-  enum class Step { Idle, CreatingSession, Listing, Binding, Bound, Failed };
+  enum class Step { Idle, AskingVersion, CreatingSession, Listing, Binding, Bound, Failed };
   // Calls a portal method whose answer comes as a Response signal of a
   // request object; options get a fresh handle_token.
   void CallWithRequest(const QString& method, QList<QVariant> args, QVariantMap options);
   void WatchRequest(const QString& path);
+  void CreateSession();
   void List();
+  // After ListShortcuts: listed, whether its answer binds the key.
+  void Decide(bool listed);
+  // What the bind came to, kept for the next start.
+  void Remember(bool bound);
   void Bind();
   void SetBound();
   void Fail();
@@ -67,11 +81,14 @@ class PortalBossKey : public QObject {
   std::function<void()> m_onActivated;
   std::function<void()> m_onBound;
   std::function<void()> m_onNotBound;
+  PortalBindMemory m_memory;
   QDBusConnection m_bus;
   Step m_step = Step::Idle;
   QString m_requestPath;
   QString m_sessionPath;
   int m_tokens = 0;
+  std::string m_desktop;  // XDG_CURRENT_DESKTOP, as the records name it
+  uint32_t m_version = 0; // the portal's interface version; 0 when unknown
   bool m_bound = false;
 };
 

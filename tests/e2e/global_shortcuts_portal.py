@@ -12,7 +12,12 @@ the log file given. A test presses a bound shortcut through the method
 Press(shortcut id) of the interface org.velmarind.test.Portal, which sends
 Activated, then Deactivated, as a desktop does on a key press.
 
-    global_shortcuts_portal.py <log file>
+How BindShortcuts answers may be chosen: "bind" (the default) binds each
+shortcut with its preferred trigger; "empty" answers with success and no
+shortcut, as KDE Plasma 5.27's backend does, and binds nothing; "refuse"
+answers as a desktop whose user cancelled its dialog (response 1).
+
+    global_shortcuts_portal.py <log file> [bind|empty|refuse]
 """
 import json
 import sys
@@ -56,9 +61,10 @@ class Session(dbus.service.Object):
 
 
 class Portal(dbus.service.Object):
-    def __init__(self, bus, log_path):
+    def __init__(self, bus, log_path, binds="bind"):
         super().__init__(bus, PATH)
         self._bus = bus
+        self._binds = binds
         self._log_path = log_path
         self.sessions = {}
         self.bound = {}  # shortcut id -> its answer entry, across sessions
@@ -67,7 +73,7 @@ class Portal(dbus.service.Object):
         with open(self._log_path, "a", encoding="utf-8") as f:
             f.write(json.dumps(record, ensure_ascii=False) + "\n")
 
-    def _answer(self, sender, options, results):
+    def _answer(self, sender, options, results, response=0):
         # The request object lives at a path the caller can know beforehand;
         # the answer comes once the call has returned, as a desktop's does
         # after asking the user.
@@ -76,7 +82,7 @@ class Portal(dbus.service.Object):
         request = Request(self._bus, path)
 
         def respond():
-            request.Response(dbus.UInt32(0), results)
+            request.Response(dbus.UInt32(response), results)
             request.remove_from_connection()
             return False
 
@@ -102,11 +108,15 @@ class Portal(dbus.service.Object):
             bound.append(dbus.Struct((shortcut_id, dbus.Dictionary({
                 "description": props.get("description", ""),
                 "trigger_description": props.get("preferred_trigger", "")}, signature="sv"))))
-        if str(session) in self.sessions:
+        self.log(record)
+        if self._binds == "refuse":
+            return self._answer(sender, options, dbus.Dictionary({}, signature="sv"), response=1)
+        if self._binds == "empty":
+            bound = []
+        if str(session) in self.sessions and bound:
             self.sessions[str(session)].shortcuts = {s["id"]: s for s in record["shortcuts"]}
         for entry in bound:
             self.bound[str(entry[0])] = entry
-        self.log(record)
         return self._answer(sender, options, dbus.Dictionary(
             {"shortcuts": dbus.Array(bound, signature="(sa{sv})")}, signature="sv"))
 
@@ -152,7 +162,10 @@ class Portal(dbus.service.Object):
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    portal = Portal(bus, sys.argv[1])
+    binds = sys.argv[2] if len(sys.argv) > 2 else "bind"
+    if binds not in ("bind", "empty", "refuse"):
+        sys.exit("usage: global_shortcuts_portal.py <log file> [bind|empty|refuse]")
+    portal = Portal(bus, sys.argv[1], binds)
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
     portal.log({"portal": name.get_name()})
     GLib.MainLoop().run()

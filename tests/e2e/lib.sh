@@ -924,3 +924,148 @@ no_more_bubbles() {
   sleep 2.5
   [ "$(notify_calls)" = "$shown" ]
 }
+
+# ---- a sway session -------------------------------------------------------
+
+# A Wayland session: sway (headless, software rendering) with Xwayland and
+# swaybar, on a private session bus that the test's own tools (run as root)
+# may use beside the session's user. sway refuses root, so the session and
+# the programs in it run as an unprivileged user (nobody) where the test
+# runs as root: as_user is the prefix that runs a command as that user
+# (empty otherwise), and $wl the session's folder. Exports DISPLAY (sway's
+# Xwayland), WAYLAND_DISPLAY, SWAYSOCK, HOME, XDG_RUNTIME_DIR and
+# DBUS_SESSION_BUS_ADDRESS. The headless seat has no keyboard of its own:
+# hold_seat_keyboard gives it one.
+start_sway_session() {
+  local var value xwayland_pid
+  for tool in sway swaybar Xwayland wtype; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
+  done
+  # The user's own folders: sway wants a runtime folder of its own user.
+  chmod 755 "$E2E_TMP"
+  wl="$E2E_TMP/wl"
+  mkdir -p "$wl/home" "$wl/run"
+  chmod 700 "$wl/run"
+  as_user=()
+  if [ "$(id -u)" = 0 ]; then
+    chown -R 65534:65534 "$wl"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  export XDG_RUNTIME_DIR="$wl/run" HOME="$wl/home"
+  unset DISPLAY
+  cat >"$wl/bus.conf" <<EOC
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$wl/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOC
+  dbus-daemon --config-file="$wl/bus.conf" --nofork --nopidfile >"$E2E_TMP/dbus.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 300 test -S "$wl/bus" || fail "session bus did not start: $(cat "$E2E_TMP/dbus.log")"
+  chmod 777 "$wl/bus"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$wl/bus"
+
+  # sway writes its session's environment (DISPLAY of its Xwayland,
+  # WAYLAND_DISPLAY, SWAYSOCK) where the test reads it.
+  cat >"$wl/sway.conf" <<EOC
+xwayland enable
+output HEADLESS-1 resolution 1024x768 position 0 0
+bar {
+  position bottom
+  tray_output *
+}
+exec env > $wl/home/session.env
+EOC
+  "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$wl/sway.conf" >"$E2E_TMP/sway.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 300 grep -qs '^SWAYSOCK=' "$wl/home/session.env" || fail "sway did not start: $(tail -20 "$E2E_TMP/sway.log")"
+  for var in DISPLAY WAYLAND_DISPLAY SWAYSOCK; do
+    value=$(sed -n "s/^$var=//p" "$wl/home/session.env")
+    [ -n "$value" ] || fail "sway's session has no $var"
+    export "$var=$value"
+  done
+  # Xwayland's end goes with this test (it outlives sway for a moment).
+  xwayland_pid=$(tr -d ' \n\0' <"/tmp/.X${DISPLAY#:}-lock" 2>/dev/null || true)
+  [ -z "$xwayland_pid" ] || E2E_PIDS+=($xwayland_pid)
+  # The test's X tools (xdotool, run as root) may look at the user's Xwayland.
+  as_session_user DISPLAY="$DISPLAY" xhost +si:localuser:root >/dev/null || fail "xhost could not let the test in"
+}
+
+# The program's folder for a sway session: one English level of 20
+# entries, bubbles every second, and the folder the session's user's.
+make_sway_program() {
+  make_program_dir
+  write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
+  for n in $(seq 1 20); do printf '%d\tw%02d\t\tnote %d\tn.\n' "$n" "$n" "$n"; done \
+    | write_word_file "$E2E_APP/dat/Test.txt"
+  [ ${#as_user[@]} = 0 ] || chown -R 65534:65534 "$E2E_APP"
+}
+
+# Starts the program as the session starts a program (no platform chosen
+# for it), as the session's user, logging to the file named
+# ($E2E_TMP/app.log unless told); the log tells what became of the boss key.
+#   start_sway_app [log]
+start_sway_app() {
+  "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" \
+    XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland \
+    QT_LOGGING_RULES="velmarind.keys.debug=true" "$E2E_APP/velmarind" >"${1:-$E2E_TMP/app.log}" 2>&1 &
+  E2E_APP_PID=$!
+  E2E_PIDS+=($E2E_APP_PID)
+}
+
+# Runs a command as the session's user, in the session's environment (no
+# window system chosen for it: the session's programs choose their own).
+# Programs that the test stops later are started with "${as_user[@]}"
+# written out, so that their process id is their own.
+as_session_user() { "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$@"; }
+
+# Keys typed by wtype come from a virtual keyboard of its own, there only
+# while it types. On a seat without another keyboard each wtype gives the
+# seat its keyboard anew: the windows' clients are told, ask for a keyboard
+# of their own, and by then the first key is down already; the compositor
+# tells them of it as held at the keyboard's entry, which is no press, so
+# that every client (Wayland's and Xwayland's alike) loses the press and
+# sees only the release. A user's seat keeps its keyboard: this gives the
+# headless seat one that stays for the rest of the test. Keys given are
+# typed first (its keymap is made of them).
+#   hold_seat_keyboard [key...]
+hold_seat_keyboard() {
+  local before keys=() key
+  for key in "$@"; do keys+=(-k "$key"); done
+  before=$(seat_keyboards)
+  "${as_user[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" wtype ${keys[@]+"${keys[@]}"} -s 3600000 &
+  E2E_SEAT_KEYBOARD=$!
+  E2E_PIDS+=($E2E_SEAT_KEYBOARD)
+  wait_until 100 eval '[ "$(seat_keyboards)" -gt "$before" ]' || fail "the seat did not take the keyboard"
+}
+release_seat_keyboard() {
+  kill "$E2E_SEAT_KEYBOARD" 2>/dev/null || true
+  wait "$E2E_SEAT_KEYBOARD" 2>/dev/null || true
+}
+# How many keyboards the seat has.
+seat_keyboards() { swaymsg -t get_inputs -r 2>/dev/null | jq '[.[] | select(.type == "keyboard")] | length'; }
+
+# Gives the window of the title (a regular expression) sway's focus, as a
+# click on it would, and returns once sway has given it.
+#   sway_focus <title>
+sway_focus() {
+  local title=$1
+  for _ in $(seq 1 100); do
+    swaymsg "[title=\"$title\"] focus" >/dev/null 2>&1 || true
+    swaymsg -t get_tree -r 2>/dev/null \
+      | jq -e --arg t "$title" '[.. | objects | select(.focused? == true) | .name // ""] | any(test($t))' >/dev/null \
+      && return 0
+    sleep 0.1
+  done
+  fail "sway did not focus the window titled $title"
+}

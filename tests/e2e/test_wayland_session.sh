@@ -10,76 +10,10 @@
 # portal's Activated hides everything and brings it back; `velmarind
 # --toggle` does the same, and `velmarind --show` brings the dialog back.
 source "$(dirname "$0")/lib.sh" "$@"
-for tool in sway swaybar Xwayland wtype dunst; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
-done
-
-# The user's own folders: sway wants a runtime folder of its own user.
-chmod 755 "$E2E_TMP"
-wl="$E2E_TMP/wl"
-mkdir -p "$wl/home" "$wl/run"
-chmod 700 "$wl/run"
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  chown -R 65534:65534 "$wl"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-export XDG_RUNTIME_DIR="$wl/run" HOME="$wl/home"
-unset DISPLAY
-# Runs a command as the session's user, in the session's environment (no
-# window system chosen for it: the session's programs choose their own).
-# Programs that the test stops later are started the same way, written out,
-# so that their process id is their own.
-as_session_user() { "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$@"; }
-
-# A session bus that the test's own tools (run as root) may use beside the
-# session's user.
-cat >"$wl/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$wl/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-dbus-daemon --config-file="$wl/bus.conf" --nofork --nopidfile >"$E2E_TMP/dbus.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 300 test -S "$wl/bus" || fail "session bus did not start: $(cat "$E2E_TMP/dbus.log")"
-chmod 777 "$wl/bus"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$wl/bus"
-
-# sway writes its session's environment (DISPLAY of its Xwayland,
-# WAYLAND_DISPLAY, SWAYSOCK) where the test reads it.
-cat >"$wl/sway.conf" <<EOF
-xwayland enable
-output HEADLESS-1 resolution 1024x768 position 0 0
-bar {
-  position bottom
-  tray_output *
-}
-exec env > $wl/home/session.env
-EOF
-"${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway -c "$wl/sway.conf" >"$E2E_TMP/sway.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 300 grep -qs '^SWAYSOCK=' "$wl/home/session.env" || fail "sway did not start: $(tail -20 "$E2E_TMP/sway.log")"
-for var in DISPLAY WAYLAND_DISPLAY SWAYSOCK; do
-  value=$(sed -n "s/^$var=//p" "$wl/home/session.env")
-  [ -n "$value" ] || fail "sway's session has no $var"
-  export "$var=$value"
-done
-# Xwayland's end goes with this test (it outlives sway for a moment).
-xwayland_pid=$(tr -d ' \n\0' <"/tmp/.X${DISPLAY#:}-lock" 2>/dev/null || true)
-[ -z "$xwayland_pid" ] || E2E_PIDS+=($xwayland_pid)
-# The test's X tools (xdotool, run as root) may look at the user's Xwayland.
-as_session_user DISPLAY="$DISPLAY" xhost +si:localuser:root >/dev/null || fail "xhost could not let the test in"
+command -v dunst >/dev/null || fail "dunst is not installed (scripts/setup.sh installs it)"
+start_sway_session
+# The seat's keyboard, there for the whole session as a user's own is.
+hold_seat_keyboard
 # swaybar is the StatusNotifierItem watcher and host.
 wait_until 300 bus_has_name org.kde.StatusNotifierWatcher || fail "swaybar did not offer a StatusNotifierWatcher"
 pass "sway runs headless with Xwayland on $DISPLAY and swaybar as the tray host"
@@ -93,16 +27,8 @@ E2E_PORTAL_LOG="$E2E_TMP/portal.jsonl"
 E2E_PIDS+=($!)
 wait_until 300 bus_has_name org.freedesktop.portal.Desktop || fail "the portal stand-in did not start"
 
-make_program_dir
-write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
-for n in $(seq 1 20); do printf '%d\tw%02d\t\tnote %d\tn.\n' "$n" "$n" "$n"; done \
-  | write_word_file "$E2E_APP/dat/Test.txt"
-[ ${#as_user[@]} = 0 ] || chown -R 65534:65534 "$E2E_APP"
-# As the session starts a program: no platform chosen for it.
-"${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$HOME/.config" \
-  XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland "$E2E_APP/velmarind" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-E2E_PIDS+=($E2E_APP_PID)
+make_sway_program
+start_sway_app
 # The program's own request: another start of it, as the user.
 velmarind_request() { as_session_user "$E2E_APP/velmarind" "$@"; }
 
@@ -119,16 +45,13 @@ jq -s -e '[.[] | select(.call == "BindShortcuts")][0].shortcuts
   || fail "unexpected shortcut asked for: $(cat "$E2E_PORTAL_LOG")"
 pass "the boss key is bound through the portal"
 
-# Start, by a key press through the compositor into the dialog, focused
-# first as a user's click on it would (a window that comes back is not
-# always given the focus at once on a loaded machine). Each wtype brings a
-# keyboard of its own, whose keymap reaches Xwayland as a keymap change,
-# and the first key after one can be lost there: a Shift goes first and
-# the Return follows from the same keyboard.
+# Start, by one press of Return through the compositor into the dialog,
+# focused first as a user's click on it would (a window that comes back is
+# not always given the focus at once on a loaded machine).
 start_review() {
-  wait_until 100 eval 'swaymsg "[title=\"^Tobrelunv1\.3$\"] focus" >/dev/null 2>&1; sleep 0.1;
-    as_session_user wtype -k Shift_L -s 300 -k Return && no_window Tobrelunv1.3' \
-    || fail "Start did not take the dialog away"
+  sway_focus '^Tobrelunv1\.3$'
+  as_session_user wtype -k Return
+  wait_until 100 no_window Tobrelunv1.3 || fail "Start's Return did not take the dialog away"
 }
 start_review
 # The hint and then entries, never more than one bubble on screen.
@@ -175,10 +98,7 @@ pass "the program ended and closed its portal session"
 
 # The next start finds the key the desktop holds from before and does not
 # bind it again (a desktop may ask, or open its settings, at each binding).
-"${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$HOME/.config" \
-  XDG_DATA_HOME="$HOME/.local/share" XDG_SESSION_TYPE=wayland "$E2E_APP/velmarind" >"$E2E_TMP/app2.log" 2>&1 &
-E2E_APP_PID=$!
-E2E_PIDS+=($E2E_APP_PID)
+start_sway_app "$E2E_TMP/app2.log"
 win=$(wait_window "Tobrelunv1.3") || fail "second start: main dialog did not appear: $(cat "$E2E_TMP/app2.log")"
 listed_twice() { jq -s -e '[.[] | select(.call == "ListShortcuts" and (.listed | index("boss-key")))] | length == 1' "$E2E_PORTAL_LOG" >/dev/null; }
 wait_until 200 listed_twice || fail "second start: the program did not ask what is bound: $(cat "$E2E_PORTAL_LOG")"

@@ -97,7 +97,6 @@ class TypingWindowTest : public ::testing::Test {
     m_words.g_nFlagCount[0] = static_cast<int32_t>(m_words.g_listWords.size());
   }
 
-  static QLabel* LabelOf(const CTypeDlg& dlg, int id) { return qobject_cast<QLabel*>(dlg.Control(id)); }
 
   static void Answer(CTypeDlg& dlg, const QString& typed) {
     dlg.InputLine()->setText(typed);
@@ -131,13 +130,13 @@ TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
   EXPECT_EQ(m_typing.g_nTypeShown, 1);
   EXPECT_EQ(dlg.Mark(), 0);
 
-  EXPECT_EQ(LabelOf(dlg, 0)->text(),
+  EXPECT_EQ(dlg.Label(kIdTypeHelp)->text(),
             QStringLiteral("如果你会此单词, 输入后,可按回车, 转到下一单词\n"
                            "如果不会此单词, 可按空格+回车键显示解释, 再重新输入\n"
                            "如果掌握此单词, 输入后,可按空格+回车键, 转到下一单词"));
-  EXPECT_EQ(LabelOf(dlg, 1024)->text(),
+  EXPECT_EQ(dlg.Label(1024)->text(),
             QStringLiteral("俗话说:好记性不如烂笔头\n多打打字,既能背单词,又能提高打字速度.\n点最大化按钮,可缩小界面"));
-  for (int id : {1020, 1021, 1022}) EXPECT_TRUE(LabelOf(dlg, id)->text().isEmpty()) << id;
+  for (int id : {1020, 1021, 1022}) EXPECT_TRUE(dlg.Label(id)->text().isEmpty()) << id;
   EXPECT_FALSE(dlg.WordLine()->text().isEmpty());
   EXPECT_EQ(dlg.WordLine()->text(), Q(m_words.g_curEntry.strWord));
   EXPECT_TRUE(dlg.InputLine()->text().isEmpty());
@@ -153,21 +152,39 @@ TEST_F(TypingWindowTest, OpensWithTheTemplateControlsAndTexts) {
   EXPECT_EQ(dlg.Control(1020)->geometry(), du.Map(115, 298, 79, 14));
   EXPECT_EQ(dlg.Control(1021)->geometry(), du.Map(115, 276, 79, 13));
   EXPECT_EQ(dlg.Control(1022)->geometry(), du.Map(7, 90, 219, 59));
-  EXPECT_EQ(dlg.Control(0)->geometry(), du.Map(7, 52, 227, 28));
+  EXPECT_EQ(dlg.Control(kIdTypeHelp)->geometry(), du.Map(7, 52, 227, 28));
   EXPECT_EQ(dlg.Control(1024)->geometry(), du.Map(7, 18, 201, 28));
   EXPECT_EQ(dlg.Control(1023)->geometry(), du.Map(7, 150, 404, 66));
 
   // Colours, fonts, plain text.
   EXPECT_EQ(dlg.WordLine()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-  for (int id : {0, 1020, 1021, 1022, 1024}) {
-    EXPECT_EQ(LabelOf(dlg, id)->palette().color(QPalette::WindowText), QColor(128, 0, 255)) << id;
-    EXPECT_EQ(LabelOf(dlg, id)->textFormat(), Qt::PlainText) << id;
-    EXPECT_FALSE(LabelOf(dlg, id)->autoFillBackground()) << id;
+  for (int id : {kIdTypeHelp, 1020, 1021, 1022, 1024}) {
+    EXPECT_EQ(dlg.Label(id)->palette().color(QPalette::WindowText), QColor(128, 0, 255)) << id;
+    EXPECT_EQ(dlg.Label(id)->textFormat(), Qt::PlainText) << id;
+    EXPECT_FALSE(dlg.Label(id)->autoFillBackground()) << id;
   }
   EXPECT_EQ(dlg.WordLine()->font().pointSize(), 24);
   EXPECT_EQ(dlg.WordLine()->font().weight(), 600);
   EXPECT_EQ(dlg.InputLine()->font().pointSizeF(), 25.0);
   EXPECT_EQ(dlg.InputLine()->palette().color(QPalette::Text), QColor(0, 0, 255));
+}
+
+// A label the code asks for by a number the window lacks, or by the number
+// of a control of another kind, is a fault of the program: it stops at once
+// instead of the text going nowhere.
+TEST_F(TypingWindowTest, ALabelNumberTheWindowLacksStopsTheProgram) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  CTypeDlg dlg(nullptr, m_words, m_batch, m_typing, 30, m_folder, {m_pictureFailures, m_boxes});
+  struct Case {
+    int id;
+    const char* message;
+  };
+  for (Case c : {Case{4242, "dialog template 103 has no control 4242"}, Case{0, "no control 0"},
+                 Case{kIdTypeInput, "no control 1018"}, Case{kIdTypeRecall, "no control 1026"},
+                 Case{kIdTypeCancel, "no control 2 "}})
+    EXPECT_DEATH(dlg.Label(c.id), c.message) << c.id;
+  EXPECT_EQ(dlg.Label(kIdTypeWord), dlg.WordLine());
+  EXPECT_EQ(dlg.Control(4242), nullptr);
 }
 
 // The window manager's maximise (caption button or double click) switches
@@ -178,7 +195,7 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
   Settle();
   EXPECT_EQ(dlg.size(), QSize(633, 568));
   const QRect word = dlg.WordRect(true), input = dlg.InputRect(true), explain = dlg.ExplainRect(true);
-  const QRect help = dlg.Control(0)->geometry(), shown = dlg.Control(1021)->geometry();
+  const QRect help = dlg.Control(kIdTypeHelp)->geometry(), shown = dlg.Control(1021)->geometry();
 
   SetState(dlg, Qt::WindowMaximized);
   EXPECT_EQ(dlg.size(), QSize(633, 100));
@@ -206,9 +223,9 @@ TEST_F(TypingWindowTest, MaximiseSwitchesBetweenTheLayouts) {
   EXPECT_EQ(dlg.WordLine()->geometry(), word);
   EXPECT_EQ(dlg.InputLine()->geometry(), input);
   EXPECT_EQ(dlg.Control(1022)->geometry(), explain);
-  EXPECT_EQ(dlg.Control(0)->geometry(), help);
+  EXPECT_EQ(dlg.Control(kIdTypeHelp)->geometry(), help);
   EXPECT_TRUE(dlg.Control(1024)->isVisible());
-  EXPECT_TRUE(dlg.Control(0)->isVisible());
+  EXPECT_TRUE(dlg.Control(kIdTypeHelp)->isVisible());
   EXPECT_EQ(dlg.WordLine()->font().pointSize(), 24);
   EXPECT_EQ(dlg.InputLine()->font().pointSizeF(), 25.0);
   EXPECT_NEAR(dlg.frameGeometry().center().x(), area.center().x(), 1);
@@ -241,9 +258,9 @@ TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
   EXPECT_TRUE(dlg.MarkTimer(1).isSingleShot());
   EXPECT_TRUE(dlg.InputLine()->text().isEmpty());
   EXPECT_NE(dlg.WordLine()->text(), typed);
-  EXPECT_EQ(LabelOf(dlg, 1022)->text(), typed + QStringLiteral("\nr\nnote\n"));
-  EXPECT_EQ(LabelOf(dlg, 1020)->text(), QStringLiteral("掌握:0 / 5"));
-  EXPECT_EQ(LabelOf(dlg, 1021)->text(), QStringLiteral("显示:2 / 3"));
+  EXPECT_EQ(dlg.Label(1022)->text(), typed + QStringLiteral("\nr\nnote\n"));
+  EXPECT_EQ(dlg.Label(1020)->text(), QStringLiteral("掌握:0 / 5"));
+  EXPECT_EQ(dlg.Label(1021)->text(), QStringLiteral("显示:2 / 3"));
   EXPECT_TRUE(dlg.isVisible());  // Enter never closes the window
 
   Answer(dlg, QStringLiteral("nope"));
@@ -258,8 +275,8 @@ TEST_F(TypingWindowTest, EnterInTheInputLineIsJudged) {
   const int32_t number = m_words.g_curEntry.nNumber;
   Answer(dlg, word + QStringLiteral("\u3000"));
   EXPECT_TRUE(IsMastered(m_words, 0, number));
-  EXPECT_EQ(LabelOf(dlg, 1022)->text(), word + QStringLiteral(" r note "));
-  EXPECT_EQ(LabelOf(dlg, 1020)->text(), QStringLiteral("掌握1 / 4"));
+  EXPECT_EQ(dlg.Label(1022)->text(), word + QStringLiteral(" r note "));
+  EXPECT_EQ(dlg.Label(1020)->text(), QStringLiteral("掌握1 / 4"));
   EXPECT_FALSE(testing::ReadBytes(m_dir.path() / "dat/WordK1.dat").empty());
 }
 
@@ -278,7 +295,7 @@ TEST_F(TypingWindowTest, TheRecallBoxHidesTheWordAndJudgesTheTypedWord) {
   EXPECT_TRUE(dlg.rect().contains(box->geometry()));
   EXPECT_GE(box->sizeHint().width(), 1);
   EXPECT_LE(box->sizeHint().width(), box->width());
-  for (int id : {0, 1018, 1020, 1021, 1022, 1023, 1024})
+  for (int id : {kIdTypeHelp, 1018, 1020, 1021, 1022, 1023, 1024})
     EXPECT_FALSE(box->geometry().intersects(dlg.Control(id)->geometry())) << id;
   EXPECT_FALSE(box->geometry().intersects(dlg.MarkArea()));
 
@@ -295,7 +312,7 @@ TEST_F(TypingWindowTest, TheRecallBoxHidesTheWordAndJudgesTheTypedWord) {
   // A wrong answer shows the word in the explanation; the word itself is right.
   Answer(dlg, QStringLiteral("note  r"));
   EXPECT_EQ(dlg.Mark(), kMarkWrong);
-  EXPECT_TRUE(LabelOf(dlg, 1022)->text().startsWith(Q(first.strWord))) << LabelOf(dlg, 1022)->text().toStdString();
+  EXPECT_TRUE(dlg.Label(1022)->text().startsWith(Q(first.strWord))) << dlg.Label(1022)->text().toStdString();
   Answer(dlg, Q(first.strWord));
   EXPECT_EQ(dlg.Mark(), kMarkRight);
   EXPECT_NE(m_words.g_curEntry.nNumber, first.nNumber);
@@ -438,7 +455,7 @@ TEST_F(TypingWindowTest, EveryOpeningStartsInTheFullLayout) {
   EXPECT_TRUE(m_typing.g_bTypeFullLayout);
   EXPECT_EQ(second.size(), QSize(633, 568));
   EXPECT_EQ(m_typing.g_nTypeShown, 1);
-  EXPECT_TRUE(LabelOf(second, 1022)->text().isEmpty());
+  EXPECT_TRUE(second.Label(1022)->text().isEmpty());
 }
 
 TEST_F(TypingWindowTest, NothingLeftToPractiseShowsAnEmptyWordLine) {

@@ -28,9 +28,8 @@ const QColor kInputColour(0, 0, 255);
 constexpr int kTemplatePointSize = 8;
 constexpr qreal kFullInputPointSize = 25;
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, const char* name) {
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour) {
   auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
   // Word files are plain text: never let a word be taken for markup.
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -42,6 +41,67 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, co
   pal.setColor(QPalette::WindowText, colour);
   label->setPalette(pal);
   return label;
+}
+
+enum class Kind { HiddenButton, Input, Label, WordLine, Check };
+
+struct ControlSpec {
+  int id;
+  Kind kind;
+  const char16_t* text;
+  int x, y, w, h;  // dialog units
+};
+
+// Dialog template 103, in template order (also the tab order), and the
+// recall box after it.
+constexpr ControlSpec kTemplate103[] = {
+    {kIdTypeCancel, Kind::HiddenButton, u"取消", 261, 1, 50, 14},
+    {kIdTypeInput, Kind::Input, u"", 7, 223, 224, 31},
+    {kIdTypeMastered, Kind::Label, u"", 115, 298, 79, 14},
+    {kIdTypeShown, Kind::Label, u"", 115, 276, 79, 13},
+    {kIdTypeExplain, Kind::Label, u"", 7, 90, 219, 59},
+    {kIdTypeHelp, Kind::Label, kTypeHelpText, 7, 52, 227, 28},
+    {kIdTypeHint, Kind::Label, kTypeHintText, 7, 18, 201, 28},
+    {kIdTypeWord, Kind::WordLine, u"静态", 7, 150, 404, 66},
+    // Right of the input line in the full layout; like the counters it lies
+    // below the compact strip, so the strip stays as it was.
+    {kIdTypeRecall, Kind::Check, u"默写", 240, 233, 40, 10},
+};
+
+// The control c of the template, made on parent at its place.
+QWidget* MakeControl(QWidget* parent, const ControlSpec& c, const DialogUnits& du) {
+  QWidget* w = nullptr;
+  const QString text = ToQString(c.text);
+  switch (c.kind) {
+    case Kind::HiddenButton: {
+      auto* b = new QPushButton(text, parent);
+      b->setAutoDefault(false);
+      b->hide();
+      w = b;
+      break;
+    }
+    case Kind::Input:
+      w = new QLineEdit(parent);
+      break;
+    case Kind::Label:
+      w = MakeLabel(parent, text, kLabelColour);
+      break;
+    case Kind::WordLine:
+      w = MakeLabel(parent, text, kWordColour);
+      break;
+    case Kind::Check: {
+      auto* cb = new QCheckBox(text, parent);
+      QPalette pal = cb->palette();
+      pal.setColor(QPalette::WindowText, kLabelColour);
+      cb->setPalette(pal);
+      // A click leaves the typing in the input line; Tab still reaches the box.
+      cb->setFocusPolicy(Qt::TabFocus);
+      w = cb;
+      break;
+    }
+  }
+  w->setGeometry(du.Map(c.x, c.y, c.w, c.h));
+  return w;
 }
 
 }  // namespace
@@ -112,42 +172,19 @@ CTypeDlg::~CTypeDlg() = default;
 
 void CTypeDlg::CreateControls() {
   const DialogUnits du(font());
+  for (const ControlSpec& c : kTemplate103) m_controls.Add(c.id, MakeControl(this, c, du));
+  m_btnCancel = m_controls.Get<QPushButton>(kIdTypeCancel);
+  m_editInput = m_controls.Get<QLineEdit>(kIdTypeInput);
+  m_staticMastered = m_controls.Get<QLabel>(kIdTypeMastered);
+  m_staticShown = m_controls.Get<QLabel>(kIdTypeShown);
+  m_staticExplain = m_controls.Get<QLabel>(kIdTypeExplain);
+  m_staticHelp = m_controls.Get<QLabel>(kIdTypeHelp);
+  m_staticHint = m_controls.Get<QLabel>(kIdTypeHint);
+  m_staticWord = m_controls.Get<QLabel>(kIdTypeWord);
+  m_checkRecall = m_controls.Get<QCheckBox>(kIdTypeRecall);
 
-  m_btnCancel = new QPushButton(QStringLiteral("取消"), this);
-  m_btnCancel->setObjectName(QStringLiteral("2"));
-  m_btnCancel->setGeometry(du.Map(261, 1, 50, 14));
-  m_btnCancel->setAutoDefault(false);
-  m_btnCancel->hide();
   connect(m_btnCancel, &QPushButton::clicked, this, &CTypeDlg::OnCancel);
-
-  m_editInput = new QLineEdit(this);
-  m_editInput->setObjectName(QStringLiteral("1018"));
-  m_editInput->setGeometry(du.Map(7, 223, 224, 31));
   connect(m_editInput, &QLineEdit::returnPressed, this, &CTypeDlg::OnCheckInput);
-
-  m_staticMastered = MakeLabel(this, QString(), kLabelColour, "1020");
-  m_staticMastered->setGeometry(du.Map(115, 298, 79, 14));
-  m_staticShown = MakeLabel(this, QString(), kLabelColour, "1021");
-  m_staticShown->setGeometry(du.Map(115, 276, 79, 13));
-  m_staticExplain = MakeLabel(this, QString(), kLabelColour, "1022");
-  m_staticExplain->setGeometry(du.Map(7, 90, 219, 59));
-  m_staticHelp = MakeLabel(this, ToQString(kTypeHelpText), kLabelColour, "help");
-  m_staticHelp->setGeometry(du.Map(7, 52, 227, 28));
-  m_staticHint = MakeLabel(this, ToQString(kTypeHintText), kLabelColour, "1024");
-  m_staticHint->setGeometry(du.Map(7, 18, 201, 28));
-  m_staticWord = MakeLabel(this, QStringLiteral("静态"), kWordColour, "1023");
-  m_staticWord->setGeometry(du.Map(7, 150, 404, 66));
-
-  // Right of the input line in the full layout; like the counters it lies
-  // below the compact strip, so the strip stays as it was.
-  m_checkRecall = new QCheckBox(QStringLiteral("默写"), this);
-  m_checkRecall->setObjectName(QStringLiteral("recall"));
-  m_checkRecall->setGeometry(du.Map(240, 233, 40, 10));
-  QPalette pal = m_checkRecall->palette();
-  pal.setColor(QPalette::WindowText, kLabelColour);
-  m_checkRecall->setPalette(pal);
-  // A click leaves the typing in the input line; Tab still reaches the box.
-  m_checkRecall->setFocusPolicy(Qt::TabFocus);
   connect(m_checkRecall, &QCheckBox::toggled, this, [this](bool on) {
     if (on == m_drill.Recall()) return;
     m_drill.SetRecall(on);
@@ -162,19 +199,9 @@ void CTypeDlg::SetRecall(bool on) {
   m_checkRecall->setChecked(on);
 }
 
-QWidget* CTypeDlg::Control(int id) const {
-  switch (id) {
-    case 2: return m_btnCancel;
-    case kIdTypeInput: return m_editInput;
-    case kIdTypeMastered: return m_staticMastered;
-    case kIdTypeShown: return m_staticShown;
-    case kIdTypeExplain: return m_staticExplain;
-    case kIdTypeWord: return m_staticWord;
-    case kIdTypeHint: return m_staticHint;
-    case 0: return m_staticHelp;
-    default: return nullptr;
-  }
-}
+QWidget* CTypeDlg::Control(int id) const { return m_controls.Find(id); }
+
+QLabel* CTypeDlg::Label(int id) const { return m_controls.Get<QLabel>(id); }
 
 QTimer& CTypeDlg::MarkTimer(int id) { return m_timerMark[id == kMarkWrong ? 1 : 0]; }
 
@@ -318,10 +345,9 @@ Text CTypeDlg::InputText() const { return FromQString(m_editInput->text()); }
 void CTypeDlg::SetInputText(TextView text) { m_editInput->setText(ToQString(text)); }
 
 void CTypeDlg::SetLabelText(int id, TextView text) {
-  if (auto* label = qobject_cast<QLabel*>(Control(id))) {
-    label->setText(ToQString(text));
-    update(label->geometry());
-  }
+  QLabel* label = Label(id);
+  label->setText(ToQString(text));
+  update(label->geometry());
 }
 
 void CTypeDlg::RepaintWordArea() { update(m_staticWord->geometry()); }

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "platform/program_folder.h"
+#include "platform/qt/dialog_controls.h"
 #include "typing/qt/typing_skin.h"
 #include "typing/type_drill.h"
 
@@ -33,6 +34,13 @@ inline constexpr int kTypeFullWidth = 633;
 inline constexpr int kTypeFullHeight = 568;
 inline constexpr int kTypeCompactHeight = 100;
 inline constexpr int kTypeMarkMs = 10000;
+
+// Control numbers of the window besides the drill's (type_drill.h): the
+// hidden cancel button, and numbers of its own for the help text (none in
+// dialog template 103) and the recall box (not in the template).
+inline constexpr int kIdTypeCancel = 2;
+inline constexpr int kIdTypeHelp = 1025;
+inline constexpr int kIdTypeRecall = 1026;
 
 inline constexpr char16_t kTypeCaption[] = u"打字泡泡";
 inline constexpr char16_t kTypeHelpText[] =
@@ -72,8 +80,10 @@ class CTypeDlg : public QDialog, private ITypeView {
   bool Recall() const { return m_drill.Recall(); }
   QCheckBox* RecallBox() const { return m_checkRecall; }
 
-  // Controls by number: 2, 1018, 1020..1024; 0 is the help text.
+  // The controls by number: 2, 1018, 1020..1026 (nullptr for another).
   QWidget* Control(int id) const;
+  // The label with number id (1020..1025); another number stops the program.
+  QLabel* Label(int id) const;
   QLineEdit* InputLine() const { return m_editInput; }
   QLabel* WordLine() const { return m_staticWord; }
 
@@ -135,6 +145,9 @@ class CTypeDlg : public QDialog, private ITypeView {
   TypeCharFormat m_cfCompact;
   TypeCharFormat m_cfFull;
   std::array<QFont, 2> m_fontWord;
+  // Every control of the template by number, and those the window works
+  // with, typed, found once when they are made.
+  DialogControls m_controls{103};
   QLineEdit* m_editInput = nullptr;
   QLabel* m_staticWord = nullptr;
 
