@@ -953,21 +953,7 @@ start_sway_session() {
   fi
   export XDG_RUNTIME_DIR="$wl/run" HOME="$wl/home"
   unset DISPLAY
-  cat >"$wl/bus.conf" <<EOC
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$wl/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOC
+  private_bus_config session "$wl/bus" >"$wl/bus.conf"
   dbus-daemon --config-file="$wl/bus.conf" --nofork --nopidfile >"$E2E_TMP/dbus.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_until 300 test -S "$wl/bus" || fail "session bus did not start: $(cat "$E2E_TMP/dbus.log")"
