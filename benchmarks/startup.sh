@@ -7,20 +7,24 @@
 # folder of its own with the bundled word lists, not run at log-on. Prints
 # each pair, the medians and the ratio program/bare. With --reviews the
 # program folder's review store holds 20,000 cards of the first level and
-# 100,000 log rows.
-#   bash benchmarks/startup.sh [-n pairs] [--road x11|dbus] [--reviews] <velmarind> <bare_dialog>
+# 100,000 log rows. With --wrap, each run goes through that command line
+# (a word list: a profiler, LD_DEBUG), e.g. one pair under callgrind that
+# dumps its counts at each window's map request:
+#   --wrap "valgrind --tool=callgrind --dump-before=xcb_map_window --callgrind-out-file=/tmp/cg.%p" -n 1
+#   bash benchmarks/startup.sh [-n pairs] [--road x11|dbus] [--reviews] [--wrap command] <velmarind> <bare_dialog>
 set -euo pipefail
 source "$(dirname "$0")/../tests/e2e/own_namespaces.sh" "$0" "$@"
-pairs=15 road=x11 reviews=0
+pairs=15 road=x11 reviews=0 wrap=()
 while [ $# -gt 2 ]; do
   case "$1" in
     -n) pairs=$2; shift 2 ;;
     --road) road=$2; shift 2 ;;
     --reviews) reviews=1; shift ;;
+    --wrap) read -r -a wrap <<<"$2"; shift 2 ;;
     *) break ;;
   esac
 done
-[ $# -eq 2 ] || { echo "usage: $0 [-n pairs] [--road x11|dbus] [--reviews] <velmarind> <bare_dialog>" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 [-n pairs] [--road x11|dbus] [--reviews] [--wrap command] <velmarind> <bare_dialog>" >&2; exit 2; }
 exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 bare="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +42,7 @@ grep -q '^AutoRun=0' "$E2E_APP/dat/Velmarind.ini" || sed -i 's/^\[Setting\]/&\nA
 first_map() { /usr/bin/python3 "$here/first_map.py" "$@"; }
 program() {
   XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" XDG_CONFIG_HOME="$E2E_TMP/config-home" XDG_DATA_HOME="$E2E_TMP/data-home" \
-    first_map "Tobrelunv1.3" "$E2E_APP/velmarind"
+    first_map "Tobrelunv1.3" ${wrap[@]+"${wrap[@]}"} "$E2E_APP/velmarind"
 }
 # The bare dialog takes the program's dialog's size, read from a first run.
 size=$(XDG_CONFIG_DIRS="$E2E_XDG_CONFIG" "$E2E_APP/velmarind" >/dev/null 2>&1 & pid=$!
@@ -57,7 +61,7 @@ if [ "$reviews" = 1 ]; then
     || fail "could not fill the review store"
   echo "review store: $(sqlite3 "$E2E_APP/dat/Velmarind.reviews.sqlite" 'SELECT count(*) FROM cards') cards, $(sqlite3 "$E2E_APP/dat/Velmarind.reviews.sqlite" 'SELECT count(*) FROM review_log') log rows"
 fi
-bare() { first_map bare_dialog "$bare" $size; }
+bare() { first_map bare_dialog ${wrap[@]+"${wrap[@]}"} "$bare" $size; }
 # One pair of each to warm the caches, not counted.
 program >/dev/null && bare >/dev/null
 

@@ -60,6 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries opened when first used, which the scan does not see.
+get_property(_opened GLOBAL PROPERTY VELMARIND_OPENED_PACKAGES)
+list(JOIN _opened ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # The windows are in Chinese: a CJK font to show them.
 # Speaking the words ("朗读单词"): Qt's speech-dispatcher engine, the service
 # and its espeak-ng module, which has voices for every bundled language.

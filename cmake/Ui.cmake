@@ -89,6 +89,9 @@ endif()
 
 # End-to-end tests: the real program under Xvfb with a tray host and a
 # window manager, driven by xdotool. Globbed like the other tests.
+# The start binds no library that only an import or the review store uses.
+add_test(NAME startup_libraries
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/startup_libraries.sh $<TARGET_FILE:velmarind> $<TARGET_FILE:velmarind-words>)
 file(GLOB _e2e CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.sh)
 foreach(script IN LISTS _e2e)
   get_filename_component(_name ${script} NAME_WE)

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "core/codec.h"
 #include "core/files.h"
+#include "import/zip_library.h"
 
 namespace velmarind::import {
 
@@ -27,17 +27,19 @@ std::string Lower(std::string s) {
 std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
+  const ZipLibrary* lib;
+  void operator()(zip_t* z) const { lib->discard(z); }
 };
 struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  const ZipLibrary* lib;
+  void operator()(zip_file_t* f) const { lib->fclose(f); }
 };
 
 // An entry of the zip, read whole, at most kMaxCollectionBytes.
-std::optional<std::string> ReadEntry(zip_t* zip, zip_int64_t index, std::string& error) {
+std::optional<std::string> ReadEntry(const ZipLibrary& lib, zip_t* zip, zip_int64_t index, std::string& error) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+  lib.stat_init(&st);
+  if (lib.stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
     error = "its collection cannot be read from the zip";
     return std::nullopt;
   }
@@ -45,7 +47,8 @@ std::optional<std::string> ReadEntry(zip_t* zip, zip_int64_t index, std::string&
     error = "its collection is " + MiB(st.size) + " unpacked; the largest read is " + MiB(kMaxCollectionBytes);
     return std::nullopt;
   }
-  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(lib.fopen_index(zip, static_cast<zip_uint64_t>(index), 0),
+                                                  ZipFileCloser{&lib});
   if (!file) {
     error = "its collection cannot be unpacked (damaged or encrypted zip)";
     return std::nullopt;
@@ -62,7 +65,7 @@ std::optional<std::string> ReadEntry(zip_t* zip, zip_int64_t index, std::string&
       }
       bytes.resize(bytes.size() + (1 << 16));
     }
-    const zip_int64_t n = zip_fread(file.get(), bytes.data() + done, bytes.size() - done);
+    const zip_int64_t n = lib.fread(file.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       error = "its collection cannot be unpacked (damaged zip)";
       return std::nullopt;
@@ -316,8 +319,13 @@ bool ReadAnkiPackage(const std::filesystem::path& path, AnkiPackage& out, std::s
     error = "cannot read it (missing, or not a regular file)";
     return false;
   }
+  const ZipLibrary* lib = LoadZipLibrary(error);
+  if (lib == nullptr) {
+    ::close(fd);
+    return false;
+  }
   int zerr = 0;
-  std::unique_ptr<zip_t, ZipCloser> zip(zip_fdopen(fd, ZIP_RDONLY, &zerr));
+  std::unique_ptr<zip_t, ZipCloser> zip(lib->fdopen(fd, ZIP_RDONLY, &zerr), ZipCloser{lib});
   if (!zip) {
     ::close(fd);  // zip_fdopen keeps the descriptor only when it succeeds
     error = zerr == ZIP_ER_READ ? "cannot read it" : "is not an Anki package (no zip archive)";
@@ -327,7 +335,7 @@ bool ReadAnkiPackage(const std::filesystem::path& path, AnkiPackage& out, std::s
   // it that only asks the user to update.
   zip_int64_t index = -1;
   for (const char* name : {"collection.anki21b", "collection.anki21", "collection.anki2"}) {
-    index = zip_name_locate(zip.get(), name, 0);
+    index = lib->name_locate(zip.get(), name, 0);
     if (index >= 0) {
       out.collection = name;
       break;
@@ -337,16 +345,16 @@ bool ReadAnkiPackage(const std::filesystem::path& path, AnkiPackage& out, std::s
     error = "is a zip without an Anki collection (collection.anki2, .anki21 or .anki21b)";
     return false;
   }
-  const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+  const zip_int64_t entries = lib->get_num_entries(zip.get(), 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
-    const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0);
+    const char* name = lib->get_name(zip.get(), static_cast<zip_uint64_t>(i), 0);
     // Media files are stored under their numbers.
     if (name != nullptr && *name != '\0' &&
         std::all_of(name, name + std::char_traits<char>::length(name), [](char c) { return c >= '0' && c <= '9'; })) {
       ++out.mediaFiles;
     }
   }
-  std::optional<std::string> bytes = ReadEntry(zip.get(), index, error);
+  std::optional<std::string> bytes = ReadEntry(*lib, zip.get(), index, error);
   if (!bytes) return false;
   if (out.collection == "collection.anki21b") {
     bytes = Decompress(*bytes, error);

@@ -18,11 +18,16 @@ void AddWithTwin(QIcon& icon, const QString& path) {
 }  // namespace
 
 QIcon AppIcon() {
-  QIcon icon;
-  AddWithTwin(icon, QStringLiteral(":/icons/velmarind16.png"));
-  AddWithTwin(icon, QStringLiteral(":/icons/velmarind22.png"));
-  AddWithTwin(icon, QStringLiteral(":/icons/velmarind.png"));
-  return icon;
+  // Read once: the application, the dialog and the tray share its pictures.
+  // Never destroyed, so that no picture outlives the application's display.
+  static const QIcon* const icon = [] {
+    auto* made = new QIcon;
+    AddWithTwin(*made, QStringLiteral(":/icons/velmarind16.png"));
+    AddWithTwin(*made, QStringLiteral(":/icons/velmarind22.png"));
+    AddWithTwin(*made, QStringLiteral(":/icons/velmarind.png"));
+    return made;
+  }();
+  return *icon;
 }
 
 QIcon ButtonPicture(int number) {

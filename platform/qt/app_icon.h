@@ -9,7 +9,8 @@ namespace velmarind {
 
 // The window and tray icon: the 16, 22 and 32 px pictures and their @2x
 // twins, so that the tray, which asks for 16 or 22 px, gets the picture
-// drawn for that size rather than a shrunken 32 px one.
+// drawn for that size rather than a shrunken 32 px one. The pictures are
+// read at the first call; later calls share them.
 QIcon AppIcon();
 
 // The face of a button: resource number 130..134 (":/bitmaps/<n>.bmp",

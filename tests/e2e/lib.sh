@@ -87,13 +87,41 @@ wm_running() {
 # Starts openbox and returns once it manages the screen: a window mapped
 # before that would be placed and decorated by nobody.
 start_wm() {
-  local pid
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  pid=$!
-  E2E_PIDS+=($pid)
-  wait_until 300 eval "wm_running || ! kill -0 $pid 2>/dev/null" || true
-  kill -0 "$pid" 2>/dev/null || fail "openbox ended at its start: $(cat "$E2E_TMP/openbox.log")"
-  wm_running || fail "openbox did not take the screen within 30 s: $(cat "$E2E_TMP/openbox.log")"
+  E2E_PIDS+=($!)
+  wait_wm $! openbox "$E2E_TMP/openbox.log"
+}
+# Waits until the window manager just started manages the screen:
+#   wait_wm <pid> <name> <its log>
+wait_wm() {
+  wait_until 300 eval "wm_running || ! kill -0 $1 2>/dev/null" || true
+  kill -0 "$1" 2>/dev/null || fail "$2 ended at its start: $(tail -5 "$3")"
+  wm_running || fail "$2 did not take the screen within 30 s: $(tail -5 "$3")"
+}
+
+# KDE's window manager and compositor, KWin, as a Plasma session on a
+# graphics card runs it: compositing with OpenGL and its default effects,
+# blur and background contrast included. On Xvfb's software rendering KWin
+# leaves out its animated effects and blur unless told (its own switch,
+# KWIN_EFFECTS_FORCE_ANIMATIONS, and its configuration). Needs the session
+# bus; keeps its settings in the desktop's folders (desktop_env).
+start_kwin() {
+  command -v kwin_x11 >/dev/null || fail "kwin_x11 is not installed (scripts/setup.sh --test installs it)"
+  mkdir -p "$E2E_TMP/desktop/config"
+  printf '[Plugins]\nblurEnabled=true\ncontrastEnabled=true\n' >"$E2E_TMP/desktop/config/kwinrc"
+  desktop_env env KWIN_COMPOSE=O2 KWIN_EFFECTS_FORCE_ANIMATIONS=1 kwin_x11 >"$E2E_TMP/kwin.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_wm $! kwin_x11 "$E2E_TMP/kwin.log"
+  wait_until 300 kwin_compositing || fail "KWin does not composite: $(tail -5 "$E2E_TMP/kwin.log")"
+}
+# True while KWin composites the screen.
+kwin_compositing() {
+  dbus-send --session --print-reply --dest=org.kde.KWin /Compositor org.freedesktop.DBus.Properties.Get \
+    string:org.kde.kwin.Compositing string:active 2>/dev/null | grep -q 'boolean true'
+}
+# Suspends or resumes KWin's compositing: kwin_compositor suspend|resume
+kwin_compositor() {
+  dbus-send --session --print-reply --dest=org.kde.KWin /Compositor "org.kde.kwin.Compositing.$1" >/dev/null
 }
 
 # start_tray [edge] [alignment]: at the bottom right unless told.
@@ -130,6 +158,7 @@ PY
 # Opens the desktop a test runs on: its own X server, the window manager,
 # the tray host, and on request a session bus with the desktop's services.
 #   start_session [--tray now|late|none] [--tray-at <edge> <alignment>] [--dbus notifications|tray]
+#                 [--wm openbox|kwin]
 # --tray: the tray host (trayer) starts now (the default), or not at all: a
 #   test of a panel that comes late starts it itself later (start_tray).
 # --tray-at: where the tray host's panel sits (bottom right unless told).
@@ -138,22 +167,31 @@ PY
 # --dbus tray: the same, and a panel's StatusNotifierWatcher with a host.
 # --dbus desktop: the session bus and the log only: the test starts the
 #   desktop's own panel and notification server (start_panel,
-#   start_notification_server).
+#   start_notification_server, start_plasma).
+# --wm: openbox (the default), or KDE's KWin (start_kwin; it takes the
+#   session bus, so one is started with it).
 start_session() {
-  local tray=now tray_at=(bottom right) dbus=""
+  local tray=now tray_at=(bottom right) dbus="" wm=openbox
   while [ $# -gt 0 ]; do
     case "$1" in
       --tray) tray=$2; shift 2 ;;
       --tray-at) tray_at=("$2" "$3"); shift 3 ;;
       --dbus) dbus=$2; shift 2 ;;
+      --wm) wm=$2; shift 2 ;;
       *) fail "start_session: unknown option $1" ;;
     esac
   done
   case "$tray" in now | late | none) ;; *) fail "start_session: --tray takes now, late or none, not $tray" ;; esac
   case "$dbus" in "" | notifications | tray | desktop) ;; *) fail "start_session: --dbus takes notifications, tray or desktop, not $dbus" ;; esac
+  case "$wm" in openbox | kwin) ;; *) fail "start_session: --wm takes openbox or kwin, not $wm" ;; esac
   start_x
-  start_wm
-  [ -z "$dbus" ] || start_session_bus
+  if [ "$wm" = kwin ]; then
+    start_session_bus
+    start_kwin
+  else
+    start_wm
+    [ -z "$dbus" ] || start_session_bus
+  fi
   [ "$tray" != now ] || start_tray "${tray_at[@]}"
   [ "$dbus" != tray ] || start_sni_watcher
   [ "$dbus" != desktop ] || desktop_on_bus
@@ -672,12 +710,7 @@ notify_calls_at_least() { [ "$(notify_calls)" -ge "$1" ]; }
 # machine spaces too far apart for an animation of a fifth of a second. Once
 # stopped, one "WxH+X+Y" a line in $E2E_TMP/outline.txt.
 start_outline_sampler() {
-  local first
-  first=$(app_search | head -n1)
-  [ -n "$first" ] || fail "the program has no window to tell its windows by"
-  # The server hands out window ids per client: the program's share the
-  # bits above the client's range (0x1FFFFF on a server for 256 clients).
-  E2E_APP_ID_BASE=$((first & ~0x1FFFFF))
+  E2E_APP_ID_BASE=$(app_id_base)
   start_xev "$E2E_TMP/outline-events.txt" root -event substructure
 }
 stop_outline_sampler() {
@@ -923,6 +956,137 @@ no_more_bubbles() {
   shown=$(notify_calls)
   sleep 2.5
   [ "$(notify_calls)" = "$shown" ]
+}
+
+# ---- KDE Plasma ------------------------------------------------------------
+
+# Debian's own Plasma shell on X11 in the session (start_session --dbus
+# desktop, with openbox or KWin): kded5 with its StatusNotifierWatcher, then
+# plasmashell, its panel with the system tray and Plasma's notifications.
+# The environment a Plasma session gives its programs is exported for the
+# program too. Returns once the tray host and the notification server are
+# up; E2E_PLASMA_MS: how long that took.
+start_plasma() {
+  local started
+  command -v plasmashell >/dev/null && command -v kded5 >/dev/null \
+    || fail "plasmashell and kded5 are not installed (scripts/setup.sh --test installs them)"
+  export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_SESSION_TYPE=x11
+  desktop_env bash -c 'dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION KDE_SESSION_VERSION XDG_SESSION_TYPE XDG_RUNTIME_DIR' \
+    || fail "the session bus did not take the display"
+  started=$(date +%s%N)
+  desktop_env kded5 >"$E2E_TMP/kded5.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 300 bus_has_name org.kde.kded5 || fail "kded5 did not start: $(tail -5 "$E2E_TMP/kded5.log")"
+  # A Plasma session's start loads kded's modules in phases; the watcher is
+  # the one the program needs.
+  dbus-send --session --print-reply --dest=org.kde.kded5 /kded org.kde.kded5.loadModule string:statusnotifierwatcher \
+    | grep -q 'boolean true' || fail "kded5 did not load its StatusNotifierWatcher"
+  desktop_env plasmashell >"$E2E_TMP/plasmashell.log" 2>&1 &
+  E2E_PIDS+=($!)
+  plasma_up() { sni_host_registered && bus_has_name org.freedesktop.Notifications; }
+  wait_until 600 plasma_up || { screenshot no-plasma; fail "plasmashell did not come up: $(tail -5 "$E2E_TMP/plasmashell.log")"; }
+  E2E_PLASMA_MS=$(( ($(date +%s%N) - started) / 1000000 ))
+}
+
+# Plasma's notification popup on screen, as "X Y W H": a window of
+# plasmashell at the bottom right, above the panel (the panel is wider).
+plasma_popup() {
+  local id x y w h
+  for id in $(xdotool search --onlyvisible --classname plasmashell 2>/dev/null); do
+    read -r x y w h <<<"$(geometry "$id" 2>/dev/null)"
+    [ -n "$h" ] || continue
+    if [ "$x" -gt 400 ] && [ "$y" -gt 400 ] && [ "$w" -lt 600 ] && [ "$h" -gt 40 ] && [ "$h" -lt 300 ]; then
+      echo "$x $y $w $h"; return 0
+    fi
+  done
+  return 1
+}
+
+# The program's user settings of a Plasma session (kdeglobals, which Qt
+# reads under KDE) with the colours of Debian's Breeze Light scheme, as
+# Plasma writes them when the scheme is applied: each group of the scheme
+# file but its [General]. E2E_HIGHLIGHT: the selection colour (0xRRGGBB),
+# the one the program's outline is drawn in.
+write_plasma_colours() {
+  local scheme=/usr/share/color-schemes/BreezeLight.colors conf="$E2E_TMP/config-home" rgb
+  [ -f "$scheme" ] || fail "no Breeze colour scheme ($scheme; plasma-workspace installs it)"
+  mkdir -p "$conf"
+  {
+    awk '/^\[/ { keep = ($0 != "[General]") } keep' "$scheme"
+    printf '\n[General]\nColorScheme=BreezeLight\n\n[KDE]\nLookAndFeelPackage=org.kde.breeze.desktop\n'
+  } >"$conf/kdeglobals"
+  rgb=$(ini_get "$conf/kdeglobals" Colors:Selection BackgroundNormal)
+  [[ "$rgb" =~ ^([0-9]+),([0-9]+),([0-9]+)$ ]] || fail "no selection colour in $scheme"
+  E2E_HIGHLIGHT=$(printf '0x%02x%02x%02x' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}")
+}
+
+# ---- the outline as the screen shows it ------------------------------------
+
+# True when two pictures of the screen half a second apart are the same: a
+# desktop that is still drawing itself, or a window manager's animation,
+# has come to rest.
+screen_still() {
+  import -window root "$E2E_TMP/still-1.png" 2>/dev/null && sleep 0.5 \
+    && import -window root "$E2E_TMP/still-2.png" 2>/dev/null \
+    && compare -metric AE "$E2E_TMP/still-1.png" "$E2E_TMP/still-2.png" null: >/dev/null 2>&1
+}
+# Waits (for at most about 30 s) until the screen is still.
+wait_screen_still() {
+  wait_until 30 screen_still || { screenshot restless; fail "the screen did not come to rest"; }
+}
+
+# The bits of the program's window ids above the client's range (0x1FFFFF
+# on a server for 256 clients): the server hands out ids per client.
+app_id_base() {
+  local first
+  first=$(app_search | head -n1)
+  [ -n "$first" ] || fail "the program has no window to tell its windows by"
+  echo $((first & ~0x1FFFFF))
+}
+
+# Watches the outline on the screen (outline_pixels.py) from now until
+# stop_outline_pixels: what the screen shows inside it and of its line, in
+# the given colour, compared with the screen now.
+#   start_outline_pixels <file> <the outline's colour 0xRRGGBB>
+start_outline_pixels() {
+  local base
+  base=$(app_id_base)
+  E2E_PIXELS=$1
+  rm -f "$E2E_PIXELS" "$E2E_PIXELS.stop"
+  /usr/bin/python3 "$E2E_DIR/outline_pixels.py" "$base" 0xFFE00000 "$E2E_PIXELS" "$2" \
+    >"$E2E_PIXELS.log" 2>&1 &
+  E2E_PIXELS_PID=$!
+  E2E_PIDS+=($E2E_PIXELS_PID)
+  wait_until 300 grep -qs '^ready$' "$E2E_PIXELS" || fail "the outline watch did not start: $(cat "$E2E_PIXELS.log")"
+}
+stop_outline_pixels() {
+  touch "$E2E_PIXELS.stop"
+  wait "$E2E_PIXELS_PID" || fail "the outline watch failed: $(cat "$E2E_PIXELS.log")"
+  sed -i '/^ready$/d' "$E2E_PIXELS"
+}
+
+# Checks what the watch saw of one flight of the outline: the X server held
+# its inside out of its shape at every look, and the screen never showed
+# its inside covered (more than half of the points inside neither what was
+# there before nor the outline's line, which a compositor may show a frame
+# behind); else the test fails. Then returns 0 when at least one look showed
+# the line drawn, in its colour, over at least half its length, and 1 when
+# none did; E2E_OUTLINE_SEEN says what was seen.
+#   outline_drawn_right <what the flight was>
+outline_drawn_right() {
+  local looks
+  looks=$(jq -s length "$E2E_PIXELS")
+  [ "$looks" -gt 0 ] || fail "$1: no outline was seen"
+  jq -s -e 'all(.shaped)' "$E2E_PIXELS" >/dev/null \
+    || fail "$1: the outline's shape held its inside: $(jq -c -s 'map(select(.shaped | not))[0]' "$E2E_PIXELS")"
+  jq -s -e 'all(.filled * 2 <= .points)' "$E2E_PIXELS" >/dev/null \
+    || fail "$1: the screen showed the outline's inside covered: $(jq -c -s 'map(select(.filled * 2 > .points))[0]' "$E2E_PIXELS")"
+  if jq -s -e 'any(.highlight >= .geometry[2] + .geometry[3])' "$E2E_PIXELS" >/dev/null; then
+    E2E_OUTLINE_SEEN="$looks looks, $(jq -s 'map(select(.highlight >= .geometry[2] + .geometry[3])) | length' "$E2E_PIXELS") with the line drawn"
+    return 0
+  fi
+  E2E_OUTLINE_SEEN="$1: the screen never showed the outline's line in $E2E_HIGHLIGHT ($looks looks; most pixels of it at once: $(jq -s 'map(.highlight) | max' "$E2E_PIXELS"))"
+  return 1
 }
 
 # ---- a sway session -------------------------------------------------------

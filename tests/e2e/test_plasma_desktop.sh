@@ -8,25 +8,9 @@
 # brings the dialog back; the boss key (the X11 grab on an X11 session)
 # hides and shows.
 source "$(dirname "$0")/lib.sh" "$@"
-command -v plasmashell >/dev/null && command -v kded5 >/dev/null \
-  || fail "plasmashell and kded5 are not installed (scripts/setup.sh --test installs them)"
 start_session --tray none --dbus desktop
-export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=x11
-desktop_env bash -c 'dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION XDG_SESSION_TYPE XDG_RUNTIME_DIR' \
-  || fail "the session bus did not take the display"
-started=$(date +%s%N)
-desktop_env kded5 >"$E2E_TMP/kded5.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 300 bus_has_name org.kde.kded5 || fail "kded5 did not start: $(tail -5 "$E2E_TMP/kded5.log")"
-# A Plasma session's start loads kded's modules in phases; the watcher is
-# the one the program needs.
-dbus-send --session --print-reply --dest=org.kde.kded5 /kded org.kde.kded5.loadModule string:statusnotifierwatcher \
-  | grep -q 'boolean true' || fail "kded5 did not load its StatusNotifierWatcher"
-desktop_env plasmashell >"$E2E_TMP/plasmashell.log" 2>&1 &
-E2E_PIDS+=($!)
-plasma_up() { sni_host_registered && bus_has_name org.freedesktop.Notifications; }
-wait_until 600 plasma_up || { screenshot no-plasma; fail "plasmashell did not come up: $(tail -5 "$E2E_TMP/plasmashell.log")"; }
-pass "plasmashell up with its tray host and notifications in $(( ($(date +%s%N) - started) / 1000000 )) ms"
+start_plasma
+pass "plasmashell up with its tray host and notifications in $E2E_PLASMA_MS ms"
 
 make_program_dir
 write_settings Time1=1 Time2=1 MaxWord=30 AutoRun=0 Flag1=6 Flag2=0 --level 英语测试 Test.txt
@@ -45,25 +29,12 @@ notes_hold '[.[] | select(.call == "Notify")] | all(.summary == "Velmarind" and 
 notes_hold '[.[] | select(.call == "Notify")][1:] | all(.replaces > 0)' "a bubble did not replace the one before"
 pass "bubbles came as Plasma's notifications, each replacing the one before, titled Velmarind"
 
-# Plasma's popups are windows of plasmashell at the bottom right, above the
-# panel; the panel is the widest one.
-popup() {
-  local id x y w h
-  for id in $(xdotool search --onlyvisible --classname plasmashell 2>/dev/null); do
-    read -r x y w h <<<"$(geometry "$id" 2>/dev/null)"
-    [ -n "$h" ] || continue
-    if [ "$x" -gt 400 ] && [ "$y" -gt 400 ] && [ "$w" -lt 600 ] && [ "$h" -gt 40 ] && [ "$h" -lt 300 ]; then
-      echo "$x $y $w $h"; return 0
-    fi
-  done
-  return 1
-}
 # A click on the body of the bubble as soon as a new one shows: its entry
 # is mastered, none other.
 shown=$(notify_calls)
 wait_until 100 notify_calls_at_least $((shown + 1)) || fail "no bubble to click"
 box=""
-wait_until 100 eval 'box=$(popup)' || { screenshot no-popup; fail "no Plasma popup on screen"; }
+wait_until 100 eval 'box=$(plasma_popup)' || { screenshot no-popup; fail "no Plasma popup on screen"; }
 read -r x y w h <<<"$box"
 xdotool mousemove $((x + w / 3)) $((y + h * 2 / 3)) click 1
 word=$(mastered_the_clicked "$progress" 20)

@@ -24,10 +24,17 @@ constexpr int kLine = 2;  // width of the outline
 // A frameless, input-transparent window that shows only a rectangle outline.
 // On X11 its shape is cut to the outline, so it needs no compositing
 // manager; elsewhere its inside is left transparent.
+//
+// It is a utility window (Qt::Tool), not a tooltip: KWin's default effects
+// take over tooltips and other override-redirect popups, morphing a tooltip
+// from each place and size to the next with a cross-fade of its previous
+// picture, and fading popups in and out. Under them the outline, which
+// moves at every frame, was never drawn as it is (a box, or nothing, in its
+// place); utility windows are left to show as they are.
 class TrayOutline : public QWidget {
  public:
   TrayOutline()
-      : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                              Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                              Qt::X11BypassWindowManagerHint),
         m_shaped(QGuiApplication::platformName() == QLatin1String("xcb")) {
