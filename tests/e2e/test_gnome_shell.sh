@@ -13,8 +13,8 @@
 # the dialog back.
 # Then the extension switched on, as a user does, and the program started
 # again: the icon in the shell's top bar, the bubbles, a click masters; a
-# left click on the icon opens its menu and "显示设置" brings the dialog
-# back; the shortcut still toggles.
+# left click on the icon opens its menu, whose "再显示一次" shows the entry
+# again and "显示设置" brings the dialog back; the shortcut still toggles.
 source "$(dirname "$0")/lib.sh" "$@"
 command -v gnome-shell >/dev/null \
   || { echo "skip: gnome-shell is not installed (scripts/setup.sh --test installs it)"; exit 77; }
@@ -150,8 +150,24 @@ shown=$(notify_calls)
 bubbles_one_at_a_time $((shown + 3)) gnome_eval "$held_js"
 click_banner_masters "$E2E_APP/dat/WordK2.dat"
 
-# A left click on the icon opens its menu (the extension's way), and
-# "显示设置" there brings the dialog back.
+# A left click on the icon opens its menu (the extension's way). Its
+# "再显示一次", chosen a moment later as a user reads the menu first, shows
+# the entry on screen again: two bubbles in a row with the same entry (the
+# review's own never repeats one at once).
+menu_open() { [ "$(gnome_eval "$(menu_item_js 再显示一次)")" != null ]; }
+shown=$(notify_calls)
+gnome_input click-at "$icon_js"
+wait_until 50 menu_open || { screenshot no-menu; fail "a left click on the icon opened no menu with 再显示一次"; }
+sleep 1
+gnome_input click-at "$(menu_item_js 再显示一次)"
+repeated() {
+  jq -e -s --argjson k "$shown" '[.[] | select(.call == "Notify") | .body] | .[$k - 1:]
+    | [range(1; length) as $i | .[$i] == .[$i - 1]] | any' "$E2E_NOTES" >/dev/null
+}
+wait_until 50 repeated || fail "再显示一次 did not show the entry again: $(cat "$E2E_NOTES")"
+pass "the icon's menu, 再显示一次, showed the entry again"
+
+# "显示设置" in the same menu brings the dialog back.
 gnome_input click-at "$icon_js" click-at "$(menu_item_js 显示设置)" \
   || { screenshot no-menu; fail "a left click on the icon opened no menu with 显示设置"; }
 wait_window "Tobrelunv1.3" >/dev/null || { screenshot no-dialog-3; fail "显示设置 did not bring the dialog back"; }
