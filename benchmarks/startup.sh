@@ -11,20 +11,21 @@
 # (a word list: a profiler, LD_DEBUG), e.g. one pair under callgrind that
 # dumps its counts at each window's map request:
 #   --wrap "valgrind --tool=callgrind --dump-before=xcb_map_window --callgrind-out-file=/tmp/cg.%p" -n 1
-#   bash benchmarks/startup.sh [-n pairs] [--road x11|dbus] [--reviews] [--wrap command] <velmarind> <bare_dialog>
+#   bash benchmarks/startup.sh [-n pairs] [--road x11|dbus] [--reviews] [--shown] [--wrap command] <velmarind> <bare_dialog>
 set -euo pipefail
 source "$(dirname "$0")/../tests/e2e/own_namespaces.sh" "$0" "$@"
-pairs=15 road=x11 reviews=0 wrap=()
+pairs=15 road=x11 reviews=0 wrap=() shown=()
 while [ $# -gt 2 ]; do
   case "$1" in
     -n) pairs=$2; shift 2 ;;
     --road) road=$2; shift 2 ;;
     --reviews) reviews=1; shift ;;
+    --shown) shown=(--shown "$(cd "$(dirname "$0")/../resources" && pwd)"); shift ;;
     --wrap) read -r -a wrap <<<"$2"; shift 2 ;;
     *) break ;;
   esac
 done
-[ $# -eq 2 ] || { echo "usage: $0 [-n pairs] [--road x11|dbus] [--reviews] [--wrap command] <velmarind> <bare_dialog>" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 [-n pairs] [--road x11|dbus] [--reviews] [--shown] [--wrap command] <velmarind> <bare_dialog>" >&2; exit 2; }
 exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 bare="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,11 +62,12 @@ if [ "$reviews" = 1 ]; then
     || fail "could not fill the review store"
   echo "review store: $(sqlite3 "$E2E_APP/dat/Velmarind.reviews.sqlite" 'SELECT count(*) FROM cards') cards, $(sqlite3 "$E2E_APP/dat/Velmarind.reviews.sqlite" 'SELECT count(*) FROM review_log') log rows"
 fi
-bare() { first_map bare_dialog ${wrap[@]+"${wrap[@]}"} "$bare" $size; }
+bare() { first_map bare_dialog ${wrap[@]+"${wrap[@]}"} "$bare" ${shown[@]+"${shown[@]}"} $size; }
 # One pair of each to warm the caches, not counted.
 program >/dev/null && bare >/dev/null
 
-echo "road: $road, dialog ${size/ /x}, load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+floor=plain; [ ${#shown[@]} -eq 0 ] || floor="with the first frame's content"
+echo "road: $road, bare dialog: $floor, dialog ${size/ /x}, load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "pair program_ms bare_ms ratio"
 : >"$E2E_TMP/times"
 for i in $(seq 1 "$pairs"); do
