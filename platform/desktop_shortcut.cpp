@@ -112,14 +112,30 @@ std::string ToggleCommandFor(const std::string& executable) {
   return quoted + "' --toggle";
 }
 
-ShortcutResult AddGnomeToggleShortcut(ISettingsStore& store, const std::string& command) {
+namespace {
+
+// The paths GNOME lists as custom keybindings; nothing when unreadable.
+std::optional<std::vector<std::string>> ListedKeybindings(ISettingsStore& store) {
   const std::optional<std::string> listed = store.Get(kMediaKeysSchema, kCustomKeybindingsKey);
-  if (!listed) return ShortcutResult::Failed;
-  std::optional<std::vector<std::string>> paths = ParseStringArray(*listed);
+  if (!listed) return std::nullopt;
+  return ParseStringArray(*listed);
+}
+
+bool ListsOurs(const std::vector<std::string>& paths) {
+  return std::find(paths.begin(), paths.end(), kOurKeybindingPath) != paths.end();
+}
+
+}  // namespace
+
+bool GnomeToggleShortcutListed(ISettingsStore& store) {
+  const std::optional<std::vector<std::string>> paths = ListedKeybindings(store);
+  return paths && ListsOurs(*paths);
+}
+
+ShortcutResult AddGnomeToggleShortcut(ISettingsStore& store, const std::string& command) {
+  std::optional<std::vector<std::string>> paths = ListedKeybindings(store);
   if (!paths) return ShortcutResult::Failed;
-  if (std::find(paths->begin(), paths->end(), kOurKeybindingPath) != paths->end()) {
-    return ShortcutResult::AlreadyThere;
-  }
+  if (ListsOurs(*paths)) return ShortcutResult::AlreadyThere;
   const std::string entry = std::string(kCustomKeybindingSchema) + ":" + kOurKeybindingPath;
   if (!store.Set(entry, "name", QuoteString("Velmarind 老板键")) ||
       !store.Set(entry, "command", QuoteString(command)) ||

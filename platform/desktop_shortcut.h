@@ -53,6 +53,11 @@ enum class ShortcutResult { Added, AlreadyThere, Failed };
 // so that the desktop never lists a path without a command.
 ShortcutResult AddGnomeToggleShortcut(ISettingsStore& store, const std::string& command);
 
+// True when GNOME's list of custom keybindings names ours (added at an
+// earlier start and not removed in GNOME's settings since); false also when
+// the list cannot be read.
+bool GnomeToggleShortcutListed(ISettingsStore& store);
+
 // The command line for the shortcut: the executable quoted for the desktop's
 // command parser when it needs it, then --toggle.
 std::string ToggleCommandFor(const std::string& executable);

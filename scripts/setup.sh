@@ -40,7 +40,7 @@ TEST_PACKAGES=(
   xfce4-panel xfconf xfce4-notifyd lxqt-panel lxqt-notificationd
   pulseaudio
   xdg-desktop-portal xdg-desktop-portal-kde plasma-workspace plasma-desktop kwin-x11
-  libglib2.0-bin gnome-settings-daemon-common gnome-shell gnome-shell-extension-appindicator
+  libglib2.0-bin gnome-settings-daemon-common gnome-shell gnome-shell-extension-appindicator gjs gnome-settings-daemon
 )
 
 case "${1:-}" in

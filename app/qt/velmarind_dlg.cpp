@@ -789,8 +789,14 @@ void CVelmarindDlg::OfferDesktopShortcut() {
   // Once for good, and only where the desktop's own shortcut can be made
   // here (GNOME): the user changes or removes it in GNOME's settings.
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-  if (m_ended || !DesktopIsGnome(desktop ? desktop : "") ||
-      m_session->Profile().GetInt(u"Setting", u"ShortcutOffered", 0) != 0) {
+  if (m_ended || !DesktopIsGnome(desktop ? desktop : "")) return;
+  if (m_session->Profile().GetInt(u"Setting", u"ShortcutOffered", 0) != 0) {
+    // Asked at an earlier start: the key works while GNOME's settings still
+    // hold the shortcut (the user may have removed it there).
+    if (!m_desktopShortcut) {
+      GsettingsStore store;
+      m_desktopShortcut = GnomeToggleShortcutListed(store);
+    }
     return;
   }
   if (!m_session->StoreSetting(u"ShortcutOffered", 1)) LogSettingNotStored(m_session->Profile(), u"ShortcutOffered");

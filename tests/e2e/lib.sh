@@ -631,6 +631,27 @@ start_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS
 }
 
+# The configuration of a bus of the test's own on one socket, with no
+# services to start: anyone may connect, own names, send, receive and
+# listen in.
+#   private_bus_config <session|system> <socket path>
+private_bus_config() {
+  cat <<CONF
+<busconfig>
+  <type>$1</type>
+  <listen>unix:path=$2</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow receive_sender="*"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+}
+
 bus_has_name() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
@@ -869,19 +890,22 @@ speech_sent() {
 }
 
 # Waits until the program has sent at least n bubbles as notifications,
-# looking at dunst meanwhile: fails unless there was never more than one of
-# them on screen.
-#   bubbles_one_at_a_time <n>
+# looking at the notification server meanwhile (by default dunst's count of
+# those it displays; else a command that prints how many of the program's it
+# holds): fails unless there was never more than one of them.
+#   bubbles_one_at_a_time <n> [count command...]
 bubbles_one_at_a_time() {
-  local most=0 d
+  local n=$1 most=0 d
+  shift
+  [ $# -gt 0 ] || set -- dunst_count displayed
   for _ in $(seq 1 300); do
-    d=$(dunst_count displayed)
+    d=$("$@")
     [ "$d" -gt "$most" ] && most=$d
-    notify_calls_at_least "$1" && break
+    notify_calls_at_least "$n" && break
     sleep 0.1
   done
-  notify_calls_at_least "$1" || fail "fewer than $1 bubbles: $(cat "$E2E_NOTES")"
-  [ "$most" = 1 ] || fail "expected one bubble on screen at a time, saw $most"
+  notify_calls_at_least "$n" || fail "fewer than $n bubbles: $(cat "$E2E_NOTES")"
+  [ "$most" = 1 ] || fail "expected one bubble at a time, saw $most"
 }
 
 # Runs a command that masters the bubble on screen (a click, an action) and
@@ -896,7 +920,8 @@ notes_hold() { jq -s -e "$1" "$E2E_NOTES" >/dev/null || fail "$2: $(cat "$E2E_NO
 
 # After a click on a notification: waits for the progress file, checks that
 # exactly one entry of the first n is mastered and that it is the one of the
-# last bubble sent before the server reported the click; prints its word.
+# last bubble sent before the server reported the click (the last one the
+# log holds); prints its word.
 #   mastered_the_clicked <progress file> <n>
 mastered_the_clicked() {
   local flagged word clicked
@@ -904,7 +929,7 @@ mastered_the_clicked() {
   mapfile -t flagged < <(mastered_slots "$1" "$2")
   [ "${#flagged[@]}" = 1 ] || fail "expected one mastered flag, found ${flagged[*]:-none}"
   word=$(printf 'w%02d' "${flagged[0]}")
-  clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) | .[0].key) as $at
+  clicked=$(jq -r -s '(to_entries | map(select(.value.signal == "ActionInvoked")) | .[-1].key) as $at
     | [.[:$at][] | select(.call == "Notify") | .body][-1] | split("\n")[0]' "$E2E_NOTES")
   [ "$word" = "$clicked" ] || fail "mastered $word while the bubble clicked showed $clicked"
   echo "$word"
@@ -1092,21 +1117,7 @@ start_sway_session() {
   fi
   export XDG_RUNTIME_DIR="$wl/run" HOME="$wl/home"
   unset DISPLAY
-  cat >"$wl/bus.conf" <<EOC
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$wl/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOC
+  private_bus_config session "$wl/bus" >"$wl/bus.conf"
   dbus-daemon --config-file="$wl/bus.conf" --nofork --nopidfile >"$E2E_TMP/dbus.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_until 300 test -S "$wl/bus" || fail "session bus did not start: $(cat "$E2E_TMP/dbus.log")"

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes every desktop-notification call and signal on the session bus as
-one JSON object a line, as a bus monitor sees them:
+one JSON object a line, as a bus monitor sees them (calls to the well-known
+name org.freedesktop.Notifications only):
 
   {"call": "Notify", "sender": ..., "app": ..., "replaces": n, "icon": ...,
    "summary": ..., "body": ..., "actions": [...], "hints": {...}, "expire": n}
@@ -67,7 +68,10 @@ def main():
 
     def record(msg):
         kind = msg.get_type()
-        if kind == 1 and msg.get_interface() == IFACE:  # method call
+        # Calls made to the server's well-known name, as a client makes
+        # them: GNOME's notification service hands each on to the shell
+        # under the shell's own name, which is not a second bubble.
+        if kind == 1 and msg.get_interface() == IFACE and msg.get_destination() == IFACE:  # method call
             args = msg.get_args_list()
             member = msg.get_member()
             if member == "Notify" and len(args) == 8:

@@ -95,5 +95,26 @@ TEST(DesktopShortcutTest, AnUnreadableListOrARefusedWriteIsAFailureThatListsNoth
   }
 }
 
+TEST(DesktopShortcutTest, OursIsListedOnlyWhileGnomesListNamesIt) {
+  const struct {
+    std::optional<std::string> list;
+    bool listed;
+  } cases[] = {
+      {std::nullopt, false},  // no such schema
+      {"not a list", false},
+      {"@as []", false},
+      {"['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/']", false},
+      {"['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/', '" +
+           std::string(kOurKeybindingPath) + "']",
+       true},
+  };
+  for (const auto& c : cases) {
+    MapStore store;
+    if (c.list) store.values[kList] = *c.list;
+    EXPECT_EQ(GnomeToggleShortcutListed(store), c.listed) << c.list.value_or("(none)");
+    EXPECT_TRUE(store.writes.empty());
+  }
+}
+
 }  // namespace
 }  // namespace velmarind

@@ -366,12 +366,18 @@ TEST_F(MainDialogTest, OnGnomeTheDesktopShortcutIsOfferedOnceAndAddedOnlyWithCon
     if (c.added) {
       EXPECT_NE(written.find("<Shift>grave"), std::string::npos) << written;
     }
-    // A later start asks nothing again.
+    // A later start asks nothing again; without a tray host its Start names
+    // the key only where GNOME's settings hold the shortcut.
     boxes.shown.clear();
+    shell.defaultAnswer = false;
     CVelmarindDlg again(env);
-    ASSERT_TRUE(testing::StartDialog(again));
+    EXPECT_FALSE(testing::StartDialog(again));
     again.OfferDesktopShortcut();
     EXPECT_TRUE(boxes.shown.empty());
+    again.OnOK();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.find(u"Shift+~") != Text::npos, c.added);
+    shell.defaultAnswer = true;
   }
   unsetenv("XDG_CURRENT_DESKTOP");
   unsetenv("GSETTINGS_BACKEND");

@@ -1,57 +1,46 @@
 #!/usr/bin/env bash
 # Runs the program under Debian 12's own GNOME Shell 43, headless on Wayland
 # (a virtual monitor, no GPU), with Xwayland for the program, in a private
-# session bus, for a look by hand; not part of the test suite (see below).
+# session bus, for a look by hand: the session the end-to-end test
+# test_gnome_shell.sh runs in (tests/e2e/gnome_session.sh tells what the
+# shell needs in a container), kept up for a while.
 #   tests/e2e/desktops/gnome_shell_headless.sh <velmarind executable> [--appindicator] [seconds]
-# What it takes, as root: a mount namespace in which /run/systemd is empty
-# (so that the shell uses its stand-in login manager instead of asking a
-# logind that a container has not got) and /tmp/.X11-unix is private (the
-# shell's Xwayland takes :0 there without meeting other X servers), and a
-# private system bus (the shell's power and network items make proxies on
-# it). Settings go to a keyfile in the run's folder (GSETTINGS_BACKEND).
-# It prints the bus names of the session (org.kde.StatusNotifierWatcher
-# appears with --appindicator) and the program's log, then ends everything.
+# As root. While it waits, another terminal can look and act inside it:
+#   nsenter -t <pid> -m -n bash -c 'source <folder>/session.env; <command>'
+# with the pid and folder it prints, and as command
+#   /usr/bin/python3 tests/e2e/gnome_shell.py key shift+grave | click X Y | eval CODE
+# (real keys and clicks through the compositor, the shell's own state), or
+#   gdbus call --session --dest org.gnome.Shell.Screenshot --object-path /org/gnome/Shell/Screenshot \
+#     --method org.gnome.Shell.Screenshot.Screenshot true false /tmp/shot.png
+# At the end it prints the session's bus names and the program's log, and
+# keeps the folder.
 set -euo pipefail
 exe=$(realpath "${1:?usage: $0 <velmarind executable> [--appindicator] [seconds]}")
-ext=${2:-}
-seconds=${3:-20}
-if [ -z "${GNOME_HEADLESS_INSIDE:-}" ]; then
-  [ "$(id -u)" = 0 ] || { echo "run it as root (it needs a mount namespace)" >&2; exit 2; }
-  command -v gnome-shell >/dev/null || { echo "gnome-shell is not installed (scripts/setup.sh --test)" >&2; exit 2; }
-  export GNOME_HEADLESS_INSIDE=1
-  exec unshare -m bash -c 'mount -t tmpfs none /run/systemd && mount -t tmpfs none /tmp/.X11-unix &&
-    chmod 1777 /tmp/.X11-unix && exec dbus-run-session -- bash "$0" "$@"' "$0" "$exe" "$ext" "$seconds"
-fi
-
-run=$(mktemp -d /tmp/velmarind-gnome.XXXXXX)
-export HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" XDG_CONFIG_HOME="$run/home/.config"
-export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_CURRENT_DESKTOP XDG_SESSION_TYPE GSETTINGS_BACKEND
-dbus-daemon --config-file=/usr/share/dbus-1/system.conf --address="unix:path=$run/system_bus" --nofork --nopidfile \
-  >"$run/system-bus.log" 2>&1 &
-pids=($!)
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$run/system_bus"
-if [ "$ext" = --appindicator ]; then
-  gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
-fi
-started=$(date +%s%N)
-gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$run/shell.log" 2>&1 &
-pids+=($!)
-names() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames | sed -n 's/.*string "\(.*\)"/\1/p'; }
-for _ in $(seq 1 100); do names | grep -qx org.gnome.Shell && ls /tmp/.X11-unix/X* >/dev/null 2>&1 && break; sleep 0.2; done
-echo "gnome-shell up after $(( ($(date +%s%N) - started) / 1000000 )) ms"
-sleep 2
-x=$(ls /tmp/.X11-unix | head -n1)
-export WAYLAND_DISPLAY=wayland-0 DISPLAY=":${x#X}"
-XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
-export XAUTHORITY
-mkdir -p "$run/app/dat" && cp "$exe" "$run/app/velmarind" && cp -r "$(dirname "$exe")/dat/." "$run/app/dat/"
-QT_LOGGING_RULES="velmarind.*.debug=true" "$run/app/velmarind" >"$run/app.log" 2>&1 &
-pids+=($!)
+# lib.sh starts this script again inside namespaces of its own, with the
+# executable and its folder as the arguments: the rest goes along in the
+# environment.
+export GNOME_HEADLESS_EXT=${GNOME_HEADLESS_EXT-${2:-}} GNOME_HEADLESS_SECONDS=${GNOME_HEADLESS_SECONDS-${3:-60}}
+ext=$GNOME_HEADLESS_EXT
+seconds=$GNOME_HEADLESS_SECONDS
+[ "$(id -u)" = 0 ] || { echo "run it as root (it needs a mount namespace)" >&2; exit 2; }
+command -v gnome-shell >/dev/null || { echo "gnome-shell is not installed (scripts/setup.sh --test)" >&2; exit 2; }
+export E2E_KEEP=1
+source "$(dirname "$0")/../lib.sh" "$exe" "$(dirname "$exe")"
+source "$E2E_DIR/gnome_session.sh"
+start_gnome_shell ${ext:+"$ext"}
+echo "GNOME Shell $(gnome-shell --version | sed 's/GNOME Shell //') up in $E2E_GNOME_UP_MS ms"
+make_program_dir
+if [ -d "$E2E_PROGRAM_DIR/dat" ]; then cp -r "$E2E_PROGRAM_DIR/dat/." "$E2E_APP/dat/"; fi
+unset QT_QPA_PLATFORM
+start_app
+env | grep -E '^(DISPLAY|WAYLAND_DISPLAY|XAUTHORITY|XDG_[A-Z_]*|DBUS_[A-Z_]*|GSETTINGS_BACKEND)=' \
+  | sed "s/^\([^=]*\)=\(.*\)/export \1='\2'/" >"$E2E_TMP/session.env"
+echo "session: pid $$, folder $E2E_TMP (session.env); the program's log: $E2E_TMP/app.log"
 sleep "$seconds"
-echo "== session bus names"; names | grep -v '^:' | sort
-echo "== the program's log"; cat "$run/app.log"
-echo "== the shell's errors"; grep -E "JS ERROR|CRITICAL" "$run/shell.log" | head -n 10 || true
-kill "${pids[@]}" 2>/dev/null || true
-echo "kept $run"
+echo "== session bus names"
+dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames \
+  | sed -n 's/.*string "\([^:].*\)"/\1/p' | sort
+echo "== the program's log"
+cat "$E2E_TMP/app.log"
+echo "== the shell's errors"
+grep -E "JS ERROR|CRITICAL" "$E2E_TMP/shell.log" | head -n 10 || true
