@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -26,18 +27,29 @@
 
 namespace {
 
+// Read the cheapest way, by the decoder the name says (Qt would otherwise
+// load each image plugin to ask whether it reads the file).
+QPixmap Picture(const QString& path, const char* format, qreal scale) {
+  QImageReader reader(path, format);
+  reader.setAutoDetectImageFormat(false);
+  QPixmap picture = QPixmap::fromImage(reader.read());
+  picture.setDevicePixelRatio(scale);
+  return picture;
+}
+
 QIcon PictureWithDouble(const QString& path) {
   QIcon icon;
-  icon.addFile(path + QStringLiteral(".bmp"));
-  icon.addFile(path + QStringLiteral("@2x.bmp"));
+  icon.addPixmap(Picture(path + QStringLiteral(".bmp"), "bmp", 1.0));
+  icon.addPixmap(Picture(path + QStringLiteral("@2x.bmp"), "bmp", 2.0));
   return icon;
 }
 
 QIcon AppIconFrom(const QString& icons) {
   QIcon icon;
   for (const char* size : {"16", "22", "32"}) {
-    icon.addFile(icons + QStringLiteral("/velmarind") + QLatin1String(size) + QStringLiteral(".png"));
-    icon.addFile(icons + QStringLiteral("/velmarind") + QLatin1String(size) + QStringLiteral("@2x.png"));
+    const QString name = icons + QStringLiteral("/velmarind") + QLatin1String(size);
+    icon.addPixmap(Picture(name + QStringLiteral(".png"), "png", 1.0));
+    icon.addPixmap(Picture(name + QStringLiteral("@2x.png"), "png", 2.0));
   }
   return icon;
 }

@@ -12,6 +12,7 @@
 
 #include "core/files.h"
 #include "platform/qt/log.h"
+#include "skins/picture_format.h"
 #include "skins/qt/png_scaled.h"
 
 namespace velmarind {
@@ -60,8 +61,17 @@ bool CSkinPicture::Load(const std::filesystem::path& path, QSize cover) {
     ::close(fd);
     return fail(file.errorString());
   }
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
+  // A picture whose header names its decoder is read by that one alone;
+  // any other is recognised by its content.
+  const QByteArray head = file.peek(kPictureHeadBytes);
+  const std::string_view known =
+      PictureFormatOf({reinterpret_cast<const unsigned char*>(head.constData()), static_cast<size_t>(head.size())});
+  QImageReader reader(&file, QByteArray(known.data(), static_cast<qsizetype>(known.size())));
+  if (known.empty()) {
+    reader.setDecideFormatFromContent(true);
+  } else {
+    reader.setAutoDetectImageFormat(false);
+  }
   reader.setAutoTransform(false);
   const QSize full = reader.size();
   // A header may claim any size: never decode past the bounds.
