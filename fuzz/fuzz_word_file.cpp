@@ -53,7 +53,7 @@ void CheckLoadedLevel(const std::string& image, const char* name, const Text& te
   }
   if (list.size() != lines.size()) std::abort();
   uint64_t x = image.size();
-  for (unsigned char c : image) x = x * 31 + c;
+  for (char c : image) x = x * 31 + static_cast<unsigned char>(c);
   for (size_t n = 0; n < lines.size() / 2 + 1 && !lines.empty(); ++n) {
     x = x * 6364136223846793005ULL + 1442695040888963407ULL;
     const size_t i = static_cast<size_t>(x >> 33) % lines.size();

@@ -41,6 +41,7 @@ struct PartBoxes {
   bool reading = false;  // 1003 / 1008
   bool note = false;     // 1002 / 1007
   bool pos = false;      // 1004 / 1009
+  bool operator==(const PartBoxes&) const = default;
 };
 
 // What the cycle needs from the main dialog and the desktop.
